@@ -1,0 +1,33 @@
+#pragma once
+// Program-wide state of the main window and the polling loop.
+#include <cstdint>
+#include <QString>
+
+struct AppState {
+    // connected drive
+    QString glbVersion;
+    QString glbUnitType;
+    int32_t glbFactoryConfig = 0;
+    QString glbModelSize;
+    uint32_t glbRetCanStatus = 0;
+
+    // polling tick
+    bool PollFoundClosed = false;
+    int32_t LoopLastMs = 0;
+    int32_t LoopElapsedMs = 0;
+    int32_t LoopMaxMs = 0;
+
+    // neighbours reset by the tick
+    double GraphLastSampleMs = 0;
+    int GraphRedrawCountdown = 0;
+    int GpioTestState = -1;
+    double Value5008Sub1 = 0;
+    double BootVersion = 0;
+
+    // main window
+    int ControlwordCopy = 0;
+    bool HelpWindowClosed = false;
+
+    // working directory of the settings file
+    QString glbWorkDir;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// Modal dialogs as a service, so tests can answer them.
+#include <deque>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace MsgBoxButtons {
+constexpr int OkOnly = 0;
+constexpr int OkCancel = 1;
+constexpr int YesNo = 4;
+} // namespace MsgBoxButtons
+namespace MsgBoxResult {
+constexpr int Ok = 1;
+constexpr int Cancel = 2;
+constexpr int Yes = 6;
+constexpr int No = 7;
+} // namespace MsgBoxResult
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // A message box; returns one of MsgBoxResult.
+    virtual int MsgBox(QWidget* parent, const QString& prompt, int buttons = MsgBoxButtons::OkOnly,
+                       const QString& title = QString()) = 0;
+    // File dialogs; an empty text when the user cancels.
+    virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
+    virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
+};
+
+class QtDialogs : public Dialogs {
+public:
+    int MsgBox(QWidget* parent, const QString& prompt, int buttons, const QString& title) override;
+    QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
+    QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
+};
+
+// Answers from a script; records every message shown. An unscripted box answers Ok (or the
+// default answer), an unscripted file dialog is cancelled.
+class ScriptedDialogs : public Dialogs {
+public:
+    std::deque<int> answers;
+    std::deque<QString> fileNames;
+    QStringList shown;
+    int defaultAnswer = MsgBoxResult::Ok;
+    int MsgBox(QWidget*, const QString& prompt, int, const QString&) override;
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override;
+    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override;
+};

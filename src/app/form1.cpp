@@ -1,0 +1,184 @@
+#include "app/form1.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "app/vantor.h"
+#include "link/textconv.h"
+
+namespace {
+QLineEdit* smallBox(const QString& text = QString(), int width = 40)
+{
+    auto* e = new QLineEdit(text);
+    e->setMaximumWidth(width);
+    return e;
+}
+} // namespace
+
+Form1::Form1(Vantor& app) : VForm(app, 1, QStringLiteral("Vantor"))
+{
+    auto* top = new QHBoxLayout(this);
+    leftColumn = new QVBoxLayout;
+    rightColumn = new QVBoxLayout;
+    top->addLayout(leftColumn, 1);
+    top->addLayout(rightColumn, 1);
+
+    // Adapter group
+    auto* adapterBox = new QGroupBox(QStringLiteral("CAN adapter"));
+    auto* ag = new QGridLayout(adapterBox);
+    CAN_InitKey = new QPushButton(QStringLiteral("CAN_Init"));
+    CAN_CloseKey = new QPushButton(QStringLiteral("CAN_Close"));
+    CAN_StatusKey = new QPushButton(QStringLiteral("CAN_Status"));
+    CAN_VersionInfoKey = new QPushButton(QStringLiteral("CAN_VersionInfo"));
+    ListBox1_BaudSelect = new QListWidget;
+    for (const char* item : BaudListItems) ListBox1_BaudSelect->addItem(QString::fromLatin1(item));
+    ListBox1_BaudSelect->setMaximumHeight(90);
+    Label2 = new QLabel(QStringLiteral("Closed"));
+    LabelCanStatus = new QLabel;
+    CheckMonitorSdo = new QCheckBox(QStringLiteral("Cycle Reading of Indexes"));
+    Text1_NodeId = smallBox(QStringLiteral("41"));
+    ag->addWidget(CAN_InitKey, 0, 0);
+    ag->addWidget(CAN_CloseKey, 0, 1);
+    ag->addWidget(CAN_StatusKey, 1, 0);
+    ag->addWidget(CAN_VersionInfoKey, 1, 1);
+    ag->addWidget(ListBox1_BaudSelect, 0, 2, 3, 1);
+    ag->addWidget(Label2, 2, 0, 1, 2);
+    ag->addWidget(LabelCanStatus, 3, 0, 1, 3);
+    ag->addWidget(new QLabel(QStringLiteral("NodeId (hex)")), 4, 0);
+    ag->addWidget(Text1_NodeId, 4, 1);
+    ag->addWidget(CheckMonitorSdo, 5, 0, 1, 3);
+    leftColumn->addWidget(adapterBox);
+
+    // Tick displays and link counters
+    auto* linkBox = new QGroupBox(QStringLiteral("Link"));
+    auto* lg = new QGridLayout(linkBox);
+    TextTimerDisplay = smallBox(QString(), 100);
+    Label8glbNodeId = new QLabel(QStringLiteral(" for NodeId "));
+    Label8glbUnitType = new QLabel(QStringLiteral(" UnitType "));
+    for (int i = 0; i < 2; ++i) {
+        Text1SDOQueSize[i] = smallBox(QStringLiteral("0"), 30);
+        Text1MiscQueSize[i] = smallBox(QStringLiteral("0"), 30);
+    }
+    LblNoReply = new QLabel(QStringLiteral("0"));
+    LblWrngIndx = new QLabel(QStringLiteral("0"));
+    Lbl1RxOverTime = new QLabel(QStringLiteral("0"));
+    Text1Overtime = smallBox(QStringLiteral("311"), 60);
+    lg->addWidget(TextTimerDisplay, 0, 0);
+    lg->addWidget(Label8glbNodeId, 0, 1);
+    lg->addWidget(Label8glbUnitType, 0, 2);
+    lg->addWidget(new QLabel(QStringLiteral("SdoQue")), 1, 0);
+    lg->addWidget(Text1SDOQueSize[0], 1, 1);
+    lg->addWidget(Text1SDOQueSize[1], 1, 2);
+    lg->addWidget(new QLabel(QStringLiteral("MiscQue")), 2, 0);
+    lg->addWidget(Text1MiscQueSize[0], 2, 1);
+    lg->addWidget(Text1MiscQueSize[1], 2, 2);
+    lg->addWidget(new QLabel(QStringLiteral("glbNoReplyTimeouts=")), 3, 0);
+    lg->addWidget(LblNoReply, 3, 1);
+    lg->addWidget(new QLabel(QStringLiteral("glbWrongIndexReply=")), 4, 0);
+    lg->addWidget(LblWrngIndx, 4, 1);
+    lg->addWidget(new QLabel(QStringLiteral("glbRxOvertime=")), 5, 0);
+    lg->addWidget(Lbl1RxOverTime, 5, 1);
+    lg->addWidget(Text1Overtime, 5, 2);
+    leftColumn->addWidget(linkBox);
+
+    List1 = new QListWidget;
+    List1->setUniformItemSizes(true);
+    rightColumn->addWidget(List1);
+
+    connect(CAN_InitKey, &QPushButton::clicked, this, [this] { CAN_InitKey_Click(); });
+    connect(CAN_CloseKey, &QPushButton::clicked, this, [this] { CAN_CloseKey_Click(); });
+    connect(CAN_StatusKey, &QPushButton::clicked, this, [this] { CAN_StatusKey_Click(); });
+    connect(CAN_VersionInfoKey, &QPushButton::clicked, this, [this] { CAN_VersionInfoKey_Click(); });
+}
+
+void Form1::closeEvent(QCloseEvent* e)
+{
+    // Closing the main window ends the program's loop.
+    e->accept();
+    hide();
+}
+
+void Form1::AddMsgListLine(const QString& text)
+{
+    const int n = List1->count();
+    if (n < MsgListCap::kFull) List1->addItem(text);
+    else if (n < MsgListCap::kDrop) List1->addItem(QString::fromLatin1(MsgListCap::kWarning));
+    else return;
+    List1->setCurrentRow(List1->count() - 1);
+}
+
+void Form1::CANinit(int code)
+{
+    auto& st = app().st;
+    auto& adapter = app().link.adapter();
+    if (Label2->text().left(6) == QStringLiteral("Closed")) {
+        const uint32_t status = adapter.CAN_Init(static_cast<uint16_t>(code), 0);
+        Label2->setText(QStringLiteral("Initted, ") + QString::number(status) + QStringLiteral(", ") + BaudCodeToText(code));
+    } else {
+        st.glbRetCanStatus = adapter.CAN_Status();
+        Label2->setText(QStringLiteral("Initted, ") + QString::number(st.glbRetCanStatus));
+    }
+    List1->clear();
+    LabelCanStatus->setText(QString());
+}
+
+void Form1::CANclose()
+{
+    auto& st = app().st;
+    auto& adapter = app().link.adapter();
+    Clock& clock = app().clock;
+    const double start = clock.Timer() * 1000.0;
+    if (Label2->text().left(7) == QStringLiteral("Initted")) {
+        const uint32_t status = adapter.CAN_Close();
+        Label2->setText(QStringLiteral("Closed, ") + QString::number(status));
+    } else {
+        st.glbRetCanStatus = adapter.CAN_Status();
+        Label2->setText(QStringLiteral("Closed, ") + QString::number(st.glbRetCanStatus));
+    }
+    for (;;) {
+        app().pump.DoEvents();
+        double elapsed = clock.Timer() * 1000.0 - start;
+        if (elapsed < 0) elapsed += 86400000.0; // across midnight
+        if (elapsed > 1000) break;
+        app().pump.WaitForInput(static_cast<int>(1001 - elapsed));
+    }
+    LabelCanStatus->setText(QString());
+}
+
+void Form1::CAN_InitKey_Click()
+{
+    CANinit(BaudIndexToCode(ListBox1_BaudSelect->currentRow()));
+}
+
+void Form1::CAN_CloseKey_Click()
+{
+    CheckMonitorSdo->setChecked(false);
+    Clock& clock = app().clock;
+    const double start = clock.Timer();
+    for (;;) {
+        double elapsed = clock.Timer() - start;
+        if (elapsed < 0) elapsed += 86400.0;
+        if (elapsed >= 0.311) app().pump.DoEvents();
+        if (elapsed >= 0.311 || !app().st.PollFoundClosed) break;
+        app().pump.WaitForInput(static_cast<int>((0.311 - elapsed) * 1000) + 1);
+    }
+    CANclose();
+}
+
+void Form1::CAN_StatusKey_Click()
+{
+    auto& st = app().st;
+    st.glbRetCanStatus = app().link.adapter().CAN_Status();
+    LabelCanStatus->setText(CanStatusText(st.glbRetCanStatus));
+}
+
+void Form1::CAN_VersionInfoKey_Click()
+{
+    char buffer[256] = {};
+    app().link.adapter().CAN_VersionInfo(buffer);
+    buffer[255] = 0;
+    List1->addItem(QString::fromLatin1(buffer));
+}

@@ -1,0 +1,3 @@
+#include "app/vantor.h"
+
+void Vantor::DetermineUnitType() {}

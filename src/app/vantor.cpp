@@ -1,0 +1,169 @@
+#include "app/vantor.h"
+
+#include <QCoreApplication>
+
+#include "app/form1.h"
+#include "app/refresh.h"
+#include "link/textconv.h"
+#include "trace/form22.h"
+#include "trace/form9.h"
+#include "upgrade/form3.h"
+
+namespace {
+// The link writes its lines and counters into the main window, made when first needed.
+class MainWindowLinkUi : public LinkUi {
+public:
+    explicit MainWindowLinkUi(Vantor& app) : app_(app) {}
+    void AddMsgListLine(const QString& t) override { app_.form1().AddMsgListLine(t); }
+    QString overtimeText() const override { return app_.form1().overtimeText(); }
+    void setOvertimeText(const QString& t) override { app_.form1().setOvertimeText(t); }
+    void showNoReply(const QString& t) override { app_.form1().showNoReply(t); }
+    void showWrongIndex(const QString& t) override { app_.form1().showWrongIndex(t); }
+    void showRxOvertime(const QString& t) override { app_.form1().showRxOvertime(t); }
+
+private:
+    Vantor& app_;
+};
+} // namespace
+
+Vantor::Vantor(CanAdapter& adapter, Clock& clk, EventPump& pmp, Dialogs& dlg)
+    : linkUi_(std::make_unique<MainWindowLinkUi>(*this)),
+      clock(clk),
+      pump(pmp),
+      dialogs(dlg),
+      link(adapter, clk, pmp, *linkUi_),
+      forms(*this)
+{
+}
+
+Vantor::~Vantor() = default;
+
+Form1& Vantor::form1() { return forms.as<Form1>(1); }
+Form3& Vantor::form3() { return forms.as<Form3>(3); }
+Form9& Vantor::form9() { return forms.as<Form9>(9); }
+Form22& Vantor::form22() { return forms.as<Form22>(22); }
+
+void Vantor::ResetLinkCounters()
+{
+    st.GraphLastSampleMs = 0;
+    st.GraphRedrawCountdown = 0;
+    link.resetCounters();
+    link.emptyQueues();
+    if (auto id = vb::ParseHex(form1().Text1_NodeId->text())) link.glbNodeId = static_cast<int>(*id);
+    st.GpioTestState = -1;
+    st.Value5008Sub1 = 0;
+    st.BootVersion = 0;
+}
+
+bool Vantor::PollCanBus()
+{
+    Form1& f1 = form1();
+    bool busy = false;
+    if (f1.Label2->text().left(6) == QStringLiteral("Closed")) {
+        st.PollFoundClosed = true;
+        ResetLinkCounters();
+    }
+    int counter = 0;
+    if (f1.Label2->text().left(6) != QStringLiteral("Closed")) {
+        Form3& f3 = form3();
+        Form22& f22 = form22();
+        passCount = 0;
+        for (;;) {
+            // pass start
+            f1.TextTimerDisplay->setText(QString::number(static_cast<float>(clock.Timer()), 'g', 7));
+            f3.Timer3->stop();
+            f1.Label8glbNodeId->setText(QStringLiteral(" for NodeId ") + vb::Hex(link.glbNodeId) + QStringLiteral("h"));
+            f1.Label8glbUnitType->setText(QStringLiteral(" UnitType ") + st.glbUnitType);
+            st.glbRetCanStatus = link.adapter().CAN_Status();
+            f1.LabelCanStatus->setText(CanStatusText(st.glbRetCanStatus));
+            do {
+                // receive block
+                int j = 0;
+                for (;;) {
+                    CanMsg frame;
+                    double stamp = 0;
+                    const uint32_t r = link.CanReadNextFrame(0, 0, frame, stamp);
+                    const int32_t now = clock.Ms();
+                    st.LoopElapsedMs = now - st.LoopLastMs;
+                    if (st.LoopElapsedMs < 0) st.LoopElapsedMs += 86400000;
+                    st.LoopLastMs = clock.Ms();
+                    if (st.LoopElapsedMs > st.LoopMaxMs) st.LoopMaxMs = st.LoopElapsedMs;
+                    f22.Text22ElapsedLoopTimeMs->setText(QString::number(st.LoopElapsedMs));
+                    f22.Text22MaxLoopTimeMs->setText(QString::number(st.LoopMaxMs));
+                    if (r != 0) {
+                        if (f22.isVisible()) f22.NoFrameCheck();
+                    } else {
+                        busy = true;
+                        link.TraceCanMsg(1, QStringLiteral("<< "), frame, stamp);
+                        f22.FrameStep(frame, stamp);
+                        if (f3.isVisible()) {
+                            j = 0;
+                            while (j < frame.dataLen()) {
+                                f3.Display_Ascii_to_Form3_RichTextBox1(frame.DATA[j]);
+                                f3.RichTextBox1->moveCursor(QTextCursor::End);
+                                ++j;
+                            }
+                            st.glbRetCanStatus = link.adapter().CAN_Status();
+                            if (f3.Cmd3SetBaud500->isHidden() && st.glbRetCanStatus != 0) f3.Cmd3SetBaud500->show();
+                            f3.Text1CanDongleStatus->setText(CanStatusText(st.glbRetCanStatus));
+                        }
+                    }
+                    ++j;
+                    if (r != 0 || j == 1) break;
+                }
+                f1.Text1SDOQueSize[0]->setText(QString::number(link.SdoQueue.OutIdx));
+                f1.Text1MiscQueSize[0]->setText(QString::number(link.MiscRxQueue.OutIdx));
+                f1.Text1SDOQueSize[1]->setText(QString::number(link.SdoQueue.InIdx));
+                f1.Text1MiscQueSize[1]->setText(QString::number(link.MiscRxQueue.InIdx));
+                pump.DoEvents();
+            } while (!link.MiscRxQueue.empty());
+            pump.DoEvents();
+            {
+                CanMsg m;
+                double stamp;
+                while (link.TxQueue.pop(m, stamp)) link.CanWriteMsg(m, true);
+            }
+            pump.DoEvents();
+            if (f1.CheckMonitorSdo->isChecked()) {
+                busy = true;
+                ResetLinkCounters();
+                st.glbVersion = link.SdoReadString(0x100A, 0, false);
+                if (st.glbUnitType.isEmpty()) DetermineUnitType();
+                counter = NextWindowCounter(counter);
+                RefreshWindow(counter);
+                pump.DoEvents();
+            }
+            RefreshWindow(9);
+            ++passCount;
+            if (!(f1.CheckMonitorSdo->isChecked() && f1.isVisible())) break;
+            if (maxPasses >= 0 && passCount >= maxPasses) break;
+        }
+    }
+    st.PollFoundClosed = false;
+    return busy;
+}
+
+void Vantor::Main(long maxTicks)
+{
+    Form1& f1 = form1();
+    f1.show();
+    long ticks = 0;
+    while (f1.isVisible()) {
+        if (maxTicks >= 0 && ticks >= maxTicks) break;
+        pump.DoEvents();
+        const bool busy = PollCanBus();
+        ++ticks;
+        if (!busy && f1.isVisible()) {
+            // Nothing arrived: rest until the next UI event or frame. A closed port waits for the
+            // user; an open one for the adapter's next frame (woken at once by frames announced
+            // as events), at most 50 ms.
+            const bool closed = f1.Label2->text().left(6) == QStringLiteral("Closed");
+            int wait = closed ? 1000 : 50;
+            if (!closed) {
+                const int hint = link.adapter().msUntilInput();
+                if (hint >= 0 && hint < wait) wait = hint;
+            }
+            pump.WaitForInput(wait);
+        }
+    }
+}

@@ -1,0 +1,23 @@
+#include "app/vform.h"
+
+#include <QCloseEvent>
+
+#include "app/vantor.h"
+
+VForm::VForm(Vantor& app, int number, const QString& caption) : QWidget(nullptr), app_(app), number_(number)
+{
+    setWindowTitle(caption);
+    setObjectName(QStringLiteral("Form%1").arg(number));
+}
+
+void VForm::closeEvent(QCloseEvent* e)
+{
+    // Closing a window other than the main window hides it; a few are destroyed and made anew.
+    if (app_.forms.destroyedOnClose(number_)) {
+        e->accept();
+        app_.forms.release(number_);
+        return;
+    }
+    e->ignore();
+    hide();
+}

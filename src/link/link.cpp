@@ -1,0 +1,296 @@
+#include "link/link.h"
+
+#include <QLocale>
+
+#include "link/textconv.h"
+#include "link/valuehelpers.h"
+
+using CanStatusBits::READ_ABORT;
+
+void PlainLinkUi::AddMsgListLine(const QString& text)
+{
+    if (lines.size() < MsgListCap::kFull) lines << text;
+    else if (lines.size() < MsgListCap::kDrop) lines << QString::fromLatin1(MsgListCap::kWarning);
+}
+
+Link::Link(CanAdapter& adapter, Clock& clock, EventPump& pump, LinkUi& ui)
+    : adapter_(&adapter), clock_(clock), pump_(pump), ui_(ui)
+{
+}
+
+double Link::elapsedSince(double startMs)
+{
+    double e = clock_.Timer() * 1000.0 - startMs;
+    if (e < 0) e += 86400000.0;
+    return e;
+}
+
+void Link::idle(double remainingMs)
+{
+    int wait = static_cast<int>(remainingMs);
+    const int hint = adapter_->msUntilInput();
+    if (hint >= 0 && hint < wait) wait = hint;
+    if (wait > 0) pump_.WaitForInput(wait);
+}
+
+void Link::TraceCanMsg(int kind, const QString& prefix, const CanMsg& m, double stamp)
+{
+    if (trace_) trace_->TraceCanMsg(kind, prefix, m, stamp);
+    else pump_.DoEvents();
+}
+
+void Link::TraceText(int kind, const QString& text)
+{
+    if (trace_) trace_->TraceText(kind, text);
+}
+
+uint32_t Link::CanWriteMsg(uint32_t id, uint8_t msgType, bool trace, int len, int d0, int d1, int d2, int d3, int d4,
+                           int d5, int d6, int d7)
+{
+    CanMsg m;
+    m.ID = id;
+    m.MSGTYPE = msgType;
+    m.LEN = static_cast<uint8_t>(len);
+    const int d[8] = {d0, d1, d2, d3, d4, d5, d6, d7};
+    for (int i = 0; i < 8; ++i) m.DATA[i] = static_cast<uint8_t>(d[i]);
+    return CanWriteMsg(m, trace);
+}
+
+uint32_t Link::CanWriteMsg(const CanMsg& m, bool trace)
+{
+    if (trace) TraceCanMsg(0, QStringLiteral(">> "), m, clock_.Timer());
+    return adapter_->CAN_Write(m);
+}
+
+uint32_t Link::SdoWaitReply(int node, CanMsg& frame)
+{
+    double stamp;
+    if (SdoQueue.pop(frame, stamp)) return 0;
+    const double start = clock_.Timer() * 1000.0;
+    for (;;) {
+        const uint32_t status = adapter_->CAN_Read(frame);
+        pump_.DoEvents();
+        const double elapsed = elapsedSince(start);
+        if (status != 0 && status != READ_ABORT && elapsed < 151) {
+            idle(151 - elapsed);
+            continue;
+        }
+        LastSdoReplyMs = elapsed;
+        if (status != 0) return status;
+        if (!isSdoReplyId(frame.ID)) {
+            FrameQueuePush(MiscRxQueue, frame);
+            continue;
+        }
+        if (static_cast<int>(frame.ID & 0x7F) == node) return 0;
+        // an SDO reply of another node: dropped
+    }
+}
+
+uint32_t Link::CanReadNextFrame(int timeoutMs, int node, CanMsg& frame, double& stamp)
+{
+    if (MiscRxQueue.pop(frame, stamp)) return 0;
+    const double start = clock_.Timer() * 1000.0;
+    for (;;) {
+        const uint32_t status = adapter_->CAN_Read(frame);
+        pump_.DoEvents();
+        const double elapsed = elapsedSince(start);
+        if (status != 0 && elapsed < timeoutMs) {
+            idle(timeoutMs - elapsed);
+            continue;
+        }
+        stamp = TimeStampSeconds();
+        if (status != 0) return status;
+        if (isSdoReplyId(frame.ID)) {
+            FrameQueuePush(SdoQueue, frame);
+            continue;
+        }
+        if (node == 0 || static_cast<int>(frame.ID & 0x7F) == node) return 0;
+    }
+}
+
+uint32_t Link::CanReadWait(int timeoutMs, CanMsg& frame)
+{
+    const double start = clock_.Timer() * 1000.0;
+    for (;;) {
+        const uint32_t status = adapter_->CAN_Read(frame);
+        pump_.DoEvents();
+        if (status == 0) return 0;
+        const double elapsed = elapsedSince(start);
+        if (elapsed >= timeoutMs) return status;
+        idle(timeoutMs - elapsed);
+    }
+}
+
+uint32_t Link::CanReadFirstByte(int& firstByte)
+{
+    CanMsg m;
+    const uint32_t status = CanReadWait(151, m);
+    firstByte = m.DATA[0];
+    return status;
+}
+
+uint32_t Link::CanReadFrameBytes(int timeoutMs, uint32_t& id, int& msgType, uint8_t* data, int& len)
+{
+    CanMsg m;
+    const uint32_t status = CanReadWait(timeoutMs, m);
+    len = m.dataLen();
+    for (int i = 0; i < len; ++i) data[i] = m.DATA[i];
+    id = m.ID;
+    msgType = m.MSGTYPE;
+    return status;
+}
+
+bool Link::CanIdMatches(uint32_t a, uint32_t b, uint32_t mask)
+{
+    if (mask != 0) return (a & mask) == (b & mask);
+    return a == b;
+}
+
+uint32_t Link::SdoSendReadRequest(int node, uint32_t index, int sub, bool trace)
+{
+    return CanWriteMsg(0x600 + node, 0, trace, 8, 0x40, index & 0xFF, (index >> 8) & 0xFF, sub & 0xFF, 0, 0, 0, 0);
+}
+
+uint32_t Link::SdoSendWriteRequest(int node, uint32_t index, int sub, int64_t value, int size, bool trace)
+{
+    const uint32_t v = static_cast<uint32_t>(value);
+    const int cmd = 0x23 | ((4 - size) * 4);
+    return CanWriteMsg(0x600 + node, 0, trace, 8, cmd, index & 0xFF, (index >> 8) & 0xFF, sub & 0xFF, v & 0xFF,
+                       (v >> 8) & 0xFF, (v >> 16) & 0xFF, (v >> 24) & 0xFF);
+}
+
+void Link::overtimeCheck(double elapsedMs)
+{
+    if (elapsedMs > vb::Val(ui_.overtimeText())) {
+        ui_.setOvertimeText(QString::number(static_cast<int64_t>(elapsedMs)));
+        ++glbRxOvertime;
+        ui_.showRxOvertime(QLocale::system().toString(static_cast<qlonglong>(glbRxOvertime)));
+    }
+}
+
+void Link::countNoReply()
+{
+    ++glbNoReplyTimeouts;
+    ui_.showNoReply(QString::number(glbNoReplyTimeouts));
+}
+
+void Link::countWrongIndex()
+{
+    ++glbWrongIndexReply;
+    ui_.showWrongIndex(QString::number(glbWrongIndexReply));
+}
+
+double Link::SdoReadIndex(uint32_t index, int sub, bool isSigned)
+{
+    CanMsg rec;       // the node's last reply (zero-filled until one comes)
+    bool replied = false;
+    uint32_t gotIndex = 0;
+    int gotSub = 0;
+    const uint32_t wantIndex = index & 0xFFFF;
+    for (int pass = 0; pass <= 3; ++pass) {
+        if (pass == 0 || pass == 2) {
+            const uint32_t st = SdoSendReadRequest(glbNodeId, index, sub, false);
+            if (st != 0)
+                AddMsgListLine(QStringLiteral("ErrRet=") + vb::Str(st) + QStringLiteral(", Index =") +
+                               HexFixed(index, 2) + QStringLiteral("h.") + QString::number(sub));
+        }
+        const double start = clock_.Timer() * 1000.0;
+        int count = 0;
+        uint32_t status;
+        double elapsed;
+        for (;;) {
+            elapsed = elapsedSince(start);
+            CanMsg frame = rec;
+            status = SdoWaitReply(glbNodeId, frame);
+            if (status == 0) rec = frame;
+            if (elapsed >= 311) pump_.DoEvents();
+            ++count;
+            if (status == 0 || status == READ_ABORT || (elapsed >= 151 && count >= 2)) break;
+        }
+        overtimeCheck(elapsed);
+        if (status == 0) replied = true;
+        gotIndex = rec.DATA[2] * 256u + rec.DATA[1];
+        gotSub = rec.DATA[3];
+        if (status != 0) {
+            countNoReply();
+            pump_.DoEvents();
+        } else if (gotIndex != wantIndex || gotSub != sub) {
+            countWrongIndex();
+            AddMsgListLine(QStringLiteral("Err=Mismatch, ExpIndex =") + HexFixed(index, 2) + QStringLiteral("h.") +
+                           QString::number(sub) + QStringLiteral(", ActIndex =") + HexFixed(gotIndex, 2) +
+                           QStringLiteral("h.") + QString::number(gotSub));
+            pump_.DoEvents();
+        }
+        if (replied && gotIndex == wantIndex && gotSub == sub) break;
+    }
+    LastSdoReply = rec;
+    if (!replied || gotIndex != wantIndex || gotSub != sub) {
+        // No reply for this object came: report a failed read rather than some other frame's bytes.
+        SdoReadOk = false;
+        return kNoReplyValue;
+    }
+    SdoReadOk = true;
+    if (rec.DATA[0] == 0x80) {
+        SdoReadOk = false;
+        return kAbortValue;
+    }
+    return SdoReplyValue(rec, isSigned);
+}
+
+int Link::SdoWriteIndex(uint32_t index, int sub, int64_t value, int size, bool trace)
+{
+    CanMsg rec;
+    SdoSendWriteRequest(glbNodeId, index, sub, value, size, trace);
+    const double start = clock_.Timer() * 1000.0;
+    uint32_t status;
+    double elapsed;
+    for (;;) {
+        CanMsg frame = rec;
+        status = SdoWaitReply(glbNodeId, frame);
+        if (status == 0) rec = frame;
+        pump_.DoEvents();
+        elapsed = elapsedSince(start);
+        if (status == 0 || elapsed >= 151) break;
+        idle(151 - elapsed);
+    }
+    LastSdoWriteMs = elapsed;
+    LastSdoReply = rec;
+    if (status != 0) return kNoReplyWriteCode;
+    int result = 0;
+    if (rec.DATA[0] != 0x60) result = 8;
+    if (rec.DATA[2] * 256u + rec.DATA[1] != (index & 0xFFFF)) result = 2;
+    if (rec.DATA[3] != (sub & 0xFF)) result = 3;
+    for (int i = 4; i <= 7; ++i)
+        if (rec.DATA[i] != 0) result = i;
+    return result;
+}
+
+double Link::SdoReplyValue(const CanMsg& frame, bool isSigned)
+{
+    const int n = 4 - (frame.DATA[0] & 0x0C) / 4;
+    double value = 0;
+    double scale = 1;
+    for (int i = 0; i < n; ++i) {
+        value += frame.DATA[4 + i] * scale;
+        scale *= 256;
+    }
+    if (isSigned && (frame.DATA[3 + n] & 0x80)) value -= scale;
+    return value;
+}
+
+void Link::resetCounters()
+{
+    glbNoReplyTimeouts = 0;
+    ui_.showNoReply(QStringLiteral("0"));
+    glbRxOvertime = 0;
+    ui_.showRxOvertime(QStringLiteral("0"));
+    glbWrongIndexReply = 0;
+    ui_.showWrongIndex(QStringLiteral("0"));
+}
+
+void Link::emptyQueues()
+{
+    SdoQueue.clear();
+    MiscRxQueue.clear();
+    TxQueue.clear();
+}

@@ -1,0 +1,141 @@
+#pragma once
+// The CAN link: the adapter, the three frame rings, the frame senders and receivers and the
+// SDO client, with the counters that the main window shows.
+#include <cstdint>
+#include <memory>
+#include <QString>
+#include <QStringList>
+
+#include "link/adapter.h"
+#include "link/canmsg.h"
+#include "link/clock.h"
+#include "link/framequeue.h"
+
+// What the link writes into windows: the main window's message list and SDO counter labels.
+class LinkUi {
+public:
+    virtual ~LinkUi() = default;
+    // One line into the main window's message list, under its line cap.
+    virtual void AddMsgListLine(const QString& text) = 0;
+    // Text1Overtime: the longest reply wait so far, as the user sees (and may edit) it.
+    virtual QString overtimeText() const = 0;
+    virtual void setOvertimeText(const QString& text) = 0;
+    virtual void showNoReply(const QString& text) = 0;     // LblNoReply
+    virtual void showWrongIndex(const QString& text) = 0;  // LblWrngIndx
+    virtual void showRxOvertime(const QString& text) = 0;  // Lbl1RxOverTime
+};
+
+// Where traced frames and lines go (the message screen).
+class TraceSink {
+public:
+    virtual ~TraceSink() = default;
+    virtual void TraceCanMsg(int kind, const QString& prefix, const CanMsg& msg, double stamp) = 0;
+    virtual void TraceText(int kind, const QString& text) = 0;
+};
+
+// A LinkUi without widgets: keeps what it is told, for tools and tests of the link alone.
+class PlainLinkUi : public LinkUi {
+public:
+    QStringList lines;
+    QString overtime = QStringLiteral("311");
+    QString noReply = QStringLiteral("0"), wrongIndex = QStringLiteral("0"), rxOvertime = QStringLiteral("0");
+    void AddMsgListLine(const QString& text) override;
+    QString overtimeText() const override { return overtime; }
+    void setOvertimeText(const QString& text) override { overtime = text; }
+    void showNoReply(const QString& t) override { noReply = t; }
+    void showWrongIndex(const QString& t) override { wrongIndex = t; }
+    void showRxOvertime(const QString& t) override { rxOvertime = t; }
+};
+
+// Line cap of the main window's message list.
+namespace MsgListCap {
+constexpr int kFull = 32700;
+constexpr int kDrop = 32710;
+inline const char* kWarning = "End of the list warning";
+} // namespace MsgListCap
+
+class Link {
+public:
+    Link(CanAdapter& adapter, Clock& clock, EventPump& pump, LinkUi& ui);
+
+    CanAdapter& adapter() { return *adapter_; }
+    void setAdapter(CanAdapter& a) { adapter_ = &a; }
+    Clock& clock() { return clock_; }
+    EventPump& pump() { return pump_; }
+    LinkUi& ui() { return ui_; }
+    void setTraceSink(TraceSink* sink) { trace_ = sink; }
+    TraceSink* traceSink() const { return trace_; }
+
+    // --- shared state (globals of the link) ---
+    int glbNodeId = 0x41;
+    FrameQueue SdoQueue, MiscRxQueue, TxQueue;
+    bool SdoReadOk = true;
+    CanMsg LastSdoReply;
+    double LastSdoReplyMs = 0;
+    double LastSdoWriteMs = 0;
+    long glbNoReplyTimeouts = 0;
+    long glbWrongIndexReply = 0;
+    long glbRxOvertime = 0;
+
+    double TimeStampSeconds() { return clock_.TimeStampSeconds(); }
+    bool FrameQueuePush(FrameQueue& q, const CanMsg& m) { return q.push(m, TimeStampSeconds()); }
+    static bool FrameQueuePop(FrameQueue& q, CanMsg& m, double& stamp) { return q.pop(m, stamp); }
+
+    // --- frame sending and receiving ---
+    uint32_t CanWriteMsg(uint32_t id, uint8_t msgType, bool trace, int len, int d0, int d1, int d2, int d3,
+                         int d4, int d5, int d6, int d7);
+    uint32_t CanWriteMsg(const CanMsg& m, bool trace);
+    uint32_t SdoWaitReply(int node, CanMsg& frame);
+    uint32_t CanReadNextFrame(int timeoutMs, int node, CanMsg& frame, double& stamp);
+    uint32_t CanReadWait(int timeoutMs, CanMsg& frame);
+    uint32_t CanReadFirstByte(int& firstByte);
+    // Hands out the first LEN (at most 8) data bytes into data[0..LEN-1].
+    uint32_t CanReadFrameBytes(int timeoutMs, uint32_t& id, int& msgType, uint8_t* data, int& len);
+    static bool CanIdMatches(uint32_t a, uint32_t b, uint32_t mask);
+    void AddMsgListLine(const QString& text) { ui_.AddMsgListLine(text); }
+    void TraceCanMsg(int kind, const QString& prefix, const CanMsg& m, double stamp);
+    void TraceText(int kind, const QString& text);
+
+    // --- SDO client, expedited ---
+    uint32_t SdoSendReadRequest(int node, uint32_t index, int sub, bool trace);
+    uint32_t SdoSendWriteRequest(int node, uint32_t index, int sub, int64_t value, int size, bool trace);
+    // Value read; 123456 after an abort. A read that got no reply at all returns kNoReplyValue
+    // with SdoReadOk false (never bytes of some other frame).
+    double SdoReadIndex(uint32_t index, int sub, bool isSigned);
+    // 0 accepted, else the result code; a write without any reply gives kNoReplyWriteCode.
+    int SdoWriteIndex(uint32_t index, int sub, int64_t value, int size, bool trace);
+    static constexpr double kAbortValue = 123456;
+    static constexpr double kNoReplyValue = 0;
+    static constexpr int kNoReplyWriteCode = 9;
+
+    // --- SDO client, texts (segmented) ---
+    QString SdoReadString(uint32_t index, int sub, bool trace);
+    int SdoWriteString(uint32_t index, int sub, const QString& text);
+
+    // --- single timed exchanges and the test-report line ---
+    static double SdoReplyValue(const CanMsg& frame, bool isSigned);
+    int SdoDecodeUploadReply(const CanMsg& frame, uint32_t expectedCobId, uint32_t index, int sub, bool isSigned,
+                             double& value);
+    uint32_t SdoUploadExpedited(bool trace, int node, uint32_t index, int sub, int waitMs, bool isSigned,
+                                double& value);
+    void SdoDownloadExpedited(bool trace, int node, uint32_t index, int sub, int waitMs, int64_t value, int size);
+    static QString FormatPassFail(double number, double expected, double actual, const QString& label);
+
+    // Counters back to 0 with their labels (part of the tick's reset).
+    void resetCounters();
+    void emptyQueues();
+
+private:
+    // After a read that yielded nothing: let the CPU rest until input may be there.
+    void idle(double remainingMs);
+    double elapsedSince(double startMs);
+    void overtimeCheck(double elapsedMs);
+    void countNoReply();
+    void countWrongIndex();
+
+    CanAdapter* adapter_;
+    Clock& clock_;
+    EventPump& pump_;
+    LinkUi& ui_;
+    TraceSink* trace_ = nullptr;
+};

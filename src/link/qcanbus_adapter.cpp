@@ -1,0 +1,158 @@
+#include "link/qcanbus_adapter.h"
+
+#include <QCanBus>
+#include <QCanBusDevice>
+#include <QCanBusFrame>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QVariant>
+#include <cstring>
+
+using namespace CanStatusBits;
+
+bool QCanBusAdapter::splitName(const QString& text, QString& plugin, QString& iface)
+{
+    const int colon = text.indexOf(u':');
+    if (colon <= 0 || colon == text.size() - 1) return false;
+    plugin = text.left(colon).trimmed();
+    iface = text.mid(colon + 1).trimmed();
+    return !plugin.isEmpty() && !iface.isEmpty();
+}
+
+QCanBusAdapter::QCanBusAdapter(const QString& pluginAndInterface)
+{
+    if (!splitName(pluginAndInterface, plugin_, interface_)) {
+        plugin_ = pluginAndInterface;
+        interface_.clear();
+    }
+}
+
+QCanBusAdapter::~QCanBusAdapter()
+{
+    if (device_) device_->disconnectDevice();
+}
+
+uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
+{
+    if (device_) {
+        device_->disconnectDevice();
+        device_.reset();
+    }
+    sticky_ = 0;
+    if (plugin_.isEmpty() || interface_.isEmpty()) {
+        lastError_ = QStringLiteral("no PLUGIN:INTERFACE given");
+        return ILLPARAMVAL;
+    }
+    if (!QCanBus::instance()->plugins().contains(plugin_)) {
+        lastError_ = QStringLiteral("no CAN plugin named ") + plugin_;
+        return ILLPARAMVAL | RESOURCE;
+    }
+    QString err;
+    device_.reset(QCanBus::instance()->createDevice(plugin_, interface_, &err));
+    if (!device_) {
+        lastError_ = err;
+        return RESOURCE;
+    }
+    const int bitrate = BaudCodeToBitrate(bitTimingCode);
+    if (bitrate > 0) device_->setConfigurationParameter(QCanBusDevice::BitRateKey, bitrate);
+    if (!device_->connectDevice()) {
+        lastError_ = device_->errorString();
+        device_.reset();
+        return RESOURCE | NOVXD;
+    }
+    // Some plugins connect in the background (virtualcan over a local socket): give them a moment.
+    QElapsedTimer t;
+    t.start();
+    while (device_->state() == QCanBusDevice::ConnectingState && t.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (device_->state() != QCanBusDevice::ConnectedState) {
+        lastError_ = device_->errorString();
+        device_.reset();
+        return RESOURCE | NOVXD;
+    }
+    lastError_.clear();
+    return 0;
+}
+
+uint32_t QCanBusAdapter::CAN_Close()
+{
+    if (!device_) return 0;
+    device_->disconnectDevice();
+    device_.reset();
+    return 0;
+}
+
+uint32_t QCanBusAdapter::CAN_Status()
+{
+    if (!device_ || device_->state() != QCanBusDevice::ConnectedState) return PORTCLOSED;
+    uint32_t s = sticky_;
+    sticky_ = 0;
+    switch (device_->error()) {
+    case QCanBusDevice::ReadError: s |= OVERRUN; break;
+    case QCanBusDevice::WriteError: s |= TMXFULL; break;
+    case QCanBusDevice::ConnectionError: s |= BUSOFF; break;
+    case QCanBusDevice::ConfigurationError: s |= ILLPARAMVAL; break;
+    default: break;
+    }
+    if (device_->hasBusStatus()) {
+        switch (device_->busStatus()) {
+        case QCanBusDevice::CanBusStatus::BusOff: s |= BUSOFF; break;
+        case QCanBusDevice::CanBusStatus::Error: s |= BUSHEAVY; break;
+        case QCanBusDevice::CanBusStatus::Warning: s |= BUSLIGHT; break;
+        default: break;
+        }
+    }
+    if (device_->framesToWrite() > 64) s |= QXMTFULL;
+    return s;
+}
+
+uint32_t QCanBusAdapter::CAN_Write(const CanMsg& msg)
+{
+    if (!device_ || device_->state() != QCanBusDevice::ConnectedState) return PORTCLOSED;
+    const int n = msg.dataLen();
+    QCanBusFrame frame(msg.ID, QByteArray(reinterpret_cast<const char*>(msg.DATA), n));
+    frame.setExtendedFrameFormat(msg.isExtended());
+    if (msg.isRemote()) frame.setFrameType(QCanBusFrame::RemoteRequestFrame);
+    if (!frame.isValid()) return ILLPARAMVAL;
+    if (!device_->writeFrame(frame)) return QXMTFULL;
+    return 0;
+}
+
+uint32_t QCanBusAdapter::CAN_Read(CanMsg& msg)
+{
+    if (!device_ || device_->state() != QCanBusDevice::ConnectedState) return PORTCLOSED | QRCVEMPTY;
+    while (device_->framesAvailable() > 0) {
+        const QCanBusFrame f = device_->readFrame();
+        if (!f.isValid()) continue;
+        if (f.frameType() == QCanBusFrame::ErrorFrame) {
+            const auto e = f.error();
+            if (e & QCanBusFrame::BusOffError) sticky_ |= BUSOFF;
+            if (e & QCanBusFrame::ControllerError) sticky_ |= OVERRUN;
+            if (e & QCanBusFrame::BusError) sticky_ |= BUSHEAVY;
+            continue;
+        }
+        const QByteArray payload = f.payload();
+        // Only classic frames have a place in the frame record: longer (CAN FD) ones are dropped.
+        if (payload.size() > 8) continue;
+        CanMsg m;
+        m.ID = f.frameId();
+        m.MSGTYPE = static_cast<uint8_t>((f.frameType() == QCanBusFrame::RemoteRequestFrame ? 1 : 0) |
+                                         (f.hasExtendedFrameFormat() ? 2 : 0));
+        m.LEN = static_cast<uint8_t>(payload.size());
+        std::memcpy(m.DATA, payload.constData(), static_cast<size_t>(payload.size()));
+        msg = m;
+        return 0;
+    }
+    return QRCVEMPTY;
+}
+
+uint32_t QCanBusAdapter::CAN_VersionInfo(char* buffer255)
+{
+    const QByteArray text = (QStringLiteral("Qt CAN bus ") + plugin_ + u':' + interface_ + QStringLiteral(" (Qt ") +
+                             QString::fromLatin1(qVersion()) + u')')
+                                .toLatin1()
+                                .left(254);
+    std::memset(buffer255, 0, 255);
+    std::memcpy(buffer255, text.constData(), static_cast<size_t>(text.size()));
+    return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The adapter calls over a Qt CAN bus plugin (socketcan, virtualcan, peakcan, ...).
+#include <memory>
+#include <QString>
+
+#include "link/adapter.h"
+
+class QCanBusDevice;
+
+class QCanBusAdapter : public CanAdapter {
+public:
+    // spec "PLUGIN:INTERFACE", for example "socketcan:can0".
+    explicit QCanBusAdapter(const QString& pluginAndInterface);
+    ~QCanBusAdapter() override;
+
+    uint32_t CAN_Init(uint16_t bitTimingCode, int msgType) override;
+    uint32_t CAN_Close() override;
+    uint32_t CAN_Status() override;
+    uint32_t CAN_Write(const CanMsg& msg) override;
+    uint32_t CAN_Read(CanMsg& msg) override;
+    uint32_t CAN_VersionInfo(char* buffer255) override;
+
+    QString plugin() const { return plugin_; }
+    QString interfaceName() const { return interface_; }
+    QString lastError() const { return lastError_; }
+    // Splits "PLUGIN:INTERFACE"; false when either part is missing.
+    static bool splitName(const QString& text, QString& plugin, QString& iface);
+
+private:
+    QString plugin_;
+    QString interface_;
+    QString lastError_;
+    std::unique_ptr<QCanBusDevice> device_;
+    uint32_t sticky_ = 0; // error bits seen since the last status read
+};

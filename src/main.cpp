@@ -1,0 +1,42 @@
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+#include <memory>
+
+#include "app/dialogs.h"
+#include "app/start.h"
+#include "app/vantor.h"
+#include "link/clock.h"
+#include "link/qcanbus_adapter.h"
+#include "sim/simbus.h"
+#include "sim/setup.h"
+
+int main(int argc, char** argv)
+{
+    QApplication qapp(argc, argv);
+    const StartOptions opts = ParseStartOptions(qapp.arguments(), qEnvironmentVariable("VANTOR_ADAPTER"));
+    if (opts.help) {
+        std::fputs(UsageText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (!opts.error.isEmpty()) {
+        std::fprintf(stderr, "vantor: %s\n\n%s", opts.error.toLocal8Bit().constData(),
+                     UsageText().toLocal8Bit().constData());
+        return 2;
+    }
+    SystemClock clock;
+    QtEventPump pump;
+    QtDialogs dialogs;
+    std::unique_ptr<CanAdapter> adapter;
+    if (opts.adapter.isEmpty()) {
+        auto bus = std::make_unique<sim::SimBus>(clock);
+        sim::SetUpStandardDrive(bus->addDrive(0x41));
+        adapter = std::move(bus);
+    } else {
+        adapter = std::make_unique<QCanBusAdapter>(opts.adapter);
+    }
+    Vantor app(*adapter, clock, pump, dialogs);
+    app.st.glbWorkDir = QDir::currentPath();
+    app.Main();
+    return 0;
+}

@@ -1,0 +1,133 @@
+#include "sim/simbus.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sim {
+
+using namespace CanStatusBits;
+
+SimBus::SimBus(Clock& clock) : clock_(clock) {}
+
+double SimBus::nowMs()
+{
+    const double t = clock_.Timer() * 1000.0;
+    if (lastClockMs_ >= 0) {
+        double d = t - lastClockMs_;
+        if (d < 0) d += 86400000.0;
+        busMs_ += d;
+    }
+    lastClockMs_ = t;
+    return busMs_;
+}
+
+SimDrive& SimBus::addDrive(int nodeId)
+{
+    drives_.push_back(std::make_unique<SimDrive>(nodeId));
+    SimDrive* d = drives_.back().get();
+    d->send = [this](const CanMsg& m) { deliverFromDrive(m); };
+    return *d;
+}
+
+void SimBus::deliverFromDrive(const CanMsg& m)
+{
+    if (!open_ || !rateMatches()) return;
+    CanMsg copy = m;
+    if (replyFilter && !replyFilter(copy)) return;
+    inject(copy, replyDelayMs);
+}
+
+void SimBus::inject(const CanMsg& m, double delayMs)
+{
+    if (rx_.size() >= kRxCapacity) {
+        overrun_ = true;
+        return;
+    }
+    const double due = busMs_ + delayMs;
+    // keep the queue ordered by due time (stable for equal times)
+    auto it = std::upper_bound(rx_.begin(), rx_.end(), due, [](double t, const Pending& p) { return t < p.dueMs; });
+    rx_.insert(it, Pending{m, due});
+}
+
+void SimBus::advanceDrives()
+{
+    const double now = nowMs();
+    if (!open_) return;
+    for (auto& d : drives_) d->advance(now);
+}
+
+uint32_t SimBus::CAN_Init(uint16_t bitTimingCode, int)
+{
+    open_ = true;
+    code_ = bitTimingCode;
+    overrun_ = false;
+    rx_.clear();
+    nowMs();
+    return initStatus;
+}
+
+uint32_t SimBus::CAN_Close()
+{
+    open_ = false;
+    rx_.clear();
+    return 0;
+}
+
+uint32_t SimBus::CAN_Status()
+{
+    if (!open_) return PORTCLOSED;
+    advanceDrives();
+    uint32_t s = statusBits;
+    if (overrun_) s |= QOVERRUN;
+    return s;
+}
+
+uint32_t SimBus::CAN_Write(const CanMsg& msg)
+{
+    if (!open_) return PORTCLOSED;
+    if (writeStatus != 0) return writeStatus;
+    if (recordSent) sent.push_back(msg);
+    const double now = nowMs();
+    if (!rateMatches()) return 0;
+    for (auto& d : drives_) d->receive(msg, now);
+    return 0;
+}
+
+uint32_t SimBus::CAN_Read(CanMsg& msg)
+{
+    if (!readStatuses.empty()) {
+        const uint32_t s = readStatuses.front();
+        readStatuses.pop_front();
+        return s;
+    }
+    if (!open_) return PORTCLOSED | QRCVEMPTY;
+    advanceDrives();
+    if (rx_.empty() || rx_.front().dueMs > busMs_) return QRCVEMPTY;
+    msg = rx_.front().msg;
+    rx_.pop_front();
+    return 0;
+}
+
+uint32_t SimBus::CAN_VersionInfo(char* buffer255)
+{
+    static const char text[] = "Vantor simulated CAN adapter 1.0";
+    std::memset(buffer255, 0, 255);
+    std::memcpy(buffer255, text, sizeof text);
+    return 0;
+}
+
+int SimBus::msUntilInput()
+{
+    if (!open_) return -1;
+    const double now = nowMs();
+    double best = -1;
+    if (!rx_.empty()) best = std::max(0.0, rx_.front().dueMs - now);
+    for (auto& d : drives_) {
+        const double n = d->msUntilNext(now);
+        if (n >= 0 && (best < 0 || n < best)) best = n;
+    }
+    if (best < 0) return -1;
+    return static_cast<int>(best + 0.999);
+}
+
+} // namespace sim

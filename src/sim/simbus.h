@@ -1,0 +1,79 @@
+#pragma once
+// The built-in simulated adapter: an in-process bus with simulated drives on it. Tests reach in
+// to inject faults: dropped, delayed or altered replies, unsolicited frames, status words.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "link/adapter.h"
+#include "link/clock.h"
+#include "sim/simdrive.h"
+
+namespace sim {
+
+class SimBus : public CanAdapter {
+public:
+    explicit SimBus(Clock& clock);
+
+    uint32_t CAN_Init(uint16_t bitTimingCode, int msgType) override;
+    uint32_t CAN_Close() override;
+    uint32_t CAN_Status() override;
+    uint32_t CAN_Write(const CanMsg& msg) override;
+    uint32_t CAN_Read(CanMsg& msg) override;
+    uint32_t CAN_VersionInfo(char* buffer255) override;
+    int msUntilInput() override;
+
+    SimDrive& addDrive(int nodeId);
+    SimDrive& drive(size_t i = 0) { return *drives_.at(i); }
+    size_t driveCount() const { return drives_.size(); }
+    bool isOpen() const { return open_; }
+    uint16_t openedCode() const { return code_; }
+
+    // Time on the bus: milliseconds since the bus was made, steady across midnight.
+    double nowMs();
+
+    // --- fault injection and inspection ---
+    // The bit rate the drives talk at (a code of the bit-rate table); 0 accepts any code.
+    uint16_t busCode = 0;
+    // Status returned by the next CAN_Init calls instead of 0 (the port still counts as opened).
+    uint32_t initStatus = 0;
+    // Extra status bits that CAN_Status reports while open.
+    uint32_t statusBits = 0;
+    // Statuses that the next CAN_Read calls return instead of reading (front first).
+    std::deque<uint32_t> readStatuses;
+    // Status returned by CAN_Write (the frame is still sent when it is 0).
+    uint32_t writeStatus = 0;
+    // Delay of every frame a drive sends, in ms.
+    double replyDelayMs = 0;
+    // Sees each frame a drive sends; may change it; returning false drops it.
+    std::function<bool(CanMsg&)> replyFilter;
+    // Frames sent by the program, when recording.
+    bool recordSent = false;
+    std::vector<CanMsg> sent;
+    // Put a frame on the bus as if a node sent it, after delayMs.
+    void inject(const CanMsg& m, double delayMs = 0);
+    size_t pending() const { return rx_.size(); }
+    static constexpr size_t kRxCapacity = 4096;
+
+private:
+    struct Pending {
+        CanMsg msg;
+        double dueMs;
+    };
+    void advanceDrives();
+    void deliverFromDrive(const CanMsg& m);
+    bool rateMatches() const { return busCode == 0 || busCode == code_; }
+
+    Clock& clock_;
+    bool open_ = false;
+    uint16_t code_ = 0;
+    bool overrun_ = false;
+    double lastClockMs_ = -1;
+    double busMs_ = 0;
+    std::deque<Pending> rx_;
+    std::vector<std::unique_ptr<SimDrive>> drives_;
+};
+
+} // namespace sim

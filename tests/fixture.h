@@ -1,0 +1,33 @@
+#pragma once
+// The whole program on the simulated drive, on a fake clock, with scripted dialogs.
+#include <gtest/gtest.h>
+#include <memory>
+#include <QApplication>
+
+#include "app/dialogs.h"
+#include "app/form1.h"
+#include "app/vantor.h"
+#include "link/clock.h"
+#include "sim/setup.h"
+#include "sim/simbus.h"
+
+// Starts a QApplication once for all tests (offscreen).
+QApplication& TestApp();
+
+struct ProgramFixture : ::testing::Test {
+    FakeClock clock{36000.0, 0.0001};
+    FakeEventPump pump{clock};
+    ScriptedDialogs dialogs;
+    sim::SimBus bus{clock};
+    sim::SimDrive* drive = nullptr;
+    std::unique_ptr<Vantor> app;
+
+    void SetUp() override;
+    void TearDown() override;
+    Form1& f1() { return app->form1(); }
+    Link& link() { return app->link; }
+    // Opens the port from the main window at 1 Mbit/s.
+    void openPort(int listIndex = 0);
+    // Frames the program sent since the last call (recording is on).
+    std::vector<CanMsg> takeSent();
+};
