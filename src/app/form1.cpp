@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "app/forms.h"
 #include "app/vantor.h"
 #include "link/textconv.h"
 
@@ -18,7 +19,7 @@ QLineEdit* smallBox(const QString& text = QString(), int width = 40)
 }
 } // namespace
 
-Form1::Form1(Vantor& app) : VForm(app, 1, QStringLiteral("Vantor"))
+Form1::Form1(Vantor& app) : VForm(app, 1, QString::fromLatin1(WindowCaption(1)))
 {
     auto* top = new QHBoxLayout(this);
     leftColumn = new QVBoxLayout;
@@ -87,6 +88,14 @@ Form1::Form1(Vantor& app) : VForm(app, 1, QStringLiteral("Vantor"))
     List1 = new QListWidget;
     List1->setUniformItemSizes(true);
     rightColumn->addWidget(List1);
+
+    CmdNodeAndBaud = new QPushButton(QStringLiteral("NodeId and Baud"));
+    CmdHybrid = new QPushButton(QStringLiteral("Hybrid and Torque"));
+    static const char* const k6060Captions[6] = {"1", "3", "6", "8", "4", "-4"};
+    for (int i = 0; i < 6; ++i) Cmd6060[i] = new QPushButton(QString::fromLatin1(k6060Captions[i]));
+
+    buildGrid();
+    buildControls();
 
     connect(CAN_InitKey, &QPushButton::clicked, this, [this] { CAN_InitKey_Click(); });
     connect(CAN_CloseKey, &QPushButton::clicked, this, [this] { CAN_CloseKey_Click(); });

@@ -43,6 +43,23 @@ public:
     QLabel* Lbl1RxOverTime;
     QLineEdit* Text1Overtime;
 
+    // --- unit-type dependent controls (placed with the rest of the control set) ---
+    QPushButton* CmdNodeAndBaud;
+    QPushButton* CmdHybrid;
+    std::array<QPushButton*, 6> Cmd6060;
+
+    // --- main index grid: rows 0..20 (made by buildGrid) ---
+    std::array<QLabel*, 21> LabelIdx{};
+    std::array<QLabel*, 21> LabelOfIdx{};
+    std::array<QLineEdit*, 21> TextOfIndex{};
+
+    // Parts of the window built in their own files.
+    void buildGrid();       // the main index grid
+    void buildControls();   // the rest of the control set and its handlers
+    // The main window's refresh turn: its grid rows (only while visible), then pending requests.
+    void refreshGrid();
+    void serveRequests();
+
     void CANinit(int code);
     void CANclose();
     void CAN_InitKey_Click();

@@ -12,7 +12,7 @@
 namespace {
 // Window captions (data).
 const WindowRow kCaptions[] = {
-    {1, "Vantor"},
+    {1, "Vantor v3.54.3,  v7.23.57, v9.20, Apr 12, 2024"},
     {2, "Position and Velocity Graph"},
     {3, "CANopen Upgrade Window Screen (v9.20) June 20, 2016"},
     {4, "Homing (Ch11), External IO (Ch20),  Bridge & Brake"},

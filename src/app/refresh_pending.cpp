@@ -13,7 +13,6 @@ void refreshIfVisible(Vantor& app, int n)
 }
 } // namespace
 
-void RefreshMainWindow(Vantor& app) { refreshIfVisible(app, 1); }
 void SampleGraphPoint(Vantor& app)
 {
     // No visibility test: samples when 100 ms have passed since the last sample.

@@ -1,0 +1,149 @@
+#include "app/settings.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace settings {
+
+QString WorkDirFor(const QString& currentDir)
+{
+    const bool driveLetterPath = currentDir.size() >= 2 && currentDir[1] == u':';
+    if (!driveLetterPath) return currentDir;
+    const QChar c = currentDir[0];
+    if (c == u'C' || c == u'D') return currentDir;
+    return QStringLiteral("C:\\temp");
+}
+
+QString FilePath(const QString& workDir)
+{
+    const QString sep = workDir.contains(u'\\') && !workDir.contains(u'/') ? QStringLiteral("\\") : QStringLiteral("/");
+    return workDir + sep + QString::fromLatin1(kFileName);
+}
+
+std::optional<QStringList> ReadIniLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray all = f.readAll();
+    if (f.error() != QFileDevice::NoError) return std::nullopt;
+    QString text = QString::fromLatin1(all);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast(); // the final line end
+    return lines;
+}
+
+QStringList CopyIniFormSections(const QStringList& lines, int first, int last)
+{
+    QStringList out;
+    for (int k = first; k <= last; ++k) {
+        if (lines.isEmpty()) continue;
+        const QString start = QStringLiteral("[Start]Form") + QString::number(k);
+        const QString end = QStringLiteral("[End]Form") + QString::number(k);
+        const int s = lines.indexOf(start);
+        if (s >= 0) {
+            for (int i = s; i < lines.size(); ++i) {
+                out << lines[i];
+                if (i > s && lines[i] == end) break;
+            }
+        }
+        out << QString();
+    }
+    return out;
+}
+
+QStringList FormBlock(int formNumber, const QStringList& keyLines)
+{
+    QStringList out;
+    out << QStringLiteral("[Start]Form") + QString::number(formNumber);
+    out << keyLines;
+    out << QStringLiteral("[End]Form") + QString::number(formNumber);
+    out << QString();
+    return out;
+}
+
+bool RewriteSettings(const QString& path, int own, const QStringList& ownKeyLines, int copyFirst, int copyLast)
+{
+    QStringList old;
+    if (QFile::exists(path)) {
+        auto read = ReadIniLines(path);
+        if (!read) return false; // there but unreadable: keep it as it is
+        old = *read;
+    }
+    QStringList out;
+    if (copyFirst < own) out << CopyIniFormSections(old, copyFirst, own - 1);
+    out << FormBlock(own, ownKeyLines);
+    if (copyLast > own) out << CopyIniFormSections(old, own + 1, copyLast);
+    QByteArray bytes;
+    for (const QString& l : out) bytes += l.toLatin1() + "\r\n";
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+namespace {
+// List-input items of a text: split at line ends and commas, blanks before an item skipped,
+// a quoted item runs to its closing quote.
+QStringList ListItems(const QString& text)
+{
+    QStringList items;
+    const int n = text.size();
+    int i = 0;
+    while (i < n) {
+        while (i < n && (text[i] == u' ' || text[i] == u'\t')) ++i;
+        if (i >= n) break;
+        QString item;
+        if (text[i] == u'"') {
+            ++i;
+            while (i < n && text[i] != u'"' && text[i] != u'\n') item += text[i++];
+            if (i < n && text[i] == u'"') ++i;
+            while (i < n && text[i] != u',' && text[i] != u'\n') ++i; // rest up to the separator
+        } else {
+            while (i < n && text[i] != u',' && text[i] != u'\n') item += text[i++];
+            // trailing blanks of an unquoted item are not part of it
+            while (!item.isEmpty() && item.back() == u' ') item.chop(1);
+        }
+        if (i < n) ++i; // the separator
+        items << item;
+    }
+    return items;
+}
+} // namespace
+
+std::optional<QStringList> ReadBlockItems(const QString& path, int formNumber)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    QString text = QString::fromLatin1(f.readAll());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    const QStringList items = ListItems(text);
+    const QString start = QStringLiteral("[Start]Form") + QString::number(formNumber);
+    QStringList block;
+    int i = items.indexOf(start);
+    if (i < 0) return block;
+    for (++i; i < items.size(); ++i) {
+        if (!items[i].contains(u'=')) break;
+        block << items[i];
+    }
+    return block;
+}
+
+void SplitItem(const QString& item, QString& key, QString& value)
+{
+    const int p = item.indexOf(u'=');
+    if (p < 0) {
+        key = item;
+        value.clear();
+        return;
+    }
+    key = item.left(p);
+    value = item.mid(p + 1);
+}
+
+} // namespace settings

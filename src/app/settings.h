@@ -1,0 +1,45 @@
+#pragma once
+// The settings file "VIZizadezez.ini": one block of key=value lines per window that keeps
+// settings ("[Start]Form<n>" .. "[End]Form<n>", then an empty line), lines ended by CR LF.
+#include <optional>
+#include <QString>
+#include <QStringList>
+
+namespace settings {
+
+inline const char* kFileName = "VIZizadezez.ini";
+
+// Folder of the settings file for a working directory: the directory itself when its first
+// character is "C" or "D" (a drive-letter path), "C:\temp" for another drive letter. A path that
+// is not a drive-letter path (as on Linux) keeps the working directory.
+QString WorkDirFor(const QString& currentDir);
+QString FilePath(const QString& workDir);
+
+// Every line of the file, or nothing when it cannot be read. There is no line limit: a long
+// file is read whole, so no window's block is lost on a rewrite.
+std::optional<QStringList> ReadIniLines(const QString& path);
+
+// The blocks of windows first..last from lines, in order: each found block whole (its first
+// occurrence; a start line without an end line runs to the last line), then one empty line for
+// every window number, found or not. Nothing at all when lines is empty.
+QStringList CopyIniFormSections(const QStringList& lines, int first, int last);
+
+// A window's own block: "[Start]Form<n>", the key lines, "[End]Form<n>", an empty line.
+QStringList FormBlock(int formNumber, const QStringList& keyLines);
+
+// Rewrites the file for window `own`: the blocks of windows copyFirst..own-1 from the old file,
+// the window's own block, then those of own+1..copyLast. The new file replaces the old one only
+// when it was written completely; a file that cannot be read or written is left as it was.
+// Returns false when nothing was written.
+bool RewriteSettings(const QString& path, int own, const QStringList& ownKeyLines, int copyFirst, int copyLast);
+
+// Items of window n's block, read as list input: an item ends at the end of its line or at a
+// comma, leading blanks are skipped, a leading double quote starts a quoted item. The items from
+// the one after "[Start]Form<n>" up to (not including) the first item without "=".
+// Nothing when the file cannot be read; an empty list when there is no such block.
+std::optional<QStringList> ReadBlockItems(const QString& path, int formNumber);
+
+// Splits "key=value" at the first "=".
+void SplitItem(const QString& item, QString& key, QString& value);
+
+} // namespace settings
