@@ -140,6 +140,12 @@ TEST_F(ProgramFixture, UpgradeWindowTerminalTakesEveryDataByte)
     bus.statusBits = 0x10;
     app->PollCanBus();
     EXPECT_FALSE(f3.Cmd3SetBaud500->isHidden());
+
+    // A record claiming more than 8 data bytes gives the terminal its 8 bytes, no more.
+    f3.RichTextBox1->clear();
+    bus.inject(frame(0x7F9, 200, {'1', '2', '3', '4', '5', '6', '7', '8'}));
+    app->PollCanBus();
+    EXPECT_EQ(f3.RichTextBox1->toPlainText(), QStringLiteral("12345678"));
 }
 
 TEST_F(ProgramFixture, LoopTimeAcrossMidnightIsNeverNegative)
