@@ -2,12 +2,26 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTime>
 #include <QTimer>
 
 double SystemClock::Timer()
 {
-    return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+    // Reading the local time costs a time-zone lookup (a file check) on every call, far too slow
+    // for the read loops that ask several times per frame. The offset of local time from UTC is
+    // taken once a minute instead; the clock itself comes from the fast UTC reading.
+    static qint64 offsetMs = 0;
+    static qint64 offsetValidUntil = -1;
+    const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+    if (utc >= offsetValidUntil || utc < offsetValidUntil - 60000) {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(utc);
+        offsetMs = static_cast<qint64>(local.offsetFromUtc()) * 1000;
+        offsetValidUntil = utc + 60000;
+    }
+    qint64 ms = (utc + offsetMs) % 86400000;
+    if (ms < 0) ms += 86400000;
+    return ms / 1000.0;
 }
 
 double FakeClock::Timer()
