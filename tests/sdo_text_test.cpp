@@ -282,3 +282,26 @@ TEST_F(SdoLink, SimulatedServerChecksTheAnnouncedSize)
     EXPECT_EQ(bytesOf(m), frame({0x80, 0x01, 0x23, 0, 0x10, 0x00, 0x07, 0x06}));
     EXPECT_EQ(drive.od().text(0x2301, 0), QByteArray("keep"));
 }
+
+TEST_F(SdoLink, WaitsOfASilentNodeEndInTimeAcrossMidnight)
+{
+    drive.od().addNumber(0x6041, 0, 2, 0x0237);
+    drive.sdoSilentRequests = -1;
+    struct {
+        const char* name;
+        std::function<void()> call;
+        double minMs, maxMs;
+    } cases[] = {
+        {"numeric read", [&] { link.SdoReadIndex(0x6041, 0, false); }, 1200, 1350},
+        {"numeric write", [&] { link.SdoWriteIndex(0x6041, 0, 1, 2, false); }, 151, 200},
+        {"text read", [&] { link.SdoReadString(0x100A, 0, false); }, 2311, 2700},
+        {"text write", [&] { link.SdoWriteString(0x100A, 0, QStringLiteral("abc")); }, 2311, 2700},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.set(86399.9);
+        const double ms = msTaken(c.call);
+        EXPECT_GE(ms, c.minMs);
+        EXPECT_LT(ms, c.maxMs);
+    }
+}
