@@ -177,9 +177,10 @@ TEST_F(SettingsTest, FileThatCannotBeWrittenIsLeftAsItWas)
     restart();
     closeMainWindow();
     EXPECT_TRUE(QFileInfo(path()).isDir());
-    ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("VIZizadezez.ini")));
+}
 
-    // A write-protected file keeps its content, other windows' blocks included.
+TEST_F(SettingsTest, WriteProtectedFileKeepsItsContent)
+{
     const QByteArray old = Crlf({"[Start]Form9", "Left=1", "[End]Form9", ""});
     WriteAll(path(), old);
     QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
