@@ -145,6 +145,7 @@ void Cia402Drive::reset()
     ObjectDictionary& od = drive_.od();
     od.set(0x6040, 0, 0);
     od.set(0x6060, 0, 0);
+    od.set(0x6061, 0, 0);
     publish();
 }
 
