@@ -1,7 +1,11 @@
 #include "sim/setup.h"
 
+#include "sim/cia402.h"
 #include "sim/simdrive.h"
 
 namespace sim {
-void SetUpStandardDrive(SimDrive&) {}
+void SetUpStandardDrive(SimDrive& drive)
+{
+    InstallCia402(drive);
+}
 } // namespace sim
