@@ -357,9 +357,10 @@ void Form9::savePane(int k, const QString& kind)
     if (text.endsWith(u'\n')) text.chop(1);
     if (text.endsWith(u'\r')) text.chop(1);
     const QByteArray bytes = encodeFileText(text + QStringLiteral("\r\n"));
-    // The file is replaced only once it was written completely.
+    // The file is replaced only once it was written completely. Unbuffered, so that a short
+    // write (disk full, size limit) shows in the count written instead of vanishing in a flush.
     QSaveFile f(path);
-    bool ok = f.open(QIODevice::WriteOnly);
+    bool ok = f.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (ok) ok = f.write(bytes) == bytes.size();
     if (ok) ok = f.commit();
     else f.cancelWriting();
