@@ -171,12 +171,15 @@ TEST_F(TraceLines, TimeStampOnlyOnTraceKindOne)
 TEST_F(TraceLines, StatuswordOfTransmitPdosListsStateAndChangedBits)
 {
     HookGuard restore;
-    cia402hook::StateName402 = [](int s) { return QStringLiteral("S%1").arg(s & 0x6F, 2, 16, QLatin1Char('0')); };
-    cia402hook::StatuswordBitsText402 = [](int s, int bit, int mode) {
-        return QStringLiteral("B%1:%2:%3").arg(bit).arg(s, 4, 16, QLatin1Char('0')).arg(mode);
+    cia402hook::StateName402 = [](int64_t s) { return QStringLiteral("S%1").arg(s & 0x6F, 2, 16, QLatin1Char('0')); };
+    cia402hook::StatuswordBitsText402 = [](int64_t s, int bit, int64_t mode, int64_t factoryConfig, const QString& unit) {
+        return QStringLiteral("B%1:%2:%3").arg(bit).arg(s, 4, 16, QLatin1Char('0')).arg(mode) +
+               (bit == 4 ? QStringLiteral(":%1:%2").arg(factoryConfig).arg(unit) : QString());
     };
     cia402hook::ModeOfOperationShown = [](Vantor&) { return QStringLiteral("3, Profile Velocity Mode"); };
     link().glbNodeId = 0x41;
+    app->st.glbFactoryConfig = 0x20;
+    app->st.glbUnitType = "Hybrid";
     struct Step {
         uint32_t id;
         std::initializer_list<int> data;
@@ -186,9 +189,9 @@ TEST_F(TraceLines, StatuswordOfTransmitPdosListsStateAndChangedBits)
         {0x1C1, {0x37, 0x02}, "'Pdo1Tx,  S27"},                          // first statusword: state, no bits
         {0x1C1, {0x37, 0x06}, "'Pdo1Tx,  B10:0637:3"},                   // bit 10 changed, same state
         {0x1C2, {0x40, 0x00}, "'Pdo1Tx"},                                // another node: not decoded
-        {0x2C1, {0x40, 0x02, 0x10, 0x27, 0, 0}, "'Pdo2Tx,  S40, B10:0240:3, B4:0240:3,  10000"},
+        {0x2C1, {0x40, 0x02, 0x10, 0x27, 0, 0}, "'Pdo2Tx,  S40, B10:0240:3, B4:0240:3:32:Hybrid,  10000"},
         {0x1C1, {0x40, 0x02}, "'Pdo1Tx"},                                // nothing changed
-        {0x3C1, {0x90, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}, "'Pdo3Tx,  S00, B9:0090:3, B7:0090:3, B4:0090:3,  -1"},
+        {0x3C1, {0x90, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}, "'Pdo3Tx,  S00, B9:0090:3, B7:0090:3, B4:0090:3:32:Hybrid,  -1"},
     };
     for (const Step& s : steps) {
         const CanMsg m = frame(s.id, static_cast<int>(s.data.size()), s.data);

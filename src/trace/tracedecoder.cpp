@@ -253,19 +253,19 @@ QString TraceDecoder::SdoFrameKind(uint32_t cobId, const QString& data)
     return QString();
 }
 
-QString TraceDecoder::StatuswordTraceText(int32_t s, const std::function<int()>& mode)
+QString TraceDecoder::StatuswordTraceText(int32_t s, const TraceContext& ctx)
 {
     QString text;
     if ((TracePrevStatusword & 0x6F) != (s & 0x6F)) text = cia402hook::StateName(s);
     const int32_t prev = TracePrevStatusword & 0xFF90;
     const int32_t changed = prev ^ (s & 0xFF90);
     if (changed != 0 && prev != 0) {
-        const int m = mode ? mode() : 0;
+        const int m = ctx.modeOfOperation ? ctx.modeOfOperation() : 0;
         for (int i = 15; i >= 4; --i) {
             if (i == 6 || i == 5) continue;
             if (!(changed & (1 << i))) continue;
             if (!text.isEmpty()) text += QStringLiteral(", ");
-            text += cia402hook::BitsText(s, i, m);
+            text += cia402hook::BitsText(s, i, m, ctx.glbFactoryConfig, ctx.glbUnitType);
         }
     }
     TracePrevStatusword = s;
@@ -322,7 +322,7 @@ QString TraceDecoder::CanMsgTraceComment(const CanMsg& frame, const TraceContext
                 c = QStringLiteral("'Pdo%1Tx").arg(n);
                 if (n == 4) c += QString::number(node - ctx.glbNodeId);
                 if (n <= 3 && node == ctx.glbNodeId) {
-                    const QString t = StatuswordTraceText(f.DATA[1] * 256 + f.DATA[0], ctx.modeOfOperation);
+                    const QString t = StatuswordTraceText(f.DATA[1] * 256 + f.DATA[0], ctx);
                     if (!t.isEmpty()) c += kSep + t;
                 }
                 if (n == 2 || n == 3) c += kSep + QString::number(le32(f.DATA + 2));

@@ -12,6 +12,7 @@
 struct TraceContext {
     int glbNodeId = 0;
     QString glbUnitType;
+    int32_t glbFactoryConfig = 0;
     // The mode of operation as the main window shows it; asked only when a statusword's bit texts
     // are needed.
     std::function<int()> modeOfOperation;
@@ -36,7 +37,7 @@ public:
     static const char* AbortName(uint32_t code);
 
     // State change and changed status bits since the last decoded statusword.
-    QString StatuswordTraceText(int32_t statusword, const std::function<int()>& mode);
+    QString StatuswordTraceText(int32_t statusword, const TraceContext& ctx);
 
     int32_t TracePrevStatusword = 0;
 };

@@ -46,6 +46,7 @@ TraceContext TraceWriter::context()
     TraceContext ctx;
     ctx.glbNodeId = app_.link.glbNodeId;
     ctx.glbUnitType = app_.st.glbUnitType;
+    ctx.glbFactoryConfig = app_.st.glbFactoryConfig;
     ctx.modeOfOperation = [this] { return static_cast<int>(vb::Val(vb::Left(cia402hook::ModeShown(app_), 2))); };
     return ctx;
 }
