@@ -43,11 +43,14 @@ struct TraceLines : ProgramFixture {
 
 // Restores the CiA 402 text hooks after a test that stands in for them.
 struct HookGuard {
+    decltype(cia402hook::StateName402) state = cia402hook::StateName402;
+    decltype(cia402hook::StatuswordBitsText402) bits = cia402hook::StatuswordBitsText402;
+    decltype(cia402hook::ModeOfOperationShown) mode = cia402hook::ModeOfOperationShown;
     ~HookGuard()
     {
-        cia402hook::StateName402 = nullptr;
-        cia402hook::StatuswordBitsText402 = nullptr;
-        cia402hook::ModeOfOperationShown = nullptr;
+        cia402hook::StateName402 = state;
+        cia402hook::StatuswordBitsText402 = bits;
+        cia402hook::ModeOfOperationShown = mode;
     }
 };
 
@@ -203,7 +206,10 @@ TEST_F(TraceLines, StatuswordOfTransmitPdosListsStateAndChangedBits)
 
 TEST_F(TraceLines, MissingCia402TextsLeaveTheCommentShort)
 {
-    // Until the CiA 402 texts are connected, a state change adds nothing.
+    // Without the CiA 402 texts, a state change adds nothing.
+    HookGuard restore;
+    cia402hook::StateName402 = nullptr;
+    cia402hook::StatuswordBitsText402 = nullptr;
     link().glbNodeId = 0x41;
     EXPECT_EQ(traceOne(1, "<< ", frame(0x1C1, 2, {0x37, 0x02})),
               kRx + "Id=01C1, Rtr=00, Data= 37 02" + blanks(22) + "'Pdo1Tx\r\n");

@@ -92,7 +92,7 @@ TEST_F(TraceWriterTest, FramesFromTheBusAndFramesSentAreTraced)
     EXPECT_TRUE(lines[0].startsWith("<< 45296.")) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].endsWith(",  Id=0741, Rtr=00, Data= 00" + QString(25, u' ') + "'Bootup of Node 41"))
         << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].endsWith("Id=01C1, Rtr=00, Data= 37 02" + QString(22, u' ') + "'Pdo1Tx")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains("Id=01C1, Rtr=00, Data= 37 02" + QString(22, u' ') + "'Pdo1Tx")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].contains("Id=07FF, Rtr=00, Data= 01 02 03 04 05 06 07 08    'Len=12")) << lines[2].toStdString();
     EXPECT_EQ(lines[3], QString());
     EXPECT_EQ(f9().TraceCount[1]->text(), "1");
