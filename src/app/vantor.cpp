@@ -7,6 +7,7 @@
 #include "link/textconv.h"
 #include "trace/form22.h"
 #include "trace/form9.h"
+#include "trace/tracewriter.h"
 #include "upgrade/form3.h"
 
 namespace {
@@ -34,6 +35,7 @@ Vantor::Vantor(CanAdapter& adapter, Clock& clk, EventPump& pmp, Dialogs& dlg)
       link(adapter, clk, pmp, *linkUi_),
       forms(*this)
 {
+    link.setTraceSink((traceWriter = std::make_unique<TraceWriter>(*this)).get());
 }
 
 Vantor::~Vantor() = default;

@@ -24,6 +24,7 @@ public:
     Dialogs& dialogs;
     AppState st;
     Link link;
+    std::unique_ptr<TraceSink> traceWriter; // the message screen's trace writer, installed in the link
     Forms forms;
 
     Form1& form1();

@@ -1,13 +1,490 @@
 #include "trace/form9.h"
 
-Form9::Form9(Vantor& app) : VForm(app, 9, QStringLiteral("Message Screen and Script Generator")) {}
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include "app/refresh.h"
+#include "app/settings.h"
+#include "app/vantor.h"
+#include "link/textconv.h"
+#include "trace/help_hook.h"
+
+namespace {
+
+// Lengths of the window are kept in twips; 15 twips make one pixel.
+constexpr int kTwipsPerPixel = 15;
+int px(int twips) { return twips / kTwipsPerPixel; }
+int tw(int pixels) { return pixels * kTwipsPerPixel; }
+void setLeftTw(QWidget* w, int left) { w->move(px(left), w->y()); }
+void setTopTw(QWidget* w, int top) { w->move(w->x(), px(top)); }
+void setWidthTw(QWidget* w, int width) { w->resize(px(width), w->height()); }
+void setHeightTw(QWidget* w, int height) { w->resize(w->width(), px(height)); }
+void placeTw(QWidget* w, int left, int top, int width, int height) { w->setGeometry(px(left), px(top), px(width), px(height)); }
+int widthTw(const QWidget* w) { return tw(w->width()); }
+
+// The window's outer height exceeds its client area by the caption, the menu and the borders.
+constexpr int kFrameTwips = 690;
+
+const QString kTraceOff = QStringLiteral("Script_Is_Off");
+const QString kExecute = QStringLiteral("Execute");
+
+// Help of the SDO codes (lines), and its window size in twips.
+const char* const kSdoCodesHelp[] = {
+    "",
+    "SDO Read Codes:",
+    "=============================================================================",
+    "CobId  Data0          Data1   Data2     Data3      Data4  Data5  Data6  Data7",
+    "-----------------------------------------------------------------------------",
+    "600h+NodeId",
+    "  Read Request",
+    "       40h = Read     Idx =Data2+Data1  SubIdx",
+    "-----------------------------------------------------------------------------",
+    "580h+NodeId",
+    "  Reply",
+    "       43h =4 Bytes   Idx =Data2+Data1  SubIdx     lsb ................ msb",
+    "       4Bh =2 Bytes         (same)                 lsb .. msb",
+    "       4Fh =1 Bytes         (same)                 byte",
+    "-----------------------------------------------------------------------------",
+    "",
+    "SDO Write Codes:",
+    "=============================================================================",
+    "CobId  Data0          Data1   Data2     Data3      Data4  Data5  Data6  Data7",
+    "-----------------------------------------------------------------------------",
+    "600h+NodeId",
+    "  Write Request",
+    "       23h =4 Bytes   Idx =Data2+Data1  SubIdx     lsb ................ msb",
+    "       2Bh =2 Bytes         (same)                 lsb .. msb",
+    "       2Fh =1 Bytes         (same)                 byte",
+    "-----------------------------------------------------------------------------",
+    "580h+NodeId",
+    "  Reply",
+    "       60h = Write    Idx =Data2+Data1  SubIdx     00     00     00     00",
+    "             Reply",
+    "-----------------------------------------------------------------------------",
+};
+constexpr int kSdoCodesHelpSize[2] = {8595, 7290};
+
+// Help of the script commands, and its window size in twips.
+const char* const kScriptCommandsHelp[] = {
+    "Script Commands ",
+    "delay=d    'delay d milliseconds,",
+    "           '  after each (>>) send can message,",
+    "           '  and during each (<<) receive can message",
+    "",
+    "wait=d     'wait d milliseconds once, then proceed to next line",
+    "",
+    "stop       'stop program point",
+    "",
+    "goto       'goto the top of the script",
+    "",
+    "clear trace  'clears the trace screen",
+    "",
+    "'comment",
+    "",
+    "rd 1000 00",
+    "",
+    "wr1000h00=d or nnnnh[, wl=1 or 2 or 4]",
+    "",
+};
+constexpr int kScriptCommandsHelpSize[2] = {7080, 6375};
+
+template <size_t N> QString joinLines(const char* const (&lines)[N])
+{
+    QStringList l;
+    for (const char* s : lines) l << QString::fromLatin1(s);
+    return l.join(QStringLiteral("\r\n"));
+}
+
+// Message row: tool tips of the boxes by index (data bytes 0..7, id, length, frame type).
+const char* kTxMiscTips[3] = {"ID in Hex or Decimal", "Len in Hex or Decimal", "0=no rtr, 1=rtr, 2=29bit, 3=29bit w/rtr"};
+const char* kSendMsgCaptions[4] = {"Send Msg0", "Read Idx1000", "Request Node Guard", "Send Sync"};
+
+// File texts are 8-bit characters; text that has characters beyond them is kept as UTF-8.
+QByteArray encodeFileText(const QString& t)
+{
+    for (QChar c : t)
+        if (c.unicode() > 0xFF) return t.toUtf8();
+    return t.toLatin1();
+}
+
+QString decodeFileText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString t = utf8.decode(bytes);
+    if (!utf8.hasError()) return t;
+    return QString::fromLatin1(bytes);
+}
+
+} // namespace
+
+const QString Form9::kTraceOn = QStringLiteral("Script_Is_On");
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent* e)
+{
+    QLabel::mouseReleaseEvent(e);
+    emit clicked();
+}
+
+Form9::Form9(Vantor& app) : VForm(app, 9, QStringLiteral("Message Screen and Script Generator"))
+{
+    menuBar = new QMenuBar(this);
+    QMenu* script = menuBar->addMenu(QStringLiteral("Script"));
+    script->setObjectName(QStringLiteral("mnuScriptNA"));
+    mnuOpenAndLoadScriptFile = script->addAction(QStringLiteral("Open"));
+    mnuSaveScriptToFile = script->addAction(QStringLiteral("Save"));
+    QMenu* trace = menuBar->addMenu(QStringLiteral("Trace"));
+    trace->setObjectName(QStringLiteral("mnuTraceNA"));
+    mnuSaveTraceScript = trace->addAction(QStringLiteral("Save"));
+    mnuHelp = menuBar->addAction(QStringLiteral("Help"));
+    connect(mnuOpenAndLoadScriptFile, &QAction::triggered, this, [this] { mnuOpenAndLoadScriptFile_Click(); });
+    connect(mnuSaveScriptToFile, &QAction::triggered, this, [this] { mnuSaveScriptToFile_Click(); });
+    connect(mnuSaveTraceScript, &QAction::triggered, this, [this] { mnuSaveTraceScript_Click(); });
+    connect(mnuHelp, &QAction::triggered, this, [this] { mnuHelp_Click(); });
+
+    client_ = new QWidget(this);
+    QWidget* c = client_;
+    RichTextBox1_MsgBd[0] = new ScriptPane(c);
+    RichTextBox1_MsgBd[1] = new TracePane(c);
+    for (int k = 0; k < 2; ++k) {
+        CmdScriptOnOff[k] = new QPushButton(kTraceOn, c);
+        CmdScriptOnOff[k]->setToolTip(QStringLiteral("Click to Toggle between On and Off"));
+        connect(CmdScriptOnOff[k], &QPushButton::clicked, this, [this, k] { CmdScriptOnOff_Click(k); });
+        CmdClearScreen9MsgBd[k] = new QPushButton(QStringLiteral("Clear Screen"), c);
+        connect(CmdClearScreen9MsgBd[k], &QPushButton::clicked, this, [this, k] { CmdClearScreen9MsgBd_Click(k); });
+        TraceCount[k] = new QLineEdit(QStringLiteral("Text1"), c);
+        TextScriptFilePathName[k] = new QLineEdit(c);
+        TextScriptFilePathName[k]->setToolTip(QStringLiteral("File Path and Name of Last Accessed Script File"));
+    }
+    Label2[0] = new QLabel(QStringLiteral("Node Guard Count Rtr"), c);
+    Label2[1] = new QLabel(QStringLiteral("Node Guard Count Resp"), c);
+    CmdClearTrace = new QPushButton(QStringLiteral("CmdClearTrace"), c);
+    connect(CmdClearTrace, &QPushButton::clicked, this, [this] { CmdClearTrace_Click(); });
+    CmdSendScript = new QPushButton(QStringLiteral("Send Script"), c);
+    connect(CmdSendScript, &QPushButton::clicked, this, [this] { CmdSendScript_Click(); });
+    for (int i = 0; i < 4; ++i) {
+        CmdSendMsg[i] = new QPushButton(QString::fromLatin1(kSendMsgCaptions[i]), c);
+        CmdSendMsg[i]->setToolTip(QStringLiteral("Click to Send Msg1"));
+        connect(CmdSendMsg[i], &QPushButton::clicked, this, [this, i] { CmdSendMsg_Click(i); });
+    }
+    for (int i = 0; i < 11; ++i) {
+        TextTxMisc[i] = new QLineEdit(c);
+        TextTxMisc[i]->setToolTip(i < 8 ? QStringLiteral("Byte in Hex or Decimal") : QString::fromLatin1(kTxMiscTips[i - 8]));
+    }
+    LabelMsgUnits = new ClickLabel(QStringLiteral("h"), c);
+    LabelMsgUnits->setToolTip(QStringLiteral("Click to toggle between hex and decimal"));
+    connect(LabelMsgUnits, &ClickLabel::clicked, this, [this] { LabelMsgUnits_Click(); });
+    Label1 = new QLabel(QStringLiteral("CanId    RTR    DLC    Data[0..7]"), c);
+    CmdHelp_RdWr = new QPushButton(QStringLiteral("?"), c);
+    connect(CmdHelp_RdWr, &QPushButton::clicked, this, [this] { CmdHelp_RdWr_Click(); });
+    // The bus tests are served elsewhere; their buttons do nothing here yet.
+    CmdReverse_State2_Test = new QPushButton(QStringLiteral("Reverse State2 Test"), c);
+    CmdScriptOpEnableBrakeSyncTimings = new QPushButton(QStringLiteral("BrakeSync Timings Test"), c);
+    CmdScriptOverloadTest = new QPushButton(QStringLiteral("Script Overload Test"), c);
+
+    // Design-time places (twips), for the controls the resize rules leave alone.
+    placeTw(CmdScriptOnOff[0], 120, 60, 1500, 330);
+    placeTw(CmdSendScript, 2000, 60, 1500, 330);
+    placeTw(CmdClearScreen9MsgBd[0], 6000, 60, 1200, 330);
+    placeTw(CmdScriptOnOff[1], 8300, 60, 1500, 330);
+    placeTw(CmdClearScreen9MsgBd[1], 15000, 60, 1200, 330);
+    placeTw(RichTextBox1_MsgBd[0], 120, 450, 8000, 6000);
+    placeTw(RichTextBox1_MsgBd[1], 8300, 450, 9500, 6000);
+    placeTw(TextScriptFilePathName[0], 120, 7000, 7800, 285);
+    placeTw(Label1, 1340, 7400, 5500, 240);
+    placeTw(CmdSendMsg[0], 120, 7600, 1150, 330);
+    for (int i = 0; i < 11; ++i) {
+        // heading order: id, frame type, length, then the data bytes
+        const int slot = i == 8 ? 0 : i == 10 ? 1 : i == 9 ? 2 : 3 + i;
+        placeTw(TextTxMisc[i], 1340 + slot * 480, 7600, 450, 330);
+    }
+    placeTw(LabelMsgUnits, 1340 + 11 * 480, 7640, 200, 285);
+    placeTw(CmdHelp_RdWr, 1340 + 11 * 480 + 240, 7600, 330, 330);
+    placeTw(CmdSendMsg[3], 1340 + 11 * 480 + 630, 7600, 1150, 330);
+    placeTw(CmdSendMsg[1], 120, 7900, 1500, 330);
+    placeTw(CmdSendMsg[2], 1700, 7900, 1800, 330);
+    placeTw(TextScriptFilePathName[1], 8300, 7900, 7000, 285);
+    placeTw(Label2[0], 14000, 7090, 1900, 285);
+    placeTw(TraceCount[0], 15900, 7090, 900, 285);
+    placeTw(CmdClearTrace, 12000, 7210, 1600, 330);
+    placeTw(Label2[1], 14000, 7450, 1900, 285);
+    placeTw(TraceCount[1], 15900, 7450, 900, 285);
+    placeTw(CmdScriptOpEnableBrakeSyncTimings, 9950, 7000, 2000, 330);
+    placeTw(CmdScriptOverloadTest, 9950, 7330, 2000, 330);
+    placeTw(CmdReverse_State2_Test, 9950, 7660, 2000, 330);
+
+    resize(px(18000), px(9000));
+    Form_Load();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Trace switches and node-guard counters
+
+bool Form9::traceOn(int kind) const
+{
+    return kind >= 0 && kind <= 1 && CmdScriptOnOff[kind]->text() == kTraceOn;
+}
+
+void Form9::CountNodeGuardFrame(bool remote)
+{
+    if (remote) TraceCount[0]->setText(QString::number(++NodeGuardRtrCount));
+    else TraceCount[1]->setText(QString::number(++NodeGuardRespCount));
+}
+
+void Form9::CmdClearTrace_Click()
+{
+    NodeGuardRtrCount = 0;
+    NodeGuardRespCount = 0;
+    for (QLineEdit* t : TraceCount) t->setText(QStringLiteral("0"));
+}
+
+void Form9::CmdScriptOnOff_Click(int index)
+{
+    QPushButton* b = CmdScriptOnOff[index];
+    b->setText(b->text() == kTraceOff ? kTraceOn : kTraceOff);
+}
+
+void Form9::CmdClearScreen9MsgBd_Click(int index)
+{
+    RichTextBox1_MsgBd[index]->clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Requests for the polling tick
+
+void Form9::CmdSendMsg_Click(int index)
+{
+    SetTag(CmdSendMsg[index], kExecute);
+}
+
+void Form9::CmdSendScript_Click()
+{
+    const QString caption = CmdSendScript->text();
+    if (caption == QLatin1String("Stop Script")) {
+        CmdSendScript->setText(QStringLiteral("Stopping"));
+    } else if (caption == QLatin1String("Stopping")) {
+        CmdSendScript->setText(QStringLiteral("Send Script"));
+        SetTag(CmdSendScript, QString());
+    } else {
+        CmdSendScript->setText(QStringLiteral("Stop Script"));
+        SetTag(CmdSendScript, kExecute);
+    }
+}
+
+void Form9::LabelMsgUnits_Click()
+{
+    LabelMsgUnits->setText(LabelMsgUnits->text() == QLatin1String("h") ? QStringLiteral("d") : QStringLiteral("h"));
+}
 
 void Form9::ServiceMessageScreen()
 {
     if (!isVisible()) return;
 }
 
-#include "app/refresh.h"
-#include "app/vantor.h"
+// ---------------------------------------------------------------------------------------------
+// Help
+
+QString Form9::SdoCodesHelpText() { return joinLines(kSdoCodesHelp); }
+QString Form9::ScriptCommandsHelpText() { return joinLines(kScriptCommandsHelp); }
+
+void Form9::CmdHelp_RdWr_Click()
+{
+    helphook::Show(app(), SdoCodesHelpText(), kSdoCodesHelpSize[0], kSdoCodesHelpSize[1]);
+}
+
+void Form9::mnuHelp_Click()
+{
+    helphook::Show(app(), ScriptCommandsHelpText(), kScriptCommandsHelpSize[0], kScriptCommandsHelpSize[1]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Script and trace files
+
+QString Form9::PickFileName(QString& path, const QString& mode, const QString& kind)
+{
+    const QString start = path.isEmpty() ? QDir::currentPath() + QDir::separator() : path;
+    const qsizetype cut = qMax(start.lastIndexOf(u'\\'), start.lastIndexOf(u'/'));
+    const QString dir = start.left(cut + 1);
+    const QString name = start.mid(cut + 1);
+    const QString filter = kind == QLatin1String("Rtf")
+                               ? QStringLiteral("All Files (*.*);;TXT Files (*.txt);;RTF Files (*.rtf)")
+                               : QStringLiteral("All Files (*.*);;TXT Files (*.txt);;SCP Files (*.scp)");
+    const bool open = mode == QLatin1String("Open");
+    QString chosen = open ? app().dialogs.OpenFileName(this, QStringLiteral("Open"), dir + name, filter)
+                          : app().dialogs.SaveFileName(this, QStringLiteral("Save As"), dir + name, filter);
+    if (chosen.isEmpty()) return QString();
+    // A name typed without an extension gets the default one.
+    if (QFileInfo(chosen).suffix().isEmpty() && !(open && QFileInfo::exists(chosen))) chosen += QStringLiteral(".txt");
+    path = chosen;
+    return chosen;
+}
+
+void Form9::mnuOpenAndLoadScriptFile_Click()
+{
+    QString path = TextScriptFilePathName[0]->text();
+    if (PickFileName(path, QStringLiteral("Open"), QStringLiteral("Scp")).isEmpty()) return;
+    TextScriptFilePathName[0]->setText(path);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        app().dialogs.MsgBox(this, QStringLiteral("Cannot open the script file ") + path + QStringLiteral(": ") + f.errorString());
+        return;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        app().dialogs.MsgBox(this, QStringLiteral("Cannot read the script file ") + path + QStringLiteral(": ") + f.errorString());
+        return;
+    }
+    // Every line, the last one included, ends with CR LF in the pane.
+    QString text = decodeFileText(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    QString pane;
+    for (const QString& l : lines) pane += l + QStringLiteral("\r\n");
+    RichTextBox1_MsgBd[0]->setText(pane);
+}
+
+void Form9::savePane(int k, const QString& kind)
+{
+    QString path = TextScriptFilePathName[k]->text();
+    if (PickFileName(path, QStringLiteral("Save"), kind).isEmpty()) return;
+    QString text = RichTextBox1_MsgBd[k]->text();
+    if (text.endsWith(u'\n')) text.chop(1);
+    if (text.endsWith(u'\r')) text.chop(1);
+    const QByteArray bytes = encodeFileText(text + QStringLiteral("\r\n"));
+    // The file is replaced only once it was written completely. Unbuffered, so that a short
+    // write (disk full, size limit) shows in the count written instead of vanishing in a flush.
+    QSaveFile f(path);
+    bool ok = f.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if (ok) ok = f.write(bytes) == bytes.size();
+    if (ok) ok = f.commit();
+    else f.cancelWriting();
+    if (!ok) {
+        app().dialogs.MsgBox(this, QStringLiteral("Cannot write the file ") + path + QStringLiteral(": ") + f.errorString() +
+                                       QStringLiteral("\nThe file on disk was left as it was."));
+        return;
+    }
+    TextScriptFilePathName[k]->setText(path);
+}
+
+void Form9::mnuSaveScriptToFile_Click() { savePane(0, QStringLiteral("Scp")); }
+void Form9::mnuSaveTraceScript_Click() { savePane(1, QStringLiteral("Rtf")); }
+
+// ---------------------------------------------------------------------------------------------
+// Settings block, close and layout
+
+QString Form9::settingsPath() const
+{
+    Vantor& a = const_cast<Form9*>(this)->app();
+    if (a.st.glbWorkDir.isEmpty()) return QString();
+    return settings::FilePath(a.st.glbWorkDir);
+}
+
+void Form9::Form_Load()
+{
+    const QString path = settingsPath();
+    if (path.isEmpty()) return;
+    const auto lines = settings::ReadIniLines(path);
+    if (!lines) return;
+    const qsizetype start = lines->indexOf(QStringLiteral("[Start]Form9"));
+    if (start < 0) return;
+    // Whole lines: a path may hold commas.
+    for (qsizetype i = start + 1; i < lines->size(); ++i) {
+        const QString& line = (*lines)[i];
+        if (line.isEmpty() || !line.contains(u'=')) break;
+        QString key, value;
+        settings::SplitItem(line, key, value);
+        if (key == QLatin1String("Left")) move(px(static_cast<int>(vb::Val(value))), y());
+        else if (key == QLatin1String("Top")) move(x(), px(static_cast<int>(vb::Val(value))));
+        else if (key == QLatin1String("PgmText0")) TextScriptFilePathName[0]->setText(value);
+        else if (key == QLatin1String("PgmText1")) TextScriptFilePathName[1]->setText(value);
+    }
+}
+
+void Form9::Form_QueryUnload()
+{
+    const QString path = settingsPath();
+    if (!path.isEmpty()) {
+        const QStringList keys = {
+            QStringLiteral("Left=") + QString::number(tw(x())),
+            QStringLiteral("Top=") + QString::number(tw(y())),
+            QStringLiteral("PgmText0=") + TextScriptFilePathName[0]->text(),
+            QStringLiteral("PgmText1=") + TextScriptFilePathName[1]->text(),
+        };
+        settings::RewriteSettings(path, 9, keys, 1, 14);
+    }
+    hide();
+}
+
+void Form9::closeEvent(QCloseEvent* e)
+{
+    e->ignore();
+    Form_QueryUnload();
+}
+
+void Form9::resizeEvent(QResizeEvent* e)
+{
+    VForm::resizeEvent(e);
+    Form_Resize();
+}
+
+void Form9::Form_Resize()
+{
+    if (isMinimized()) app().pump.DoEvents();
+    const int menuH = menuBar->sizeHint().height();
+    menuBar->setGeometry(0, 0, width(), menuH);
+    client_->setGeometry(0, menuH, width(), qMax(0, height() - menuH));
+    const int W = tw(width());
+    const int H = tw(client_->height()) + kFrameTwips;
+
+    const int P = W / 2 - 700;
+    if (P - 120 > 0) {
+        setWidthTw(RichTextBox1_MsgBd[0], P - 120);
+        setLeftTw(CmdClearScreen9MsgBd[0], P - 120 - widthTw(CmdClearScreen9MsgBd[0]));
+        const int sendLeft = (P - 120 - widthTw(CmdSendScript)) / 2;
+        if (sendLeft > 0) setLeftTw(CmdSendScript, sendLeft);
+        setLeftTw(RichTextBox1_MsgBd[1], P);
+        setWidthTw(RichTextBox1_MsgBd[1], P + 1200);
+        setLeftTw(CmdScriptOnOff[1], P);
+        const int testLeft = P + 150 + widthTw(CmdScriptOnOff[1]);
+        for (QWidget* b : {static_cast<QWidget*>(CmdScriptOpEnableBrakeSyncTimings), static_cast<QWidget*>(CmdScriptOverloadTest),
+                           static_cast<QWidget*>(CmdReverse_State2_Test)})
+            setLeftTw(b, testLeft);
+        setLeftTw(CmdClearScreen9MsgBd[1], W - 240 - widthTw(CmdClearScreen9MsgBd[1]));
+    }
+
+    const int B = H - 360;
+    if (B - 2115 > 0) {
+        for (MsgPane* p : RichTextBox1_MsgBd) setHeightTw(p, B - 2115);
+        struct Row {
+            int k;
+            std::vector<QWidget*> controls;
+        };
+        std::vector<QWidget*> row1050 = {CmdSendMsg[0], CmdSendMsg[3], CmdHelp_RdWr, LabelMsgUnits};
+        for (QLineEdit* t : TextTxMisc) row1050.push_back(t);
+        const Row rows[] = {
+            {1650, {TextScriptFilePathName[0]}},
+            {1560, {Label2[0], TraceCount[0]}},
+            {1440, {CmdClearTrace}},
+            {1290, {Label1}},
+            {1200, {Label2[1], TraceCount[1]}},
+            {1050, row1050},
+            {750, {CmdSendMsg[1], CmdSendMsg[2], TextScriptFilePathName[1]}},
+        };
+        for (const Row& r : rows)
+            for (QWidget* w : r.controls) setTopTw(w, B - r.k);
+        // The bus-test buttons stay beside the lower controls.
+        setTopTw(CmdScriptOpEnableBrakeSyncTimings, B - 1650);
+        setTopTw(CmdScriptOverloadTest, B - 1320);
+        setTopTw(CmdReverse_State2_Test, B - 990);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 
 void ServiceMessageScreen(Vantor& app) { app.form9().ServiceMessageScreen(); }

@@ -1,0 +1,361 @@
+// The message screen window: its buttons, the panes' CR LF text, script and trace files and
+// its settings block.
+#include <csignal>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include "app/settings.h"
+#include "fixture.h"
+#include "trace/form9.h"
+#include "trace/help_hook.h"
+
+namespace {
+
+struct Form9Test : ProgramFixture {
+    QTemporaryDir dir;
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        app->st.glbWorkDir = dir.path();
+    }
+    Form9& f9() { return app->form9(); }
+    MsgPane& pane(int k) { return *f9().RichTextBox1_MsgBd[k]; }
+    QPlainTextEdit* scriptEditor() { return static_cast<ScriptPane&>(pane(0)).editor(); }
+    QString file(const QString& name) { return dir.filePath(name); }
+    static QByteArray readBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    static void writeBytes(const QString& path, const QByteArray& b)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(b);
+    }
+};
+
+// Keys as the user types them.
+void typeText(QWidget* w, const QString& text)
+{
+    for (QChar c : text) {
+        const int key = c == u'\n' ? Qt::Key_Return : c.toUpper().unicode();
+        const QString t = c == u'\n' ? QStringLiteral("\r") : QString(c);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, t);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, t);
+        QApplication::sendEvent(w, &press);
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+void clickLabel(QWidget* w)
+{
+    const QPointF p(2, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+}
+
+// Limits the size of files this process may write, for the length of a test.
+struct FileSizeLimit {
+    rlimit old{};
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit lim = old;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
+};
+
+} // namespace
+
+TEST_F(Form9Test, ButtonCaptionsAndRequestTags)
+{
+    f9().show();
+    // trace switch: off <-> on, any unknown caption becomes off
+    f9().CmdScriptOnOff[0]->click();
+    EXPECT_EQ(f9().CmdScriptOnOff[0]->text(), "Script_Is_Off");
+    f9().CmdScriptOnOff[0]->click();
+    EXPECT_EQ(f9().CmdScriptOnOff[0]->text(), "Script_Is_On");
+    f9().CmdScriptOnOff[1]->setText("Failed");
+    f9().CmdScriptOnOff[1]->click();
+    EXPECT_EQ(f9().CmdScriptOnOff[1]->text(), "Script_Is_Off");
+
+    // script button: start, ask to stop, give up the stop
+    f9().CmdSendScript->click();
+    EXPECT_EQ(f9().CmdSendScript->text(), "Stop Script");
+    EXPECT_EQ(Tag(f9().CmdSendScript), "Execute");
+    f9().CmdSendScript->click();
+    EXPECT_EQ(f9().CmdSendScript->text(), "Stopping");
+    f9().CmdSendScript->click();
+    EXPECT_EQ(f9().CmdSendScript->text(), "Send Script");
+    EXPECT_EQ(Tag(f9().CmdSendScript), "");
+    f9().CmdSendScript->click();
+    EXPECT_EQ(f9().CmdSendScript->text(), "Stop Script");
+    EXPECT_EQ(Tag(f9().CmdSendScript), "Execute");
+
+    // send buttons only leave a request; nothing goes on the bus inside the click
+    openPort();
+    takeSent();
+    f9().CmdSendMsg[2]->click();
+    EXPECT_EQ(Tag(f9().CmdSendMsg[2]), "Execute");
+    EXPECT_EQ(Tag(f9().CmdSendMsg[0]), "");
+    EXPECT_TRUE(takeSent().empty());
+
+    // units of the message row
+    clickLabel(f9().LabelMsgUnits);
+    EXPECT_EQ(f9().LabelMsgUnits->text(), "d");
+    clickLabel(f9().LabelMsgUnits);
+    EXPECT_EQ(f9().LabelMsgUnits->text(), "h");
+
+    // clearing one pane leaves the other
+    pane(0).setText("rd 1000 00\r\n");
+    pane(1).setText("'trace\r\n");
+    f9().CmdClearScreen9MsgBd[1]->click();
+    EXPECT_EQ(pane(1).text(), "");
+    EXPECT_EQ(pane(0).text(), "rd 1000 00\r\n");
+}
+
+TEST_F(Form9Test, PaneTextsUseCrLfLineEnds)
+{
+    f9().show();
+    // what the user types into the script pane reads back with CR LF
+    typeText(scriptEditor(), "rd 1000 00\nwait=5");
+    EXPECT_EQ(pane(0).text(), "rd 1000 00\r\nwait=5");
+    EXPECT_EQ(pane(0).length(), 18);
+    pane(0).append(">> Id=0605\r\n");
+    EXPECT_EQ(pane(0).text(), "rd 1000 00\r\nwait=5>> Id=0605\r\n");
+    EXPECT_EQ(pane(0).length(), pane(0).text().size());
+
+    // both panes keep texts of every shape, and count lengths in CR LF characters
+    const QString texts[] = {"", "a", "a\r\n", "\r\n\r\n", "a\r\nb", "line 1\r\n'comment\r\n\r\nline 4\r\n", "caf\u00e9 \u20ac\r\n"};
+    for (int k = 0; k < 2; ++k)
+        for (const QString& t : texts) {
+            pane(k).setText(t);
+            EXPECT_EQ(pane(k).text(), t) << k << " " << t.toStdString();
+            EXPECT_EQ(pane(k).length(), t.size()) << k << " " << t.toStdString();
+        }
+
+    // the trace pane continues an open last line and splits multi-line text
+    TracePane& trace = static_cast<TracePane&>(pane(1));
+    trace.clear();
+    trace.append("<< first");
+    trace.append(" half\r\n");
+    trace.append("a\r\n'b\r\n'c");
+    trace.append("\r\n");
+    EXPECT_EQ(trace.text(), "<< first half\r\na\r\n'b\r\n'c\r\n");
+    EXPECT_EQ(trace.view()->lineCount(), 4);
+    EXPECT_EQ(trace.view()->line(3), "'c");
+    // lone CR or LF from elsewhere become line ends
+    trace.setText("x\ny\rz");
+    EXPECT_EQ(trace.text(), "x\r\ny\r\nz");
+}
+
+TEST_F(Form9Test, TracePaneFollowsTheNewestLine)
+{
+    f9().show();
+    LogView* view = static_cast<TracePane&>(pane(1)).view();
+    for (int i = 0; i < 500; ++i) link().TraceText(1, QStringLiteral("line %1").arg(i));
+    const qint64 first = view->firstVisibleLine();
+    EXPECT_GT(first, 0);
+    EXPECT_GE(first + view->visibleLineCount(), 500);
+    view->selectAll();
+    EXPECT_TRUE(view->selectedText().endsWith("line 498\nline 499"));
+}
+
+TEST_F(Form9Test, SaveAndReopenScript)
+{
+    f9().show();
+    typeText(scriptEditor(), "'my script\ndelay=5\n>> id=0605, data= 40 00 10 00 00 00 00 00\n\nstop\n");
+    const QString path = file("test.scp");
+    dialogs.fileNames.push_back(path);
+    f9().mnuSaveScriptToFile->trigger();
+    EXPECT_EQ(readBytes(path), "'my script\r\ndelay=5\r\n>> id=0605, data= 40 00 10 00 00 00 00 00\r\n\r\nstop\r\n");
+    EXPECT_EQ(f9().TextScriptFilePathName[0]->text(), path);
+
+    f9().CmdClearScreen9MsgBd[0]->click();
+    dialogs.fileNames.push_back(path);
+    f9().mnuOpenAndLoadScriptFile->trigger();
+    EXPECT_EQ(pane(0).text(), "'my script\r\ndelay=5\r\n>> id=0605, data= 40 00 10 00 00 00 00 00\r\n\r\nstop\r\n");
+
+    // saved again unchanged: the same bytes
+    dialogs.fileNames.push_back(path);
+    f9().mnuSaveScriptToFile->trigger();
+    EXPECT_EQ(readBytes(path), "'my script\r\ndelay=5\r\n>> id=0605, data= 40 00 10 00 00 00 00 00\r\n\r\nstop\r\n");
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(Form9Test, SavedFilesEndWithExactlyOneLineEnd)
+{
+    f9().show();
+    struct Case {
+        const char* pane;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"a\r\nb", "a\r\nb\r\n"}, {"a\r\nb\r\n", "a\r\nb\r\n"}, {"", "\r\n"}, {"a\r\n\r\n", "a\r\n\r\n"},
+    };
+    const QString path = file("end.scp");
+    for (const Case& c : cases) {
+        pane(0).setText(c.pane);
+        dialogs.fileNames.push_back(path);
+        f9().mnuSaveScriptToFile->trigger();
+        EXPECT_EQ(readBytes(path), QByteArray(c.file)) << c.pane;
+    }
+    // a script file whose last line has no line end, or uses bare LF, opens with CR LF lines
+    writeBytes(file("lf.scp"), "rd 1000 00\nwait=5\r\nstop");
+    dialogs.fileNames.push_back(file("lf.scp"));
+    f9().mnuOpenAndLoadScriptFile->trigger();
+    EXPECT_EQ(pane(0).text(), "rd 1000 00\r\nwait=5\r\nstop\r\n");
+}
+
+TEST_F(Form9Test, TraceSavedAsPlainText)
+{
+    f9().show();
+    link().TraceCanMsg(1, "<< ", makeCanMsg(0xC1, 8, {0x10, 0x81, 0x11, 0, 0, 0x10, 0, 0}), 3.5);
+    const QString path = file("trace.rtf");
+    dialogs.fileNames.push_back(path);
+    f9().mnuSaveTraceScript->trigger();
+    EXPECT_EQ(readBytes(path), "<< 00003.500,  Id=00C1, Rtr=00, Data= 10 81 11 00 00 10 00 00    'CAN_Overrun\r\n"
+                               "'General_error\r\n'Communication\r\n'kCdrvBusOff\r\n");
+    EXPECT_EQ(f9().TextScriptFilePathName[1]->text(), path);
+    // a name typed without an extension gets ".txt"
+    dialogs.fileNames.push_back(file("plain"));
+    f9().mnuSaveTraceScript->trigger();
+    EXPECT_TRUE(QFile::exists(file("plain.txt")));
+    EXPECT_EQ(f9().TextScriptFilePathName[1]->text(), file("plain.txt"));
+}
+
+TEST_F(Form9Test, CancelledDialogChangesNothing)
+{
+    f9().show();
+    pane(0).setText("keep\r\n");
+    f9().TextScriptFilePathName[0]->setText("/somewhere/old.scp");
+    f9().mnuOpenAndLoadScriptFile->trigger(); // no file name queued: cancelled
+    f9().mnuSaveScriptToFile->trigger();
+    EXPECT_EQ(pane(0).text(), "keep\r\n");
+    EXPECT_EQ(f9().TextScriptFilePathName[0]->text(), "/somewhere/old.scp");
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(Form9Test, FailedSaveKeepsTheEarlierFile)
+{
+    f9().show();
+    const QString path = file("keep.scp");
+    writeBytes(path, "old script\r\n");
+    f9().TextScriptFilePathName[0]->setText("/before.scp");
+    pane(0).setText(QString("rd 1000 00\r\n").repeated(200));
+    {
+        FileSizeLimit limit(64); // the disk "fills up" after 64 bytes
+        dialogs.fileNames.push_back(path);
+        f9().mnuSaveScriptToFile->trigger();
+    }
+    EXPECT_EQ(readBytes(path), "old script\r\n");
+    EXPECT_EQ(f9().TextScriptFilePathName[0]->text(), "/before.scp");
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].contains("Cannot write the file")) << dialogs.shown[0].toStdString();
+    EXPECT_TRUE(dialogs.shown[0].contains(path));
+    // no temporary file is left behind
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.scp"});
+}
+
+TEST_F(Form9Test, UnreadableScriptGivesAMessageAndKeepsThePane)
+{
+    f9().show();
+    pane(0).setText("keep\r\n");
+    const QString missing = file("missing.scp");
+    dialogs.fileNames.push_back(missing);
+    f9().mnuOpenAndLoadScriptFile->trigger();
+    EXPECT_EQ(pane(0).text(), "keep\r\n");
+    EXPECT_EQ(f9().TextScriptFilePathName[0]->text(), missing);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].contains("Cannot open the script file " + missing)) << dialogs.shown[0].toStdString();
+}
+
+TEST_F(Form9Test, SettingsBlockSurvivesARestart)
+{
+    const QString ini = settings::FilePath(dir.path());
+    writeBytes(ini, "[Start]Form1\r\nLeft=0\r\nTop=0\r\nNodeId=41\r\nNodeBaud=0\r\n[End]Form1\r\n\r\n"
+                    "[Start]Form9\r\nLeft=1500\r\nTop=750\r\nPgmText0=/data/a, b/x.scp\r\nPgmText1=/data/t.rtf\r\n"
+                    "Other=1\r\n[End]Form9\r\n\r\n[Start]Form20\r\nX=1\r\n[End]Form20\r\n\r\n");
+    EXPECT_EQ(f9().pos(), QPoint(100, 50));
+    EXPECT_EQ(f9().TextScriptFilePathName[0]->text(), "/data/a, b/x.scp"); // whole line, comma and all
+    EXPECT_EQ(f9().TextScriptFilePathName[1]->text(), "/data/t.rtf");
+
+    f9().show();
+    f9().move(200, 100);
+    f9().TextScriptFilePathName[1]->setText("/data/new.rtf");
+    f9().close();
+    EXPECT_FALSE(f9().isVisible());
+    EXPECT_TRUE(app->forms.exists(9)); // closing only hides
+    const QByteArray written = readBytes(ini);
+    EXPECT_TRUE(written.startsWith("[Start]Form1\r\nLeft=0\r\nTop=0\r\nNodeId=41\r\nNodeBaud=0\r\n[End]Form1\r\n\r\n"));
+    EXPECT_TRUE(written.contains("[Start]Form9\r\nLeft=3000\r\nTop=1500\r\nPgmText0=/data/a, b/x.scp\r\n"
+                                 "PgmText1=/data/new.rtf\r\n[End]Form9\r\n\r\n"));
+    EXPECT_FALSE(written.contains("Form20"));
+
+    app.reset();
+    app = std::make_unique<Vantor>(bus, clock, pump, dialogs);
+    app->st.glbWorkDir = dir.path();
+    EXPECT_EQ(f9().pos(), QPoint(200, 100));
+    EXPECT_EQ(f9().TextScriptFilePathName[1]->text(), "/data/new.rtf");
+}
+
+TEST_F(Form9Test, NoSettingsFileKeepsDefaults)
+{
+    EXPECT_EQ(f9().TextScriptFilePathName[0]->text(), "");
+    EXPECT_EQ(f9().TraceCount[0]->text(), "Text1");
+    EXPECT_EQ(f9().CmdScriptOnOff[0]->text(), "Script_Is_On");
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(Form9Test, ResizeLaysOutThePanes)
+{
+    f9().show();
+    f9().resize(1000, 600); // 15000 x 9000 twips
+    // P = 15000 / 2 - 700 = 6800 twips
+    EXPECT_EQ(pane(0).width(), 6680 / 15);
+    EXPECT_EQ(pane(1).x(), 6800 / 15);
+    EXPECT_EQ(pane(1).width(), 8000 / 15);
+    EXPECT_EQ(f9().CmdScriptOnOff[1]->x(), 6800 / 15);
+    // both panes get the same height, and the controls below keep their order
+    EXPECT_EQ(pane(0).height(), pane(1).height());
+    EXPECT_LT(f9().TextScriptFilePathName[0]->y(), f9().Label1->y());
+    EXPECT_LT(f9().Label1->y(), f9().TextTxMisc[0]->y());
+    EXPECT_LT(f9().TextTxMisc[0]->y(), f9().TextScriptFilePathName[1]->y());
+    // a taller window: the panes grow and the controls below move down by as much
+    const int rowY = f9().TextTxMisc[0]->y();
+    const int paneH = pane(0).height();
+    f9().resize(1000, 700);
+    EXPECT_EQ(f9().TextTxMisc[0]->y() - rowY, 100);
+    EXPECT_EQ(pane(0).height() - paneH, 100);
+}
+
+TEST_F(Form9Test, HelpTextsGoToTheHelpWindow)
+{
+    QString shown;
+    int w = 0, h = 0;
+    helphook::ShowHelpText = [&](Vantor&, const QString& t, int tw, int th) { shown = t, w = tw, h = th; };
+    f9().CmdHelp_RdWr->click();
+    EXPECT_TRUE(shown.startsWith("\r\nSDO Read Codes:\r\n====="));
+    EXPECT_TRUE(shown.endsWith("             Reply\r\n" + QString(77, u'-')));
+    EXPECT_EQ(shown.count("\r\n"), 30);
+    EXPECT_EQ(w, 8595);
+    EXPECT_EQ(h, 7290);
+    f9().mnuHelp->trigger();
+    EXPECT_TRUE(shown.startsWith("Script Commands \r\ndelay=d    'delay d milliseconds,\r\n"));
+    EXPECT_TRUE(shown.endsWith("wr1000h00=d or nnnnh[, wl=1 or 2 or 4]\r\n"));
+    EXPECT_EQ(w, 7080);
+    EXPECT_EQ(h, 6375);
+    helphook::ShowHelpText = nullptr;
+}

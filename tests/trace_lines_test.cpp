@@ -1,0 +1,216 @@
+// Golden trace lines: frames of every kind traced into the visible message screen.
+#include <QPlainTextEdit>
+
+#include "fixture.h"
+#include "trace/cia402_hook.h"
+#include "trace/form9.h"
+
+namespace {
+
+struct TraceCase {
+    const char* name;
+    int kind;
+    const char* prefix;
+    CanMsg frame;
+    int nodeId;
+    const char* unitType;
+    QString expected; // without the final CR LF
+};
+
+CanMsg frame(uint32_t id, int len, std::initializer_list<int> data, int msgType = 0)
+{
+    return makeCanMsg(id, static_cast<uint8_t>(len), data, static_cast<uint8_t>(msgType));
+}
+
+QString blanks(int n) { return QString(n, u' '); }
+const QString kRx = QStringLiteral("<< 45296.125,  ");
+
+struct TraceLines : ProgramFixture {
+    Form9& f9() { return app->form9(); }
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        f9().show();
+    }
+    // Traces one frame and returns what its pane received.
+    QString traceOne(int kind, const char* prefix, const CanMsg& m, double stamp = 45296.125)
+    {
+        f9().CmdClearScreen9MsgBd[kind]->click();
+        link().TraceCanMsg(kind, QString::fromLatin1(prefix), m, stamp);
+        return f9().RichTextBox1_MsgBd[kind]->text();
+    }
+};
+
+// Restores the CiA 402 text hooks after a test that stands in for them.
+struct HookGuard {
+    decltype(cia402hook::StateName402) state = cia402hook::StateName402;
+    decltype(cia402hook::StatuswordBitsText402) bits = cia402hook::StatuswordBitsText402;
+    decltype(cia402hook::ModeOfOperationShown) mode = cia402hook::ModeOfOperationShown;
+    ~HookGuard()
+    {
+        cia402hook::StateName402 = state;
+        cia402hook::StatuswordBitsText402 = bits;
+        cia402hook::ModeOfOperationShown = mode;
+    }
+};
+
+} // namespace
+
+TEST_F(TraceLines, GoldenLinesForEveryKindOfFrame)
+{
+    const TraceCase cases[] = {
+        // SDO requests and replies
+        {"read request", 0, ">> ", frame(0x605, 8, {0x40, 0x41, 0x60, 0, 0, 0, 0, 0}), 5, "",
+         ">> Id=0605, Rtr=00, Data= 40 41 60 00 00 00 00 00    'Rd Idx6041h00"},
+        {"read reply", 1, "<< ", frame(0x585, 8, {0x4B, 0x41, 0x60, 0, 0x37, 0x02, 0, 0}), 5, "",
+         kRx + "Id=0585, Rtr=00, Data= 4B 41 60 00 37 02 00 00    '567"},
+        {"read reply 1 byte signed", 1, "<< ", frame(0x5C1, 8, {0x4F, 0x61, 0x60, 0, 0xFC, 0x11, 0x22, 0x33}), 0x41, "",
+         kRx + "Id=05C1, Rtr=00, Data= 4F 61 60 00 FC 11 22 33    '-4"},
+        {"write request 2 bytes", 0, ">> ", frame(0x641, 8, {0x2B, 0x40, 0x60, 0, 0x0F, 0, 0, 0}), 0x41, "",
+         ">> Id=0641, Rtr=00, Data= 2B 40 60 00 0F 00 00 00    'Wr Idx6040h00 = 15"},
+        {"write request 4 bytes negative", 0, ">> ", frame(0x641, 8, {0x23, 0x7A, 0x60, 0, 0xFF, 0xFF, 0xFF, 0xFF}), 0x41, "",
+         ">> Id=0641, Rtr=00, Data= 23 7A 60 00 FF FF FF FF    'Wr Idx607Ah00 = -1"},
+        {"write reply has no comment", 1, "<< ", frame(0x585, 8, {0x60, 0x40, 0x60, 0, 0, 0, 0, 0}), 5, "",
+         kRx + "Id=0585, Rtr=00, Data= 60 40 60 00 00 00 00 00"},
+        {"abort with a name", 1, "<< ", frame(0x585, 8, {0x80, 0x41, 0x60, 0, 0, 0, 0x02, 0x06}), 5, "",
+         kRx + "Id=0585, Rtr=00, Data= 80 41 60 00 00 00 02 06    'OBJECT_NOT_EXIST"},
+        {"abort, last table row", 1, "<< ", frame(0x585, 8, {0x80, 0x10, 0x10, 1, 0x23, 0, 0, 0x08}), 5, "",
+         kRx + "Id=0585, Rtr=00, Data= 80 10 10 01 23 00 00 08    'OBJECT_DICTIONARY_NOT_EXIST"},
+        {"abort code not in the table", 1, "<< ", frame(0x585, 8, {0x80, 0x41, 0x60, 0, 0x78, 0x56, 0x34, 0x12}), 5, "",
+         kRx + "Id=0585, Rtr=00, Data= 80 41 60 00 78 56 34 12    'NotExist"},
+        {"abort cut short", 1, "<< ", frame(0x585, 4, {0x80, 0x41, 0x60, 0}), 5, "",
+         kRx + "Id=0585, Rtr=00, Data= 80 41 60 00" + blanks(16) + "'NotExist"},
+        {"download request 22h", 0, ">> ", frame(0x605, 8, {0x22, 0x41, 0x60, 0, 1, 0, 0, 0}), 5, "",
+         ">> Id=0605, Rtr=00, Data= 22 41 60 00 01 00 00 00    '"},
+        {"segment request", 0, ">> ", frame(0x605, 8, {0x60, 0, 0, 0, 0, 0, 0, 0}), 5, "",
+         ">> Id=0605, Rtr=00, Data= 60 00 00 00 00 00 00 00    '"},
+        {"SDO frame of one byte", 0, ">> ", frame(0x605, 1, {0x40}), 5, "", ">> Id=0605, Rtr=00, Data= 40"},
+        {"bytes beyond the length are not read", 1, "<< ", frame(0x585, 3, {0x4B, 0x41, 0x60, 0, 0x37, 0x02}), 5, "",
+         kRx + "Id=0585, Rtr=00, Data= 4B 41 60" + blanks(19) + "'0"},
+        // NMT
+        {"start all nodes", 0, ">> ", frame(0, 2, {0x01, 0x00}), 5, "",
+         ">> Id=0000, Rtr=00, Data= 01 00" + blanks(22) + "'Set Operational Node 00"},
+        {"reset communication", 0, ">> ", frame(0, 2, {0x82, 0x41}), 5, "",
+         ">> Id=0000, Rtr=00, Data= 82 41" + blanks(22) + "'Reset Communication of Node 41"},
+        {"NMT of one byte", 0, ">> ", frame(0, 1, {0x01}), 5, "", ">> Id=0000, Rtr=00, Data= 01"},
+        {"NMT unknown command", 0, ">> ", frame(0, 2, {0x03, 0x05}), 5, "", ">> Id=0000, Rtr=00, Data= 03 05"},
+        // Emergency
+        {"CAN overrun, bus off", 1, "<< ", frame(0xC1, 8, {0x10, 0x81, 0x11, 0, 0, 0x10, 0, 0}), 0x41, "",
+         kRx + "Id=00C1, Rtr=00, Data= 10 81 11 00 00 10 00 00    'CAN_Overrun\r\n'General_error\r\n'Communication\r\n'kCdrvBusOff"},
+        {"no error", 1, "<< ", frame(0xC1, 8, {0, 0, 0, 0, 0, 0, 0, 0}), 0x41, "",
+         kRx + "Id=00C1, Rtr=00, Data= 00 00 00 00 00 00 00 00    'No_Error"},
+        {"error passive ignores manufacturer bytes", 1, "<< ", frame(0xC1, 8, {0x20, 0x81, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0}),
+         0x41, "", kRx + "Id=00C1, Rtr=00, Data= 20 81 01 FF FF FF FF 00    'CAN_in_error_passive_mode\r\n'General_error"},
+        {"temperature, ZRK family", 1, "<< ", frame(0xC1, 8, {0x10, 0x42, 0x09, 0x80, 0x80, 0, 0, 0}), 0x41, "ZRK_Closed_Loop",
+         kRx + "Id=00C1, Rtr=00, Data= 10 42 09 80 80 00 00 00    'Device_Temp_Excess.\r\n'General_error\r\n'Temperature\r\n"
+               "'Warning_Over_Temperature_Bridge\r\n'Error_Over_temperature_Bridge"},
+        {"temperature, other unit", 1, "<< ", frame(0xC1, 8, {0x10, 0x42, 0x09, 0x80, 0x80, 0, 0, 0}), 0x41, "Hybrid",
+         kRx + "Id=00C1, Rtr=00, Data= 10 42 09 80 80 00 00 00    'Device_Temp_Excess.\r\n'General_error\r\n'Temperature\r\n"
+               "'Warning_Over_Temperature\r\n'Error_Over_temperature"},
+        {"register bits need the generic bit", 1, "<< ", frame(0xC1, 8, {0, 0, 0x04, 0, 0, 0, 0, 0}), 0x41, "",
+         kRx + "Id=00C1, Rtr=00, Data= 00 00 04 00 00 00 00 00"},
+        {"power-loss bits", 1, "<< ", frame(0xC1, 8, {0x01, 0xFF, 0x01, 0, 0x01, 0x41, 0, 0}), 0x41, "",
+         kRx + "Id=00C1, Rtr=00, Data= 01 FF 01 00 01 41 00 00    'Manufacture_Motor_Algorithm.\r\n'General_error\r\n"
+               "'Pvl Mt Encoding Issue\r\n'No Holdup, Replace Battery, ReHome\r\n"
+               "'Warning_Undershoot_lXdesired. CALC_setting_must_be_evaluated!"},
+        // PDO
+        {"receive PDO", 0, ">> ", frame(0x201, 8, {1, 2, 3, 4, 5, 6, 7, 8}), 0x41, "",
+         ">> Id=0201, Rtr=00, Data= 01 02 03 04 05 06 07 08    'Pdo1Rx"},
+        {"third transmit PDO of another node", 1, "<< ", frame(0x3C5, 6, {0x37, 0x02, 0xFE, 0xFF, 0xFF, 0xFF}), 0x41, "",
+         kRx + "Id=03C5, Rtr=00, Data= 37 02 FE FF FF FF" + blanks(10) + "'Pdo3Tx,  -2"},
+        {"fourth transmit PDO of the next node", 1, "<< ", frame(0x4C2, 8, {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}), 0x41, "",
+         kRx + "Id=04C2, Rtr=00, Data= 01 00 00 00 FF FF FF FF    'Pdo4Tx1,  1,  -1"},
+        {"fourth transmit PDO of a lower node", 1, "<< ", frame(0x4C0, 8, {1, 0, 0, 0, 0, 0, 0, 0}), 0x41, "",
+         kRx + "Id=04C0, Rtr=00, Data= 01 00 00 00 00 00 00 00    'Pdo4Tx-1"},
+        {"fourth transmit PDO of the current node", 1, "<< ", frame(0x4C1, 8, {0x2A, 0x10, 0x27, 0, 0, 0, 0, 0x80}), 0x41, "",
+         kRx + "Id=04C1, Rtr=00, Data= 2A 10 27 00 00 00 00 80    'Pdo4Tx0,  2A,  10000,  -8388608,  -5000000"},
+        {"fourth transmit PDO, WPL scale", 1, "<< ", frame(0x4C1, 8, {0x2A, 0x10, 0x27, 0, 0, 0, 0, 0x80}), 0x41, "WPL",
+         kRx + "Id=04C1, Rtr=00, Data= 2A 10 27 00 00 00 00 80    'Pdo4Tx0,  2A,  10000,  -8388608,  -3000000"},
+        // Node guarding, heartbeat, boot-up
+        {"boot-up", 1, "<< ", frame(0x705, 1, {0x00}), 5, "",
+         kRx + "Id=0705, Rtr=00, Data= 00" + blanks(25) + "'Bootup of Node 05"},
+        {"guard request", 0, ">> ", frame(0x705, 0, {}, 1), 5, "",
+         ">> Id=0705, Rtr=01, Data=" + blanks(28) + "'Node/Life Guard Request for 05"},
+        {"heartbeat pre-operational", 1, "<< ", frame(0x741, 1, {0x7F}), 0x41, "",
+         kRx + "Id=0741, Rtr=00, Data= 7F" + blanks(25) + "'NodeGuard Pre-Op of Node 41"},
+        {"guard reply operational, toggled", 1, "<< ", frame(0x741, 1, {0x85}), 0x41, "",
+         kRx + "Id=0741, Rtr=00, Data= 85" + blanks(25) + "'NodeGuard Operational of Node 41"},
+        {"heartbeat stopped", 1, "<< ", frame(0x741, 1, {0x04}), 0x41, "", kRx + "Id=0741, Rtr=00, Data= 04"},
+        // Bad and unusual frames
+        {"unknown COB-ID", 1, "<< ", frame(0x123, 3, {1, 2, 3}), 0x41, "", kRx + "Id=0123, Rtr=00, Data= 01 02 03"},
+        {"extended identifier", 1, "<< ", frame(0x18FF0041, 2, {1, 2}, 2), 0x41, "",
+         kRx + "Id=18FF0041, Rtr=02, Data= 01 02" + blanks(22) + "'29-bit Id"},
+        {"extended identifier in the SDO range", 1, "<< ", frame(0x605, 8, {0x40, 0x41, 0x60, 0, 0, 0, 0, 0}, 2), 5, "",
+         kRx + "Id=00000605, Rtr=02, Data= 40 41 60 00 00 00 00 00    '29-bit Id"},
+        {"extended remote frame", 0, ">> ", frame(0x1234567, 0, {}, 3), 5, "",
+         ">> Id=01234567, Rtr=03, Data=" + blanks(28) + "'29-bit Id"},
+        {"remote request of a transmit PDO", 0, ">> ", frame(0x181, 0, {}, 1), 0x41, "",
+         ">> Id=0181, Rtr=01, Data=" + blanks(28) + "'Pdo1Tx remote request"},
+        {"remote frame in the SDO range", 0, ">> ", frame(0x605, 8, {0x40, 0x41, 0x60, 0, 0, 0, 0, 0}, 1), 5, "",
+         ">> Id=0605, Rtr=01, Data= 40 41 60 00 00 00 00 00    'Remote request"},
+        {"length above 8", 1, "<< ", frame(0x123, 12, {1, 2, 3, 4, 5, 6, 7, 8}), 0x41, "",
+         kRx + "Id=0123, Rtr=00, Data= 01 02 03 04 05 06 07 08    'Len=12, only 8 data bytes in the frame"},
+        {"length above 8 on an SDO request", 0, ">> ", frame(0x605, 15, {0x40, 0x41, 0x60, 0, 0, 0, 0, 0}), 5, "",
+         ">> Id=0605, Rtr=00, Data= 40 41 60 00 00 00 00 00    'Rd Idx6041h00\r\n'Len=15, only 8 data bytes in the frame"},
+        {"standard frame with an identifier beyond 16 bits", 1, "<< ", frame(0x12345, 0, {}), 0x41, "",
+         kRx + "Id=00012345, Rtr=00, Data="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link().glbNodeId = c.nodeId;
+        app->st.glbUnitType = QString::fromLatin1(c.unitType);
+        EXPECT_EQ(traceOne(c.kind, c.prefix, c.frame), c.expected + "\r\n");
+    }
+}
+
+TEST_F(TraceLines, TimeStampOnlyOnTraceKindOne)
+{
+    const CanMsg m = frame(0x123, 1, {0xAA});
+    EXPECT_EQ(traceOne(1, "<< ", m, 3.5), "<< 00003.500,  Id=0123, Rtr=00, Data= AA\r\n");
+    EXPECT_EQ(traceOne(1, "<< ", m, 86399.9994), "<< 86399.999,  Id=0123, Rtr=00, Data= AA\r\n");
+    EXPECT_EQ(traceOne(0, ">> ", m, 3.5), ">> Id=0123, Rtr=00, Data= AA\r\n");
+}
+
+TEST_F(TraceLines, StatuswordOfTransmitPdosListsStateAndChangedBits)
+{
+    HookGuard restore;
+    cia402hook::StateName402 = [](int64_t s) { return QStringLiteral("S%1").arg(s & 0x6F, 2, 16, QLatin1Char('0')); };
+    cia402hook::StatuswordBitsText402 = [](int64_t s, int bit, int64_t mode, int64_t factoryConfig, const QString& unit) {
+        return QStringLiteral("B%1:%2:%3").arg(bit).arg(s, 4, 16, QLatin1Char('0')).arg(mode) +
+               (bit == 4 ? QStringLiteral(":%1:%2").arg(factoryConfig).arg(unit) : QString());
+    };
+    cia402hook::ModeOfOperationShown = [](Vantor&) { return QStringLiteral("3, Profile Velocity Mode"); };
+    link().glbNodeId = 0x41;
+    app->st.glbFactoryConfig = 0x20;
+    app->st.glbUnitType = "Hybrid";
+    struct Step {
+        uint32_t id;
+        std::initializer_list<int> data;
+        const char* comment;
+    };
+    const Step steps[] = {
+        {0x1C1, {0x37, 0x02}, "'Pdo1Tx,  S27"},                          // first statusword: state, no bits
+        {0x1C1, {0x37, 0x06}, "'Pdo1Tx,  B10:0637:3"},                   // bit 10 changed, same state
+        {0x1C2, {0x40, 0x00}, "'Pdo1Tx"},                                // another node: not decoded
+        {0x2C1, {0x40, 0x02, 0x10, 0x27, 0, 0}, "'Pdo2Tx,  S40, B10:0240:3, B4:0240:3:32:Hybrid,  10000"},
+        {0x1C1, {0x40, 0x02}, "'Pdo1Tx"},                                // nothing changed
+        {0x3C1, {0x90, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}, "'Pdo3Tx,  S00, B9:0090:3, B7:0090:3, B4:0090:3:32:Hybrid,  -1"},
+    };
+    for (const Step& s : steps) {
+        const CanMsg m = frame(s.id, static_cast<int>(s.data.size()), s.data);
+        const QString line = traceOne(1, "<< ", m);
+        const QString comment = line.mid(line.indexOf(u'\'')).chopped(2);
+        EXPECT_EQ(comment, QString::fromLatin1(s.comment)) << line.toStdString();
+    }
+}
+
+TEST_F(TraceLines, MissingCia402TextsLeaveTheCommentShort)
+{
+    // Without the CiA 402 texts, a state change adds nothing.
+    HookGuard restore;
+    cia402hook::StateName402 = nullptr;
+    cia402hook::StatuswordBitsText402 = nullptr;
+    link().glbNodeId = 0x41;
+    EXPECT_EQ(traceOne(1, "<< ", frame(0x1C1, 2, {0x37, 0x02})),
+              kRx + "Id=01C1, Rtr=00, Data= 37 02" + blanks(22) + "'Pdo1Tx\r\n");
+}
