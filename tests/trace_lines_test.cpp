@@ -2,7 +2,8 @@
 #include <QPlainTextEdit>
 
 #include "fixture.h"
-#include "trace/cia402_hook.h"
+#include "app/cia402_texts.h"
+#include "app/form1.h"
 #include "trace/form9.h"
 
 namespace {
@@ -38,19 +39,6 @@ struct TraceLines : ProgramFixture {
         f9().CmdClearScreen9MsgBd[kind]->click();
         link().TraceCanMsg(kind, QString::fromLatin1(prefix), m, stamp);
         return f9().RichTextBox1_MsgBd[kind]->text();
-    }
-};
-
-// Restores the CiA 402 text hooks after a test that stands in for them.
-struct HookGuard {
-    decltype(cia402hook::StateName402) state = cia402hook::StateName402;
-    decltype(cia402hook::StatuswordBitsText402) bits = cia402hook::StatuswordBitsText402;
-    decltype(cia402hook::ModeOfOperationShown) mode = cia402hook::ModeOfOperationShown;
-    ~HookGuard()
-    {
-        cia402hook::StateName402 = state;
-        cia402hook::StatuswordBitsText402 = bits;
-        cia402hook::ModeOfOperationShown = mode;
     }
 };
 
@@ -173,44 +161,35 @@ TEST_F(TraceLines, TimeStampOnlyOnTraceKindOne)
 
 TEST_F(TraceLines, StatuswordOfTransmitPdosListsStateAndChangedBits)
 {
-    HookGuard restore;
-    cia402hook::StateName402 = [](int64_t s) { return QStringLiteral("S%1").arg(s & 0x6F, 2, 16, QLatin1Char('0')); };
-    cia402hook::StatuswordBitsText402 = [](int64_t s, int bit, int64_t mode, int64_t factoryConfig, const QString& unit) {
-        return QStringLiteral("B%1:%2:%3").arg(bit).arg(s, 4, 16, QLatin1Char('0')).arg(mode) +
-               (bit == 4 ? QStringLiteral(":%1:%2").arg(factoryConfig).arg(unit) : QString());
-    };
-    cia402hook::ModeOfOperationShown = [](Vantor&) { return QStringLiteral("3, Profile Velocity Mode"); };
+    f1().Text6061->setText(QStringLiteral("3, Profile Velocity Mode"));
     link().glbNodeId = 0x41;
     app->st.glbFactoryConfig = 0x20;
     app->st.glbUnitType = "Hybrid";
+    auto bit = [&](int64_t s, int b) { return StatuswordBitsText402(s, b, 3, 0x20, QStringLiteral("Hybrid")); };
     struct Step {
         uint32_t id;
         std::initializer_list<int> data;
-        const char* comment;
+        QString comment;
     };
     const Step steps[] = {
-        {0x1C1, {0x37, 0x02}, "'Pdo1Tx,  S27"},                          // first statusword: state, no bits
-        {0x1C1, {0x37, 0x06}, "'Pdo1Tx,  B10:0637:3"},                   // bit 10 changed, same state
-        {0x1C2, {0x40, 0x00}, "'Pdo1Tx"},                                // another node: not decoded
-        {0x2C1, {0x40, 0x02, 0x10, 0x27, 0, 0}, "'Pdo2Tx,  S40, B10:0240:3, B4:0240:3:32:Hybrid,  10000"},
-        {0x1C1, {0x40, 0x02}, "'Pdo1Tx"},                                // nothing changed
-        {0x3C1, {0x90, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}, "'Pdo3Tx,  S00, B9:0090:3, B7:0090:3, B4:0090:3:32:Hybrid,  -1"},
+        // first statusword: its state, no bits
+        {0x1C1, {0x37, 0x02}, "'Pdo1Tx,  " + StateName402(0x0237)},
+        // bit 10 changed, same state
+        {0x1C1, {0x37, 0x06}, "'Pdo1Tx,  " + bit(0x0637, 10)},
+        // another node: not decoded
+        {0x1C2, {0x40, 0x00}, "'Pdo1Tx"},
+        {0x2C1, {0x40, 0x02, 0x10, 0x27, 0, 0},
+         "'Pdo2Tx,  " + StateName402(0x0240) + ", " + bit(0x0240, 10) + ", " + bit(0x0240, 4) + ",  10000"},
+        // nothing changed
+        {0x1C1, {0x40, 0x02}, "'Pdo1Tx"},
+        {0x3C1, {0x90, 0x00, 0xFF, 0xFF, 0xFF, 0xFF},
+         "'Pdo3Tx,  " + StateName402(0x0090) + ", " + bit(0x0090, 9) + ", " + bit(0x0090, 7) + ", " + bit(0x0090, 4) + ",  -1"},
     };
     for (const Step& s : steps) {
         const CanMsg m = frame(s.id, static_cast<int>(s.data.size()), s.data);
         const QString line = traceOne(1, "<< ", m);
         const QString comment = line.mid(line.indexOf(u'\'')).chopped(2);
-        EXPECT_EQ(comment, QString::fromLatin1(s.comment)) << line.toStdString();
+        EXPECT_EQ(comment, s.comment) << line.toStdString();
     }
-}
-
-TEST_F(TraceLines, MissingCia402TextsLeaveTheCommentShort)
-{
-    // Without the CiA 402 texts, a state change adds nothing.
-    HookGuard restore;
-    cia402hook::StateName402 = nullptr;
-    cia402hook::StatuswordBitsText402 = nullptr;
-    link().glbNodeId = 0x41;
-    EXPECT_EQ(traceOne(1, "<< ", frame(0x1C1, 2, {0x37, 0x02})),
-              kRx + "Id=01C1, Rtr=00, Data= 37 02" + blanks(22) + "'Pdo1Tx\r\n");
+    EXPECT_EQ(StateName402(0x0237), QStringLiteral("Operation Enabled"));
 }

@@ -82,7 +82,8 @@ bool RewriteSettings(const QString& path, int own, const QStringList& ownKeyLine
     QByteArray bytes;
     for (const QString& l : out) bytes += l.toLatin1() + "\r\n";
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
+    // Unbuffered, so a short write (a full disk) shows here and the old file stays.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
     if (f.write(bytes) != bytes.size()) {
         f.cancelWriting();
         return false;

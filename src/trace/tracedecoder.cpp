@@ -5,7 +5,7 @@
 #include "link/link.h"
 #include "link/textconv.h"
 #include "link/valuehelpers.h"
-#include "trace/cia402_hook.h"
+#include "app/cia402_texts.h"
 
 namespace {
 
@@ -256,7 +256,7 @@ QString TraceDecoder::SdoFrameKind(uint32_t cobId, const QString& data)
 QString TraceDecoder::StatuswordTraceText(int32_t s, const TraceContext& ctx)
 {
     QString text;
-    if ((TracePrevStatusword & 0x6F) != (s & 0x6F)) text = cia402hook::StateName(s);
+    if ((TracePrevStatusword & 0x6F) != (s & 0x6F)) text = StateName402(s);
     const int32_t prev = TracePrevStatusword & 0xFF90;
     const int32_t changed = prev ^ (s & 0xFF90);
     if (changed != 0 && prev != 0) {
@@ -265,7 +265,7 @@ QString TraceDecoder::StatuswordTraceText(int32_t s, const TraceContext& ctx)
             if (i == 6 || i == 5) continue;
             if (!(changed & (1 << i))) continue;
             if (!text.isEmpty()) text += QStringLiteral(", ");
-            text += cia402hook::BitsText(s, i, m, ctx.glbFactoryConfig, ctx.glbUnitType);
+            text += StatuswordBitsText402(s, i, m, ctx.glbFactoryConfig, ctx.glbUnitType);
         }
     }
     TracePrevStatusword = s;

@@ -4,7 +4,7 @@
 
 #include "app/vantor.h"
 #include "link/textconv.h"
-#include "trace/cia402_hook.h"
+#include "app/form1.h"
 #include "trace/form9.h"
 
 QString TraceWriter::StampText(double stamp)
@@ -47,7 +47,7 @@ TraceContext TraceWriter::context()
     ctx.glbNodeId = app_.link.glbNodeId;
     ctx.glbUnitType = app_.st.glbUnitType;
     ctx.glbFactoryConfig = app_.st.glbFactoryConfig;
-    ctx.modeOfOperation = [this] { return static_cast<int>(vb::Val(vb::Left(cia402hook::ModeShown(app_), 2))); };
+    ctx.modeOfOperation = [this] { return static_cast<int>(vb::Val(vb::Left(app_.form1().Text6061->text(), 2))); };
     return ctx;
 }
 
