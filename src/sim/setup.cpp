@@ -1,7 +1,11 @@
 #include "sim/setup.h"
 
+#include "sim/grid_objects.h"
 #include "sim/simdrive.h"
 
 namespace sim {
-void SetUpStandardDrive(SimDrive&) {}
+void SetUpStandardDrive(SimDrive& drive)
+{
+    InstallGridObjects(drive);
+}
 } // namespace sim
