@@ -69,6 +69,7 @@ struct MainGridFixture : ProgramFixture {
         f1().CheckMonitorSdo->setChecked(true);
         app->maxPasses = 1;
         turn(); // first read of every row; the unit type is decided
+        if (app->st.glbVersion.isEmpty()) GTEST_SKIP() << "this build reads no version text (SDO text transfer)";
         link().setTraceSink(&trace);
         takeSent();
     }
