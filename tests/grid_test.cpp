@@ -163,14 +163,13 @@ TEST_F(MainGridFixture, OutOfRangeEntryIsReportedInTheMessageList)
 
 TEST_F(MainGridFixture, ReadOnlyRowIgnoresTyping)
 {
-    drive->od().set(0x6064, 0, 4321);
-    enter(1, QStringLiteral("77"));
-    EXPECT_EQ(Tag(cell(1)), QStringLiteral("ROR"));
+    drive->od().set(0x5231, 0, 4321);
+    enter(13, QStringLiteral("77"));
+    EXPECT_EQ(Tag(cell(13)), QStringLiteral("ROR"));
     turn();
-    const auto sent = takeSent();
-    EXPECT_TRUE(downloads(sent, 0x6064, 0).empty());
-    EXPECT_EQ(cell(1)->text(), QStringLiteral("4321"));
-    EXPECT_EQ(f1().grid->cellColour(1), f1().grid->windowColour());
+    EXPECT_TRUE(downloads(takeSent(), 0x5231, 0).empty());
+    EXPECT_EQ(cell(13)->text(), QStringLiteral("4321")) << "the next read replaces what was typed";
+    EXPECT_EQ(f1().grid->cellColour(13), f1().grid->windowColour());
 }
 
 TEST_F(MainGridFixture, CellBeingTypedIsGreyAndNotPolledUntilEnter)
