@@ -250,6 +250,7 @@ void IndexGrid::writeStep(int k, const GridRow& r)
     const QString typed = cell->text();
     std::optional<double> value;
     if (r.hex) {
+        // Hexadecimal digits are an unsigned number: "8000" into a four-byte row is 00008000h.
         if (auto v = vb::ParseHex(vb::Left(typed, 2 * r.size).trimmed())) value = static_cast<double>(*v);
     } else if (auto v = vb::ParseDecimal(vb::Left(typed, 2 * r.size + 3).trimmed())) {
         value = std::nearbyint(*v);
