@@ -28,6 +28,14 @@ struct AppState {
     int ControlwordCopy = 0;
     bool HelpWindowClosed = false;
 
+    // --- main window's CiA 402 requests (served on the main window's refresh turn) ---
+    bool PendingModeWrite = false;
+    int16_t PendingModeValue = 0;
+    bool PendingMovePosition = false, PendingMoveVelocity = false, PendingMoveTorque = false;
+    int32_t MoveTargetPosition = 0, MoveTargetVelocity = 0, MoveTargetTorque = 0;
+    bool MoveRelative = false, MoveImmediate = false;
+    double ExerciseSeconds = 0;  // exercise step timer; -2 makes the first move on the next turn
+
     // working directory of the settings file
     QString glbWorkDir;
 };

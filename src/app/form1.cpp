@@ -6,11 +6,16 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <QDir>
+
 #include "app/forms.h"
+#include "app/settings.h"
 #include "app/vantor.h"
 #include "link/textconv.h"
 
 namespace {
+constexpr int kTwipsPerPixel = 15; // window positions are kept in twips
+
 QLineEdit* smallBox(const QString& text = QString(), int width = 40)
 {
     auto* e = new QLineEdit(text);
@@ -28,7 +33,7 @@ Form1::Form1(Vantor& app) : VForm(app, 1, QString::fromLatin1(WindowCaption(1)))
     top->addLayout(rightColumn, 1);
 
     // Adapter group
-    auto* adapterBox = new QGroupBox(QStringLiteral("CAN adapter"));
+    auto* adapterBox = new QGroupBox;
     auto* ag = new QGridLayout(adapterBox);
     CAN_InitKey = new QPushButton(QStringLiteral("CAN_Init"));
     CAN_CloseKey = new QPushButton(QStringLiteral("CAN_Close"));
@@ -40,7 +45,14 @@ Form1::Form1(Vantor& app) : VForm(app, 1, QString::fromLatin1(WindowCaption(1)))
     Label2 = new QLabel(QStringLiteral("Closed"));
     LabelCanStatus = new QLabel;
     CheckMonitorSdo = new QCheckBox(QStringLiteral("Cycle Reading of Indexes"));
+    CheckMonitorSdo->setToolTip(QStringLiteral("Background must be on to Cycle Reading of Indexes"));
     Text1_NodeId = smallBox(QStringLiteral("41"));
+    Label8glbNodeId = new QLabel(QStringLiteral("for NodeId ??"));
+    Label8glbNodeId->setToolTip(QStringLiteral("Type new value in LSS box, then cycle background for new NodeId"));
+    Label8glbUnitType = new QLabel(QStringLiteral("for UnitType ??"));
+    Label8glbUnitType->setToolTip(QStringLiteral("Click to switch unit type"));
+    cmdBackground = new QPushButton(QStringLiteral("Background is On"));
+    cmdBackground->setToolTip(QStringLiteral("To Monitor the CAN Bus"));
     ag->addWidget(CAN_InitKey, 0, 0);
     ag->addWidget(CAN_CloseKey, 0, 1);
     ag->addWidget(CAN_StatusKey, 1, 0);
@@ -48,17 +60,20 @@ Form1::Form1(Vantor& app) : VForm(app, 1, QString::fromLatin1(WindowCaption(1)))
     ag->addWidget(ListBox1_BaudSelect, 0, 2, 3, 1);
     ag->addWidget(Label2, 2, 0, 1, 2);
     ag->addWidget(LabelCanStatus, 3, 0, 1, 3);
-    ag->addWidget(new QLabel(QStringLiteral("NodeId (hex)")), 4, 0);
-    ag->addWidget(Text1_NodeId, 4, 1);
-    ag->addWidget(CheckMonitorSdo, 5, 0, 1, 3);
+    ag->addWidget(Text1_NodeId, 4, 0);
+    ag->addWidget(Label8glbNodeId, 4, 1);
+    ag->addWidget(Label8glbUnitType, 4, 2);
+    ag->addWidget(cmdBackground, 5, 0);
+    ag->addWidget(CheckMonitorSdo, 5, 1, 1, 2);
     leftColumn->addWidget(adapterBox);
 
     // Tick displays and link counters
-    auto* linkBox = new QGroupBox(QStringLiteral("Link"));
+    auto* linkBox = new QGroupBox;
     auto* lg = new QGridLayout(linkBox);
     TextTimerDisplay = smallBox(QString(), 100);
-    Label8glbNodeId = new QLabel(QStringLiteral(" for NodeId "));
-    Label8glbUnitType = new QLabel(QStringLiteral(" UnitType "));
+    TextTimerDisplay->setToolTip(QStringLiteral("Timer Counter in Sec"));
+    Label9 = new QLabel(QStringLiteral(" Background Clock"));
+    Label34 = new QLabel(QStringLiteral("IN          OUT"));
     for (int i = 0; i < 2; ++i) {
         Text1SDOQueSize[i] = smallBox(QStringLiteral("0"), 30);
         Text1MiscQueSize[i] = smallBox(QStringLiteral("0"), 30);
@@ -67,22 +82,23 @@ Form1::Form1(Vantor& app) : VForm(app, 1, QString::fromLatin1(WindowCaption(1)))
     LblWrngIndx = new QLabel(QStringLiteral("0"));
     Lbl1RxOverTime = new QLabel(QStringLiteral("0"));
     Text1Overtime = smallBox(QStringLiteral("311"), 60);
+    Label5 = new QLabel(QStringLiteral("glbNoReplyTimeouts="));
+    Label12 = new QLabel(QStringLiteral("glbWrongIndexReply="));
+    Label33 = new QLabel(QStringLiteral("glbRxOvertime="));
     lg->addWidget(TextTimerDisplay, 0, 0);
-    lg->addWidget(Label8glbNodeId, 0, 1);
-    lg->addWidget(Label8glbUnitType, 0, 2);
-    lg->addWidget(new QLabel(QStringLiteral("SdoQue")), 1, 0);
-    lg->addWidget(Text1SDOQueSize[0], 1, 1);
-    lg->addWidget(Text1SDOQueSize[1], 1, 2);
-    lg->addWidget(new QLabel(QStringLiteral("MiscQue")), 2, 0);
-    lg->addWidget(Text1MiscQueSize[0], 2, 1);
-    lg->addWidget(Text1MiscQueSize[1], 2, 2);
-    lg->addWidget(new QLabel(QStringLiteral("glbNoReplyTimeouts=")), 3, 0);
-    lg->addWidget(LblNoReply, 3, 1);
-    lg->addWidget(new QLabel(QStringLiteral("glbWrongIndexReply=")), 4, 0);
-    lg->addWidget(LblWrngIndx, 4, 1);
-    lg->addWidget(new QLabel(QStringLiteral("glbRxOvertime=")), 5, 0);
-    lg->addWidget(Lbl1RxOverTime, 5, 1);
-    lg->addWidget(Text1Overtime, 5, 2);
+    lg->addWidget(Label9, 0, 1, 1, 2);
+    lg->addWidget(Label34, 1, 1, 1, 2);
+    lg->addWidget(Text1SDOQueSize[1], 2, 1);
+    lg->addWidget(Text1SDOQueSize[0], 2, 2);
+    lg->addWidget(Text1MiscQueSize[1], 3, 1);
+    lg->addWidget(Text1MiscQueSize[0], 3, 2);
+    lg->addWidget(Label5, 4, 0);
+    lg->addWidget(LblNoReply, 4, 1);
+    lg->addWidget(Label12, 5, 0);
+    lg->addWidget(LblWrngIndx, 5, 1);
+    lg->addWidget(Label33, 6, 0);
+    lg->addWidget(Lbl1RxOverTime, 6, 1);
+    lg->addWidget(Text1Overtime, 6, 2);
     leftColumn->addWidget(linkBox);
 
     List1 = new QListWidget;
@@ -96,6 +112,7 @@ Form1::Form1(Vantor& app) : VForm(app, 1, QString::fromLatin1(WindowCaption(1)))
 
     buildGrid();
     buildControls();
+    Form_Load();
 
     connect(CAN_InitKey, &QPushButton::clicked, this, [this] { CAN_InitKey_Click(); });
     connect(CAN_CloseKey, &QPushButton::clicked, this, [this] { CAN_CloseKey_Click(); });
@@ -105,9 +122,58 @@ Form1::Form1(Vantor& app) : VForm(app, 1, QString::fromLatin1(WindowCaption(1)))
 
 void Form1::closeEvent(QCloseEvent* e)
 {
-    // Closing the main window ends the program's loop.
-    e->accept();
+    // Closing the main window ends the program's loop: the window is kept, only hidden.
+    Form_QueryUnload();
+    e->ignore();
     hide();
+}
+
+void Form1::Form_Load()
+{
+    auto& st = app().st;
+    if (st.glbWorkDir.isEmpty()) st.glbWorkDir = settings::WorkDirFor(QDir::toNativeSeparators(QDir::currentPath()));
+    const auto items = settings::ReadBlockItems(settings::FilePath(st.glbWorkDir), 1);
+    if (!items) return; // no file: the design values stay
+    for (const QString& item : *items) {
+        QString key, value;
+        settings::SplitItem(item, key, value);
+        const double number = vb::Val(value);
+        // A value the window cannot take ends the reading; the keys before it stay applied.
+        if (number > 2147483647.0) return;
+        const int n = number < 0 ? 0 : static_cast<int>(number);
+        if (key == QStringLiteral("Left")) {
+            move(n / kTwipsPerPixel, y());
+        } else if (key == QStringLiteral("Top")) {
+            move(x(), n / kTwipsPerPixel);
+        } else if (key == QStringLiteral("NodeId")) {
+            Text1_NodeId->setText(value);
+        } else if (key == QStringLiteral("NodeBaud")) {
+            if (n >= ListBox1_BaudSelect->count()) return;
+            ListBox1_BaudSelect->setCurrentRow(n);
+        }
+    }
+}
+
+void Form1::Form_QueryUnload()
+{
+    auto& st = app().st;
+    auto& adapter = app().link.adapter();
+    if (Label2->text().left(7) == QStringLiteral("Initted")) {
+        const uint32_t status = adapter.CAN_Close();
+        Label2->setText(QStringLiteral("Closed, ") + QString::number(status));
+    } else {
+        st.glbRetCanStatus = adapter.CAN_Status();
+        Label2->setText(QStringLiteral("Closed, ") + QString::number(st.glbRetCanStatus));
+    }
+    cmdBackground->setText(QStringLiteral("Background is Off"));
+    const QStringList keys = {
+        QStringLiteral("Left=") + QString::number(x() * kTwipsPerPixel),
+        QStringLiteral("Top=") + QString::number(y() * kTwipsPerPixel),
+        QStringLiteral("NodeId=") + Text1_NodeId->text(),
+        QStringLiteral("NodeBaud=") + QString::number(ListBox1_BaudSelect->currentRow()),
+    };
+    // No message on failure: a file that cannot be read or written is left as it was.
+    settings::RewriteSettings(settings::FilePath(st.glbWorkDir), 1, keys, 1, 14);
 }
 
 void Form1::AddMsgListLine(const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 // The main window.
 #include <array>
+#include <vector>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +53,115 @@ public:
     std::array<QLabel*, 21> LabelIdx{};
     std::array<QLabel*, 21> LabelOfIdx{};
     std::array<QLineEdit*, 21> TextOfIndex{};
+
+    // --- control set and commands (form1_controls.cpp); settings (form1.cpp) ---
+    // connection and polling
+    QPushButton* cmdBackground;
+    QLabel* Label9;
+    QLineEdit* Text1CycleTimeS;
+    QLabel* Label1;
+    QLineEdit* Text1_AppVersion;
+    // link counters
+    QLabel* Label5;
+    QLabel* Label12;
+    QLabel* Label33;
+    QLabel* Label34;
+    // message lists
+    QListWidget* List2MotorState;
+    QPushButton* CmdClearScreen1MsgBds;
+    // CiA 402 panel
+    QLineEdit* Text6041;
+    std::array<QLineEdit*, 16> Text6041Bit{};
+    std::array<QCheckBox*, 16> Check6041BitLatch{};
+    QPushButton* Cmd6041BitLatchClear;
+    std::array<QLineEdit*, 2> Text402State{};
+    QLineEdit* Text6061;
+    QLabel* Label22;
+    QLabel* Label3;
+    QLabel* Label21;
+    QLabel* Label20;
+    QPushButton* cmdOperToggle;
+    QPushButton* CmdOperToggleBack;
+    QPushButton* cmdImed;
+    QPushButton* cmdRelAbsN;
+    QPushButton* cmdHalt;
+    QPushButton* Cmd_StartStopHoming;
+    QPushButton* Cmd_StartStopHomeMethod35;
+    QLabel* Label_HomingButton;
+    QPushButton* Cmd1Exercise;
+    QLineEdit* TextExerciseValue;
+    QLineEdit* Text2VelAct;
+    QLabel* LblVelStats;
+    QLineEdit* Text5246;
+    QLineEdit* Text5247;
+    QLabel* Label25;
+    QLabel* Label35;
+    QLabel* Label18;
+    QLabel* Label19;
+    QLabel* Label16;
+    QPushButton* CmdVisibleInvisible;
+    // NMT and LSS
+    QLabel* Label10;
+    std::array<QPushButton*, 5> CmdNmt{};
+    QPushButton* Cmd1HelpResetAndNMT;
+    QLabel* Label7;
+    QPushButton* Cmd1SetNodeId;
+    QPushButton* Cmd1Help_LSS_Baudrate;
+    QPushButton* CmdDetermineBaudAndNodeId;
+    QPushButton* CmdScanNodes;
+    // upgrade, reset, store and restore
+    QPushButton* Cmd1UpgradeMode;
+    QPushButton* CmdUpgradePt1;
+    QPushButton* CmdResetUnit;
+    QPushButton* Cmd1SaveWindow;
+    QPushButton* Cmd1LoadWindow;
+    QLineEdit* Text1Idx1010h1Status;
+    QLineEdit* Text1NvmStoreTimeMs;
+    // memory dumps, tests, help, graph
+    QPushButton* CmdReadNvmFlash;
+    QPushButton* CmdReadRam;
+    QPushButton* CmdReadRamRenesas;
+    QPushButton* Cmd1_StoreSetup;
+    QPushButton* Cmd_SequenceTest;
+    QPushButton* Cmd38_Test;
+    QPushButton* Cmd1_AbsRefLost;
+    QPushButton* Cmd1_Help_Velocity_Filter;
+    QPushButton* Cmd1HelpRollover;
+    QPushButton* Cmd1DisplayForm2;
+    // one button per further window (CmdNodeAndBaud and CmdHybrid among them), by object name
+    std::vector<QPushButton*> windowButtons;
+    QPushButton* windowButton(const QString& name) const;
+
+    void CheckMonitorSdo_Click();
+    void CmdNmt_Click(int index);
+    void Text1_NodeId_KeyPress(int keyAscii);
+    void ListBox1_BaudSelect_Scroll();
+    void CmdVisibleInvisible_Click();
+    void CmdClearScreen1MsgBds_Click();
+    void cmdBackground_Click();
+    void Cmd1SaveWindow_Click();
+    void Cmd1LoadWindow_Click();
+    void Cmd1DisplayForm2_Click();
+    void Cmd1UpgradeMode_Click();
+    void cmdOperToggle_Click();
+    void CmdOperToggleBack_Click();
+    void cmdHalt_Click();
+    void cmdImed_Click();
+    void cmdRelAbsN_Click();
+    void Cmd_StartStopHoming_Click();
+    void Cmd_StartStopHomeMethod35_Click();
+    void Cmd6060_Click(int index);
+    void Text6061_KeyPress(int keyAscii);
+    void Label22_Click();
+    void Text402State_KeyPress(int index, int keyAscii);
+    void Cmd6041BitLatchClear_Click();
+    void Cmd1Exercise_Click();
+    void Form_Click();
+    // Settings: the main window's block of the settings file is applied when the window is made
+    // and the file is rewritten when the window is closed.
+    void Form_Load();
+    void Form_QueryUnload();
+    // --- end of control set and commands ---
 
     // Parts of the window built in their own files.
     void buildGrid();       // the main index grid

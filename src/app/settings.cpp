@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace settings {
@@ -67,8 +68,11 @@ bool RewriteSettings(const QString& path, int own, const QStringList& ownKeyLine
 {
     QStringList old;
     if (QFile::exists(path)) {
+        // A file that is there but cannot be read or written is kept as it is: rewriting it would
+        // lose the other windows' blocks or override the user's write protection.
+        if (!QFileInfo(path).isWritable()) return false;
         auto read = ReadIniLines(path);
-        if (!read) return false; // there but unreadable: keep it as it is
+        if (!read) return false;
         old = *read;
     }
     QStringList out;

@@ -2,12 +2,27 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QTime>
+#include <QDateTime>
+#include <chrono>
+#include <cmath>
 #include <QTimer>
 
 double SystemClock::Timer()
 {
-    return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+    // Local time of day with sub-millisecond resolution.
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const double unixSeconds = duration<double>(now.time_since_epoch()).count();
+    static qint64 lastMinute = -1;
+    static int offset = 0;
+    const qint64 minute = static_cast<qint64>(unixSeconds / 60);
+    if (minute != lastMinute) { // the zone offset can only change on a minute boundary
+        offset = QDateTime::currentDateTime().offsetFromUtc();
+        lastMinute = minute;
+    }
+    double t = std::fmod(unixSeconds + offset, 86400.0);
+    if (t < 0) t += 86400.0;
+    return t;
 }
 
 double FakeClock::Timer()
@@ -36,6 +51,7 @@ void QtEventPump::WaitForInput(int ms)
     // A single-shot timer bounds the wait; any other event (a click, a frame notifier) ends it sooner.
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     timer.start(ms);
     dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
 }

@@ -162,7 +162,7 @@ uint32_t Link::SdoSendWriteRequest(int node, uint32_t index, int sub, int64_t va
 void Link::overtimeCheck(double elapsedMs)
 {
     if (elapsedMs > vb::Val(ui_.overtimeText())) {
-        ui_.setOvertimeText(QString::number(static_cast<int64_t>(elapsedMs)));
+        ui_.setOvertimeText(QString::number(qRound64(elapsedMs)));
         ++glbRxOvertime;
         ui_.showRxOvertime(QLocale::system().toString(static_cast<qlonglong>(glbRxOvertime)));
     }
@@ -180,19 +180,43 @@ void Link::countWrongIndex()
     ui_.showWrongIndex(QString::number(glbWrongIndexReply));
 }
 
+void Link::sdoErrRetLine(uint32_t status, uint32_t index, int sub)
+{
+    AddMsgListLine(QStringLiteral("ErrRet=") + vb::Str(status) + QStringLiteral(", Index =") + HexFixed(index, 2) +
+                   QStringLiteral("h.") + QString::number(sub));
+}
+
+void Link::sdoMismatchLine(uint32_t index, int sub, uint32_t gotIndex, int gotSub, const char* separator)
+{
+    const QString sep = QString::fromLatin1(separator);
+    AddMsgListLine(QStringLiteral("Err=Mismatch, ExpIndex =") + HexFixed(index, 2) + sep + QString::number(sub) +
+                   QStringLiteral(", ActIndex =") + HexFixed(gotIndex, 2) + sep + QString::number(gotSub));
+}
+
+uint32_t Link::sdoNodeReply(int node, CanMsg& frame)
+{
+    for (;;) {
+        CanMsg got = frame;
+        const uint32_t status = SdoWaitReply(node, got);
+        if (status != 0) return status;
+        // SdoWaitReply hands out parked replies of any node; only this node's reply answers us.
+        if (got.ID != static_cast<uint32_t>(0x580 + node)) continue;
+        for (int i = got.dataLen(); i < 8; ++i) got.DATA[i] = 0;
+        frame = got;
+        return 0;
+    }
+}
+
 double Link::SdoReadIndex(uint32_t index, int sub, bool isSigned)
 {
     CanMsg rec;       // the node's last reply (zero-filled until one comes)
-    bool replied = false;
-    uint32_t gotIndex = 0;
-    int gotSub = 0;
     const uint32_t wantIndex = index & 0xFFFF;
-    for (int pass = 0; pass <= 3; ++pass) {
+    const int wantSub = sub & 0xFF;
+    bool matched = false;
+    for (int pass = 0; pass <= 3 && !matched; ++pass) {
         if (pass == 0 || pass == 2) {
             const uint32_t st = SdoSendReadRequest(glbNodeId, index, sub, false);
-            if (st != 0)
-                AddMsgListLine(QStringLiteral("ErrRet=") + vb::Str(st) + QStringLiteral(", Index =") +
-                               HexFixed(index, 2) + QStringLiteral("h.") + QString::number(sub));
+            if (st != 0) sdoErrRetLine(st, index, sub);
         }
         const double start = clock_.Timer() * 1000.0;
         int count = 0;
@@ -200,40 +224,38 @@ double Link::SdoReadIndex(uint32_t index, int sub, bool isSigned)
         double elapsed;
         for (;;) {
             elapsed = elapsedSince(start);
-            CanMsg frame = rec;
-            status = SdoWaitReply(glbNodeId, frame);
-            if (status == 0) rec = frame;
+            status = sdoNodeReply(glbNodeId, rec);
             if (elapsed >= 311) pump_.DoEvents();
             ++count;
             if (status == 0 || status == READ_ABORT || (elapsed >= 151 && count >= 2)) break;
         }
         overtimeCheck(elapsed);
-        if (status == 0) replied = true;
-        gotIndex = rec.DATA[2] * 256u + rec.DATA[1];
-        gotSub = rec.DATA[3];
         if (status != 0) {
             countNoReply();
             pump_.DoEvents();
-        } else if (gotIndex != wantIndex || gotSub != sub) {
+            continue;
+        }
+        const uint32_t gotIndex = rec.DATA[2] * 256u + rec.DATA[1];
+        const int gotSub = rec.DATA[3];
+        matched = gotIndex == wantIndex && gotSub == wantSub;
+        if (!matched) {
             countWrongIndex();
-            AddMsgListLine(QStringLiteral("Err=Mismatch, ExpIndex =") + HexFixed(index, 2) + QStringLiteral("h.") +
-                           QString::number(sub) + QStringLiteral(", ActIndex =") + HexFixed(gotIndex, 2) +
-                           QStringLiteral("h.") + QString::number(gotSub));
+            sdoMismatchLine(index, sub, gotIndex, gotSub, "h.");
             pump_.DoEvents();
         }
-        if (replied && gotIndex == wantIndex && gotSub == sub) break;
     }
     LastSdoReply = rec;
-    if (!replied || gotIndex != wantIndex || gotSub != sub) {
-        // No reply for this object came: report a failed read rather than some other frame's bytes.
+    if (!matched) {
+        // No reply for this object came (none at all, or only replies naming another object):
+        // a failed read, never the bytes of some other frame.
         SdoReadOk = false;
         return kNoReplyValue;
     }
-    SdoReadOk = true;
     if (rec.DATA[0] == 0x80) {
         SdoReadOk = false;
         return kAbortValue;
     }
+    SdoReadOk = true;
     return SdoReplyValue(rec, isSigned);
 }
 
@@ -245,9 +267,7 @@ int Link::SdoWriteIndex(uint32_t index, int sub, int64_t value, int size, bool t
     uint32_t status;
     double elapsed;
     for (;;) {
-        CanMsg frame = rec;
-        status = SdoWaitReply(glbNodeId, frame);
-        if (status == 0) rec = frame;
+        status = sdoNodeReply(glbNodeId, rec);
         pump_.DoEvents();
         elapsed = elapsedSince(start);
         if (status == 0 || elapsed >= 151) break;

@@ -109,8 +109,17 @@ public:
     static constexpr int kNoReplyWriteCode = 9;
 
     // --- SDO client, texts (segmented) ---
+    // Text of the object (one character per byte, Latin-1); empty when the node does not answer
+    // the initiate, aborts it or announces size 0. A segment request without reply ends the
+    // upload with the characters received so far.
     QString SdoReadString(uint32_t index, int sub, bool trace);
+    // 0 when every request was answered; the non-zero status of the first reply wait that got no
+    // reply (the transfer stops there); kStringWriteAborted after an abort (the transfer stops);
+    // kStringWriteOtherIndex / kStringWriteOtherSub when the initiate reply named another object.
     int SdoWriteString(uint32_t index, int sub, const QString& text);
+    static constexpr int kStringWriteOtherIndex = 2;
+    static constexpr int kStringWriteOtherSub = 3;
+    static constexpr int kStringWriteAborted = 8;
 
     // --- single timed exchanges and the test-report line ---
     static double SdoReplyValue(const CanMsg& frame, bool isSigned);
@@ -126,6 +135,14 @@ public:
     void emptyQueues();
 
 private:
+    // SdoWaitReply for the node's own reply: a parked reply of another node is set aside, and the
+    // data bytes past LEN read as 0.
+    uint32_t sdoNodeReply(int node, CanMsg& frame);
+    // The reply wait of the text transfers: up to about 2.3 s; elapsed is taken at the start of
+    // its last attempt.
+    uint32_t sdoTextReplyWait(CanMsg& reply, double& elapsed);
+    void sdoErrRetLine(uint32_t status, uint32_t index, int sub);
+    void sdoMismatchLine(uint32_t index, int sub, uint32_t gotIndex, int gotSub, const char* separator);
     // After a read that yielded nothing: let the CPU rest until input may be there.
     void idle(double remainingMs);
     double elapsedSince(double startMs);

@@ -127,7 +127,7 @@ int SimBus::msUntilInput()
         if (n >= 0 && (best < 0 || n < best)) best = n;
     }
     if (best < 0) return -1;
-    return static_cast<int>(best + 0.999);
+    return static_cast<int>(best); // rather a little early than late
 }
 
 } // namespace sim

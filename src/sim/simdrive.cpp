@@ -113,7 +113,7 @@ void SimDrive::sendSdo(const uint8_t d[8])
 {
     CanMsg r;
     r.ID = 0x580 + nodeId_;
-    r.LEN = 8;
+    r.LEN = static_cast<uint8_t>(sdoReplyLen < 0 ? 0 : sdoReplyLen > 8 ? 8 : sdoReplyLen);
     for (int i = 0; i < 8; ++i) r.DATA[i] = d[i];
     if (send) send(r);
 }
@@ -135,6 +135,10 @@ void SimDrive::sendAbort(uint32_t index, int sub, uint32_t code)
 void SimDrive::serveSdo(const CanMsg& req)
 {
     ++sdoRequests;
+    if (sdoSilentRequests != 0) {
+        if (sdoSilentRequests > 0) --sdoSilentRequests;
+        return;
+    }
     const uint8_t* q = req.DATA; // bytes past LEN read as 0: the record is zero-filled by the sender
     const int ccs = q[0] >> 5;
     const uint32_t index = q[1] | (q[2] << 8);
@@ -170,11 +174,16 @@ void SimDrive::serveSdo(const CanMsg& req)
             segData_ = data;
             segPos_ = 0;
             segToggle_ = 0;
+            segCount_ = 0;
         }
         return sendSdo(d);
     }
     case 3: { // upload segment
         if (seg_ != Seg::Upload) return sendAbort(index, sub, Abort::UnknownCommand);
+        if (++segCount_ == sdoAbortAtSegment) {
+            sdoAbortAtSegment = 0;
+            return sendAbort(segIndex_, segSub_, sdoSegmentAbortCode);
+        }
         const int toggle = (q[0] >> 4) & 1;
         if (toggle != segToggle_) return sendAbort(segIndex_, segSub_, Abort::ToggleBit);
         const int left = static_cast<int>(segData_.size()) - segPos_;
@@ -226,11 +235,18 @@ void SimDrive::serveSdo(const CanMsg& req)
         segData_.clear();
         segPos_ = 0;
         segToggle_ = 0;
+        segCount_ = 0;
+        segSized_ = sized;
+        segSize_ = size;
         const uint8_t d[8] = {0x60, q[1], q[2], q[3], 0, 0, 0, 0};
         return sendSdo(d);
     }
     case 0: { // download segment
         if (seg_ != Seg::Download) return sendAbort(index, sub, Abort::UnknownCommand);
+        if (++segCount_ == sdoAbortAtSegment) {
+            sdoAbortAtSegment = 0;
+            return sendAbort(segIndex_, segSub_, sdoSegmentAbortCode);
+        }
         const int toggle = (q[0] >> 4) & 1;
         if (toggle != segToggle_) return sendAbort(segIndex_, segSub_, Abort::ToggleBit);
         const int n = 7 - ((q[0] >> 1) & 7);
@@ -241,6 +257,8 @@ void SimDrive::serveSdo(const CanMsg& req)
             seg_ = Seg::None;
             OdEntry* e = od_.find(segIndex_, segSub_);
             if (!e) return sendAbort(segIndex_, segSub_, Abort::NoObject);
+            if (segSized_ && static_cast<uint32_t>(segData_.size()) != segSize_)
+                return sendAbort(segIndex_, segSub_, Abort::LengthMismatch);
             QByteArray old = e->bytes;
             if (e->isText) e->bytes = segData_;
             else {

@@ -43,6 +43,16 @@ public:
     void serveSdo(const CanMsg& req);
     long sdoRequests = 0;
 
+    // --- faults of the SDO server (tests) ---
+    // The next n SDO requests get no reply at all (-1: none is answered).
+    int sdoSilentRequests = 0;
+    // The n-th segment request (1, 2, ...) of the next segmented upload or download is answered
+    // by an abort with sdoSegmentAbortCode; the count starts again with each initiate. 0: off.
+    int sdoAbortAtSegment = 0;
+    uint32_t sdoSegmentAbortCode = 0x08000000;
+    // Data length of the SDO replies; the bytes past it go out as they are, not cleared.
+    int sdoReplyLen = 8;
+
     // Version text of 100Ah and the factory option word 5001h.1, as the unit reports them.
     void setVersion(const QByteArray& v) { od_.setText(0x100A, 0, v); }
 
@@ -65,6 +75,9 @@ private:
     QByteArray segData_;
     int segPos_ = 0;
     int segToggle_ = 0;
+    int segCount_ = 0;        // segment requests served in this transfer
+    bool segSized_ = false;   // download: size announced in the initiate
+    uint32_t segSize_ = 0;
 };
 
 } // namespace sim

@@ -1,0 +1,91 @@
+// CPU share of the running program while nothing happens on the bus, and how soon a frame that
+// arrives is taken. Runs the real main loop (system clock, Qt event pump) on the simulated bus.
+#include <benchmark/benchmark.h>
+
+#include <QTimer>
+#include <chrono>
+#include <cstring>
+#include <sys/resource.h>
+
+#include "app/form1.h"
+#include "app/vantor.h"
+#include "sim/setup.h"
+#include "sim/simbus.h"
+
+namespace {
+
+double cpuSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// Records when each frame carrying its due time (bus ms, as a double in its data) is taken.
+struct LatencySink : TraceSink {
+    sim::SimBus* bus = nullptr;
+    double worstMs = 0;
+    double sumMs = 0;
+    long count = 0;
+    void TraceCanMsg(int kind, const QString&, const CanMsg& m, double) override
+    {
+        if (kind != 1 || m.ID != 0x181 || m.LEN != 8) return;
+        double due;
+        std::memcpy(&due, m.DATA, sizeof due);
+        const double late = bus->nowMs() - due;
+        worstMs = std::max(worstMs, late);
+        sumMs += late;
+        ++count;
+    }
+    void TraceText(int, const QString&) override {}
+};
+
+void runLoop(benchmark::State& state, bool open)
+{
+    const double seconds = 3.0;
+    for (auto _ : state) {
+        SystemClock clock;
+        QtEventPump pump;
+        ScriptedDialogs dialogs;
+        sim::SimBus bus(clock);
+        sim::SetUpStandardDrive(bus.addDrive(0x41));
+        Vantor app(bus, clock, pump, dialogs);
+        LatencySink sink;
+        sink.bus = &bus;
+        if (open) {
+            app.form1().ListBox1_BaudSelect->setCurrentRow(0);
+            app.form1().CANinit(BaudIndexToCode(0));
+            app.link.setTraceSink(&sink);
+            // A silent bus but for one frame every 250 ms, each due at a time the loop cannot know.
+            for (int i = 1; i * 0.25 < seconds; ++i) {
+                CanMsg m;
+                m.ID = 0x181;
+                m.LEN = 8;
+                const double due = bus.nowMs() + i * 250.0 + (i * 37) % 50;
+                std::memcpy(m.DATA, &due, sizeof due);
+                bus.inject(m, due - bus.nowMs());
+            }
+        }
+        QTimer::singleShot(static_cast<int>(seconds * 1000), &app.form1(), [&] { app.form1().hide(); });
+        const double cpu0 = cpuSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        app.Main();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double cpu = cpuSeconds() - cpu0;
+        state.counters["cpu_share_pct"] = 100.0 * cpu / wall;
+        if (open) {
+            state.counters["frames_taken"] = static_cast<double>(sink.count);
+            state.counters["worst_latency_ms"] = sink.worstMs;
+            state.counters["mean_latency_ms"] = sink.count ? sink.sumMs / sink.count : 0;
+        }
+        app.link.setTraceSink(nullptr);
+    }
+}
+
+void MainLoopIdlePortClosed(benchmark::State& state) { runLoop(state, false); }
+void MainLoopIdlePortOpen(benchmark::State& state) { runLoop(state, true); }
+
+} // namespace
+
+BENCHMARK(MainLoopIdlePortClosed)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MainLoopIdlePortOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,193 @@
+// The settings file: the main window's block survives a restart, other windows' blocks survive
+// the main window's rewrite, and a file that cannot be read or written is left alone.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/settings.h"
+#include "fixture.h"
+
+namespace {
+
+QByteArray Crlf(const QStringList& lines)
+{
+    QByteArray out;
+    for (const QString& l : lines) out += l.toLatin1() + "\r\n";
+    return out;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
+    return f.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST(SettingsFolder, WorkingDirectoryRule)
+{
+    struct Case {
+        const char* cwd;
+        const char* folder;
+    } cases[] = {
+        {"E:\\work", "C:\\temp"},          // another drive
+        {"D:\\tools\\vantor", "D:\\tools\\vantor"},
+        {"C:\\x", "C:\\x"},
+        {"c:\\x", "C:\\temp"},             // the drive test is case-sensitive
+        {"/home/user/run", "/home/user/run"}, // not a drive-letter path: the working directory
+    };
+    for (const auto& c : cases) EXPECT_EQ(settings::WorkDirFor(QString::fromLatin1(c.cwd)), QString::fromLatin1(c.folder)) << c.cwd;
+    EXPECT_EQ(settings::FilePath(QStringLiteral("D:\\tools")), QStringLiteral("D:\\tools\\VIZizadezez.ini"));
+    EXPECT_EQ(settings::FilePath(QStringLiteral("/home/u")), QStringLiteral("/home/u/VIZizadezez.ini"));
+}
+
+struct SettingsTest : ProgramFixture {
+    QTemporaryDir dir;
+    QString path() const { return dir.path() + QStringLiteral("/VIZizadezez.ini"); }
+
+    // A fresh program on the same bus, as after a restart; its settings folder is the test's.
+    Form1& restart(const QString& folder)
+    {
+        app.reset();
+        app = std::make_unique<Vantor>(bus, clock, pump, dialogs);
+        app->st.glbWorkDir = folder;
+        return app->form1();
+    }
+    Form1& restart() { return restart(dir.path()); }
+    void closeMainWindow()
+    {
+        f1().show();
+        f1().close();
+    }
+};
+
+TEST_F(SettingsTest, MainWindowBlockSurvivesRestart)
+{
+    Form1& w = restart();
+    EXPECT_EQ(w.Text1_NodeId->text(), QStringLiteral("41")); // no file: design value
+    openPort();
+    w.move(20, 10);
+    w.Text1_NodeId->setText(QStringLiteral("7F"));
+    w.ListBox1_BaudSelect->setCurrentRow(3);
+    closeMainWindow();
+
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.Label2->text().startsWith(QStringLiteral("Closed, ")));
+    EXPECT_FALSE(bus.isOpen());
+    EXPECT_EQ(w.cmdBackground->text(), QStringLiteral("Background is Off"));
+    EXPECT_EQ(ReadAll(path()), Crlf({"[Start]Form1", "Left=300", "Top=150", "NodeId=7F", "NodeBaud=3", "[End]Form1", ""}));
+
+    Form1& again = restart();
+    EXPECT_EQ(again.x(), 20);
+    EXPECT_EQ(again.y(), 10);
+    EXPECT_EQ(again.Text1_NodeId->text(), QStringLiteral("7F"));
+    EXPECT_EQ(again.ListBox1_BaudSelect->currentRow(), 3);
+}
+
+TEST_F(SettingsTest, OtherWindowsBlocksAreKeptInWindowOrder)
+{
+    WriteAll(path(), Crlf({"stray line", "[Start]Form9", "Left=1", "Font=Courier, 10", "[End]Form9", "",
+                           "[Start]Form20", "X=1", "[End]Form20", "[Start]Form1", "Left=0", "[End]Form1",
+                           "[Start]Form3", "PgmList=a.qrx", "[End]Form3", "[Start]Form10", "Top=5", "[End]Form10"}));
+    restart();
+    f1().move(2, 4);
+    f1().ListBox1_BaudSelect->setCurrentRow(2);
+    closeMainWindow();
+
+    const QStringList main = {"[Start]Form1", "Left=30", "Top=60", "NodeId=41", "NodeBaud=2", "[End]Form1", ""};
+    QStringList expected = main;
+    expected << "";                                                  // window 2
+    expected << "[Start]Form3" << "PgmList=a.qrx" << "[End]Form3" << "";
+    for (int k = 4; k <= 8; ++k) expected << "";
+    expected << "[Start]Form9" << "Left=1" << "Font=Courier, 10" << "[End]Form9" << "";
+    expected << "[Start]Form10" << "Top=5" << "[End]Form10" << "";     // window 10's own block, not window 1's
+    for (int k = 11; k <= 14; ++k) expected << "";
+    const QByteArray first = ReadAll(path());
+    EXPECT_EQ(first.toStdString(), Crlf(expected).toStdString());
+
+    // The next run reads its block back, and its rewrite drops the empty lines again: the file
+    // does not grow from close to close.
+    restart();
+    closeMainWindow();
+    EXPECT_EQ(ReadAll(path()).toStdString(), first.toStdString());
+}
+
+TEST_F(SettingsTest, LongFileKeepsEveryBlock)
+{
+    QStringList lines = {"[Start]Form9"};
+    for (int i = 0; i < 150; ++i) lines << QStringLiteral("Script%1=line %1").arg(i);
+    lines << "[End]Form9";
+    WriteAll(path(), Crlf(lines));
+    restart();
+    closeMainWindow();
+    const QByteArray after = ReadAll(path());
+    EXPECT_TRUE(after.contains(Crlf(lines))) << "the message screen's block was lost";
+    EXPECT_TRUE(after.startsWith("[Start]Form1\r\n"));
+}
+
+TEST_F(SettingsTest, LoadingAppliesKeysUntilAValueIsRefused)
+{
+    struct Case {
+        const char* name;
+        QStringList block;
+        int left, top;
+        const char* nodeId;
+        int baud;
+    } cases[] = {
+        {"negative positions and baud become 0", {"Left=-300", "Top=-15", "NodeBaud=-1"}, 0, 0, "41", 0},
+        {"item ends at a comma; the rest ends the reading", {"NodeId=7F,3", "NodeBaud=5"}, 0, 0, "7F", -1},
+        {"baud beyond the list stops the reading", {"Left=150", "NodeBaud=12", "NodeId=22"}, 10, 0, "41", -1},
+        {"unknown keys are ignored", {"Colour=red", "Top=45", "NodeId=10"}, 0, 3, "10", -1},
+        {"an empty line ends the block", {"Left=150", "", "NodeId=22"}, 10, 0, "41", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines = {"[Start]Form3", "Left=999", "[End]Form3", "[Start]Form1"};
+        lines << c.block << "[End]Form1";
+        WriteAll(path(), Crlf(lines));
+        Form1& w = restart();
+        EXPECT_EQ(w.x(), c.left);
+        EXPECT_EQ(w.y(), c.top);
+        EXPECT_EQ(w.Text1_NodeId->text(), QString::fromLatin1(c.nodeId));
+        EXPECT_EQ(w.ListBox1_BaudSelect->currentRow(), c.baud);
+    }
+
+    // A file without the main window's block changes nothing.
+    WriteAll(path(), Crlf({"[Start]Form9", "NodeId=55", "[End]Form9"}));
+    EXPECT_EQ(restart().Text1_NodeId->text(), QStringLiteral("41"));
+}
+
+TEST_F(SettingsTest, FileThatCannotBeWrittenIsLeftAsItWas)
+{
+    // A folder that does not exist: nothing is written, and the window still closes.
+    const QString missing = dir.path() + QStringLiteral("/no/such/folder");
+    Form1& w = restart(missing);
+    closeMainWindow();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(QFile::exists(missing + QStringLiteral("/VIZizadezez.ini")));
+
+    // A settings path that cannot be read (a folder of that name) stays as it is.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("VIZizadezez.ini")));
+    restart();
+    closeMainWindow();
+    EXPECT_TRUE(QFileInfo(path()).isDir());
+}
+
+TEST_F(SettingsTest, WriteProtectedFileKeepsItsContent)
+{
+    const QByteArray old = Crlf({"[Start]Form9", "Left=1", "[End]Form9", ""});
+    WriteAll(path(), old);
+    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (QFileInfo(path()).isWritable()) GTEST_SKIP() << "file modes do not bind this user";
+    restart();
+    closeMainWindow();
+    EXPECT_EQ(ReadAll(path()), old);
+}
+
+} // namespace
