@@ -21,6 +21,7 @@ void ProgramFixture::SetUp()
     sim::SetUpStandardDrive(*drive);
     bus.recordSent = true;
     app = std::make_unique<Vantor>(bus, clock, pump, dialogs);
+    app->st.glbWorkDir = workDir.path();
 }
 
 void ProgramFixture::TearDown()

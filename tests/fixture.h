@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include "app/dialogs.h"
 #include "app/form1.h"
@@ -20,6 +21,7 @@ struct ProgramFixture : ::testing::Test {
     ScriptedDialogs dialogs;
     sim::SimBus bus{clock};
     sim::SimDrive* drive = nullptr;
+    QTemporaryDir workDir; // the settings file of each test lives here
     std::unique_ptr<Vantor> app;
 
     void SetUp() override;

@@ -343,12 +343,13 @@ TEST_F(SdoLink, LateWriteReplyIsTakenByTheNextReadAsMismatch)
 TEST_F(ProgramFixture, SdoCountersShowOnTheMainWindow)
 {
     openPort();
-    drive->od().addNumber(0x6041, 0, 2, 0x0237);
+    // an object of its own: the drive's live objects change under the test
+    drive->od().addNumber(0x3041, 0, 2, 0x0237);
     EXPECT_EQ(f1().LblNoReply->text(), QStringLiteral("0"));
     EXPECT_EQ(f1().Text1Overtime->text(), QStringLiteral("311"));
 
     drive->sdoSilentRequests = -1;
-    link().SdoReadIndex(0x6041, 0, false);
+    link().SdoReadIndex(0x3041, 0, false);
     EXPECT_EQ(f1().LblNoReply->text(), QStringLiteral("4"));
 
     drive->sdoSilentRequests = 0;
@@ -360,17 +361,17 @@ TEST_F(ProgramFixture, SdoCountersShowOnTheMainWindow)
         }
         return true;
     };
-    EXPECT_EQ(link().SdoReadIndex(0x6041, 0, false), 0x237);
+    EXPECT_EQ(link().SdoReadIndex(0x3041, 0, false), 0x237);
     EXPECT_EQ(f1().LblWrngIndx->text(), QStringLiteral("1"));
     ASSERT_GE(f1().List1->count(), 1);
     EXPECT_EQ(f1().List1->item(f1().List1->count() - 1)->text(),
-              QStringLiteral("Err=Mismatch, ExpIndex =6041h.0, ActIndex =6041h.2"));
+              QStringLiteral("Err=Mismatch, ExpIndex =3041h.0, ActIndex =3041h.2"));
 
     // The user lowers the over-time box; a slow reply raises it again.
     f1().Text1Overtime->setText(QStringLiteral("120"));
     bus.replyFilter = nullptr;
     bus.replyDelayMs = 160;
-    link().SdoReadIndex(0x6041, 0, false);
+    link().SdoReadIndex(0x3041, 0, false);
     EXPECT_EQ(f1().Lbl1RxOverTime->text(), QStringLiteral("1"));
     EXPECT_GE(f1().Text1Overtime->text().toInt(), 151);
 

@@ -9,7 +9,7 @@ class QCanBusDevice;
 
 class QCanBusAdapter : public CanAdapter {
 public:
-    // spec "PLUGIN:INTERFACE", for example "socketcan:can0".
+    // "PLUGIN:INTERFACE", for example "socketcan:can0".
     explicit QCanBusAdapter(const QString& pluginAndInterface);
     ~QCanBusAdapter() override;
 
