@@ -69,7 +69,6 @@ struct MainGridFixture : ProgramFixture {
         f1().CheckMonitorSdo->setChecked(true);
         app->maxPasses = 1;
         turn(); // first read of every row; the unit type is decided
-        if (app->st.glbVersion.isEmpty()) GTEST_SKIP() << "this build reads no version text (SDO text transfer)";
         link().setTraceSink(&trace);
         takeSent();
     }
@@ -293,22 +292,25 @@ TEST_F(MainGridFixture, CaptionClickTogglesTheDisplayFlag)
     EXPECT_EQ(cell(3)->text(), QStringLiteral("43981"));
 }
 
-TEST_F(MainGridFixture, WindowTakesEntriesOfItsOwnRows)
+TEST_F(MainGridFixture, TargetPositionEntryMakesAMoveInsteadOfAWrite)
 {
-    // A window that moves the drive on an entry rather than writing the row.
-    std::vector<double> taken;
-    f1().grid->takeEntry = [&](const GridRow& r, double v) {
-        if (r.index != 0x607A) return false;
-        taken.push_back(v);
-        return true;
-    };
+    f1().cmdRelAbsN->click();
+    ASSERT_EQ(f1().cmdRelAbsN->text(), QStringLiteral("Relative"));
+    drive->od().set(0x607A, 0, 0);
     enter(10, QStringLiteral("5000"));
-    enter(3, QStringLiteral("2000"));
     turn();
     const auto sent = takeSent();
-    EXPECT_TRUE(downloads(sent, 0x607A, 0).empty());
-    EXPECT_EQ(taken, std::vector<double>{5000});
-    EXPECT_EQ(downloads(sent, 0x6081, 0).size(), 1u);
+    // One write of the target, by the move, followed by the controlword with new set-point and
+    // relative bits.
+    const auto targets = downloads(sent, 0x607A, 0);
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(downloadValue(targets[0]), 5000u);
+    size_t at = 0;
+    while (at < sent.size() && !isDownload(sent[at], 0x607A, 0)) ++at;
+    ASSERT_LT(at + 1, sent.size());
+    ASSERT_TRUE(isDownload(sent[at + 1], 0x6040, 0));
+    EXPECT_EQ(downloadValue(sent[at + 1]) & 0x70, 0x50u) << "new set-point, relative, not immediate";
+    EXPECT_FALSE(app->st.PendingMovePosition) << "made in the same turn";
     EXPECT_EQ(Tag(cell(10)), QStringLiteral("RWR"));
 }
 
@@ -340,6 +342,30 @@ TEST_F(GridComponentFixture, MaskedRowKeepsOnlyItsBits)
     grid->pass();
     EXPECT_EQ(grid->TextOfIndex[0]->text(), QStringLiteral("0"));
     EXPECT_EQ(grid->TextOfIndex[1]->text(), QStringLiteral("0000"));
+}
+
+TEST_F(GridComponentFixture, WindowTakesEntriesOfItsOwnRows)
+{
+    const GridRowDef rows[] = {{"Idx2102h.0", "S4", "d Command", "RWR"}, {"Idx2103h.0", "U2", "d Plain", "RWR"}};
+    make(rows, GridOptions{});
+    drive->od().addNumber(0x2102, 0, 4, 0);
+    drive->od().addNumber(0x2103, 0, 2, 0);
+    openPort();
+    std::vector<double> taken;
+    grid->takeEntry = [&](const GridRow& r, double v) {
+        if (r.index != 0x2102) return false;
+        taken.push_back(v);
+        return true;
+    };
+    grid->requestWrite(0, QStringLiteral("-7"));
+    grid->requestWrite(1, QStringLiteral("7"));
+    takeSent();
+    grid->pass();
+    const auto sent = takeSent();
+    EXPECT_EQ(taken, std::vector<double>{-7});
+    EXPECT_EQ(drive->od().get(0x2102, 0), 0u);
+    EXPECT_EQ(drive->od().get(0x2103, 0), 7u);
+    EXPECT_EQ(Tag(grid->TextOfIndex[0]), QStringLiteral("RWR"));
 }
 
 TEST_F(GridComponentFixture, SignedRowSignExtends)

@@ -86,7 +86,6 @@ TEST_F(ProgramFixture, CycleReadingDecidesOnceAndShowsItOnTheNextPass)
     f1().CheckMonitorSdo->setChecked(true);
     app->maxPasses = 2;
     app->PollCanBus();
-    if (app->st.glbVersion.isEmpty()) GTEST_SKIP() << "this build reads no version text (SDO text transfer)";
     EXPECT_EQ(app->st.glbVersion, QStringLiteral("V7.23.4"));
     EXPECT_EQ(app->st.glbUnitType, QStringLiteral("ZRK_Closed_Loop"));
     EXPECT_EQ(f1().Label8glbUnitType->text(), QStringLiteral(" UnitType ZRK_Closed_Loop"));

@@ -2,6 +2,7 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
+#include "app/cia402_commands.h"
 #include "app/form1.h"
 #include "app/indexgrid.h"
 
@@ -31,6 +32,13 @@ const GridRowDef kMainGridRows[21] = {
     {"Idx2206h.2", "U2", "d Boost Time ms", "RWR", "0", "Burst Time in ms (0=off)"},
     {"Idx607Ch.0", "S4", "d", "RWR"},
 };
+
+// Target rows: an entry starts a move of its kind on this turn rather than a plain write (data).
+struct MoveRow {
+    int row;
+    MoveKind kind;
+};
+const MoveRow kMoveRows[] = {{10, MoveKind::Position}, {0, MoveKind::Velocity}, {15, MoveKind::Torque}};
 } // namespace
 
 void Form1::buildGrid()
@@ -46,6 +54,15 @@ void Form1::buildGrid()
         LabelOfIdx[k] = grid->LabelOfIdx[k];
         TextOfIndex[k] = grid->TextOfIndex[k];
     }
+    grid->takeEntry = [this](const GridRow& r, double value) {
+        for (const MoveRow& m : kMoveRows)
+            if (m.row == r.k) {
+                // The low four bytes, as a write of the row would send them.
+                RequestMove402(app(), m.kind, static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(value))));
+                return true;
+            }
+        return false;
+    };
     leftColumn->addWidget(box);
     OnClick(Label8glbUnitType, [this] { Label8glbUnitType_Click(); });
 }
