@@ -191,4 +191,10 @@ protected:
     // Layout areas other parts of the window fill.
     QVBoxLayout* leftColumn;
     QVBoxLayout* rightColumn;
+
+    // --- index grid and unit type (made by buildGrid) ---
+public:
+    class IndexGrid* grid = nullptr; // the grid component behind LabelIdx/LabelOfIdx/TextOfIndex
+    void Label8glbUnitType_Click();  // cycles glbUnitType by hand
+    // --- end index grid and unit type ---
 };

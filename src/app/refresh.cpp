@@ -49,6 +49,7 @@ int NextWindowCounter(int counter)
 
 void Vantor::RefreshWindow(int n)
 {
+    if (onRefreshWindow) onRefreshWindow(n);
     for (const auto& row : kRefreshTable)
         if (row.number == n) {
             row.routine(*this);

@@ -1,5 +1,6 @@
 #pragma once
 // The application object: the link, the program state, the windows and the services they share.
+#include <functional>
 #include <memory>
 
 #include "app/appstate.h"
@@ -39,6 +40,8 @@ public:
     bool PollCanBus();
     void ResetLinkCounters();
     void RefreshWindow(int n);
+    // Sees every RefreshWindow call with its window number before the routine runs (tests, tools).
+    std::function<void(int)> onRefreshWindow;
     // Decides glbUnitType from the version text and the factory option word.
     void DetermineUnitType();
     // Tests: stop the inner cycle-reading loop after this many passes (-1: no limit).

@@ -1,11 +1,13 @@
 #include "sim/setup.h"
 
 #include "sim/cia402.h"
+#include "sim/grid_objects.h"
 #include "sim/simdrive.h"
 
 namespace sim {
 void SetUpStandardDrive(SimDrive& drive)
 {
     InstallCia402(drive);
+    InstallGridObjects(drive);
 }
 } // namespace sim

@@ -1,0 +1,323 @@
+#include "app/indexgrid.h"
+
+#include <cmath>
+#include <QApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QVariant>
+
+#include "app/form1.h"
+#include "app/indexsupport.h"
+#include "app/vantor.h"
+#include "app/vform.h"
+#include "link/textconv.h"
+#include "link/valuehelpers.h"
+
+// --- request tags ------------------------------------------------------------------------------
+
+namespace request {
+
+namespace {
+QString read(const QWidget* w, const char* property) { return w->property(property).toString(); }
+// Counts the posts on a control, so that a refresh routine sees a request made while it served one.
+QByteArray counterName(const char* property) { return QByteArray("_posted_") + property; }
+int posts(const QWidget* w, const char* property) { return w->property(counterName(property).constData()).toInt(); }
+} // namespace
+
+void Post(QWidget* w, const QString& req, const char* property)
+{
+    w->setProperty(counterName(property).constData(), posts(w, property) + 1);
+    w->setProperty(property, req);
+}
+
+bool Is(const QWidget* w, const QString& req, const char* property) { return read(w, property) == req; }
+
+bool Serve(QWidget* w, const QString& req, const QString& resetTo, const std::function<void()>& serve,
+           const char* property)
+{
+    if (read(w, property) != req) return false;
+    const int before = posts(w, property);
+    if (serve) serve();
+    if (posts(w, property) == before && read(w, property) == req) w->setProperty(property, resetTo);
+    return true;
+}
+
+} // namespace request
+
+// --- clickable controls ------------------------------------------------------------------------
+
+namespace {
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QWidget* w, std::function<void()> handler) : QObject(w), handler_(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            auto* w = static_cast<QWidget*>(watched);
+            if (me->button() == Qt::LeftButton && w->rect().contains(me->position().toPoint()) && handler_) handler_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> handler_;
+};
+} // namespace
+
+void OnClick(QWidget* w, std::function<void()> handler)
+{
+    w->installEventFilter(new ClickFilter(w, std::move(handler)));
+}
+
+// --- cell tags -----------------------------------------------------------------------------------
+
+namespace celltag {
+QString access(const QString& tag) { return vb::Left(tag, 2); }
+QChar state(const QString& tag) { return tag.size() >= 3 ? tag[2] : QChar(); }
+void setState(QLineEdit* cell, QChar st) { SetTag(cell, access(Tag(cell)) + st); }
+} // namespace celltag
+
+// --- row access through SDO ------------------------------------------------------------------------
+
+namespace {
+class SdoRowAccess : public GridRowAccess {
+public:
+    explicit SdoRowAccess(Vantor& app) : app_(app) {}
+    bool supported(const GridRow& r) override { return IsIndexSupported(app_.st, r.index, r.sub); }
+    double read(const GridRow& r, bool& ok) override
+    {
+        const double v = app_.link.SdoReadIndex(r.index, r.sub, r.isSigned);
+        ok = app_.link.SdoReadOk;
+        return v;
+    }
+    void write(const GridRow& r, int64_t value) override { app_.link.SdoWriteIndex(r.index, r.sub, value, r.size, true); }
+
+private:
+    Vantor& app_;
+};
+
+int subIndexOf(const QString& address, SubIndexForm form)
+{
+    switch (form) {
+    case SubIndexForm::OneDecimal: return static_cast<int>(vb::Val(vb::Mid(address, 10, 1)));
+    case SubIndexForm::TwoDecimal: return static_cast<int>(vb::Val(vb::Mid(address, 10, 2)));
+    case SubIndexForm::OneHex: return static_cast<int>(vb::ParseHex(vb::Mid(address, 10, 1)).value_or(0));
+    case SubIndexForm::TwoHex: return static_cast<int>(vb::ParseHex(vb::Mid(address, 10, 2)).value_or(0));
+    }
+    return 0;
+}
+
+// Whole numbers a row of `size` bytes can carry, read as signed or as unsigned.
+bool fitsSize(double v, int size)
+{
+    const double span = std::ldexp(1.0, 8 * size);
+    return v >= -span / 2 && v <= span - 1;
+}
+} // namespace
+
+std::unique_ptr<GridRowAccess> MakeSdoRowAccess(Vantor& app) { return std::make_unique<SdoRowAccess>(app); }
+
+// --- the grid ----------------------------------------------------------------------------------------
+
+IndexGrid::IndexGrid(Vantor& app, std::span<const GridRowDef> rows, const GridOptions& options, QWidget* container)
+    : QObject(container), app_(app), options_(options), access_(MakeSdoRowAccess(app))
+{
+    auto* layout = new QGridLayout(container);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setVerticalSpacing(1);
+    int k = 0;
+    for (const GridRowDef& d : rows) {
+        auto* idx = new QLabel(QString::fromLatin1(d.address), container);
+        SetTag(idx, QString::fromLatin1(d.typeTag));
+        auto* cell = new QLineEdit(QString::fromLatin1(d.text), container);
+        SetTag(cell, QString::fromLatin1(d.cellTag));
+        cell->setMaximumWidth(110);
+        if (d.toolTip) cell->setToolTip(QString::fromLatin1(d.toolTip));
+        auto* cap = new QLabel(QString::fromLatin1(d.caption), container);
+        layout->addWidget(idx, k, 0);
+        layout->addWidget(cell, k, 1);
+        layout->addWidget(cap, k, 2);
+        if (d.cellHidden) cell->hide();
+        cell->installEventFilter(this);
+        if (options_.captionClickToggles) OnClick(cap, [this, k] { LabelOfIdx_Click(k); });
+        LabelIdx.push_back(idx);
+        TextOfIndex.push_back(cell);
+        LabelOfIdx.push_back(cap);
+        ++k;
+    }
+    layout->setColumnStretch(2, 1);
+    windowColour_ = TextOfIndex.empty() ? QApplication::palette().color(QPalette::Base)
+                                        : TextOfIndex.front()->palette().color(QPalette::Base);
+}
+
+IndexGrid::~IndexGrid() = default;
+
+void IndexGrid::setAccess(std::unique_ptr<GridRowAccess> access)
+{
+    if (access) access_ = std::move(access);
+}
+
+bool IndexGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress) return false;
+    for (int k = 0; k < rowCount(); ++k) {
+        if (TextOfIndex[k] != watched) continue;
+        auto* ke = static_cast<QKeyEvent*>(event);
+        int keyAscii;
+        switch (ke->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: keyAscii = 13; break;
+        case Qt::Key_Backspace: keyAscii = 8; break;
+        case Qt::Key_Escape: keyAscii = 27; break;
+        default:
+            if (ke->text().isEmpty()) return false; // arrows and the like type nothing
+            keyAscii = ke->text().at(0).unicode();
+        }
+        TextOfIndex_KeyPress(k, keyAscii);
+        return false; // the cell still takes the key
+    }
+    return false;
+}
+
+void IndexGrid::LabelOfIdx_Click(int k)
+{
+    if (k < 0 || k >= rowCount()) return;
+    QLabel* cap = LabelOfIdx[k];
+    const QString rest = vb::Mid(cap->text(), 2);
+    cap->setText((vb::Left(cap->text(), 1) == QStringLiteral("h") ? QStringLiteral("d") : QStringLiteral("h")) + rest);
+}
+
+void IndexGrid::TextOfIndex_KeyPress(int k, int keyAscii)
+{
+    if (k < 0 || k >= rowCount()) return;
+    QLineEdit* cell = TextOfIndex[k];
+    if (vb::Mid(Tag(cell), 2, 1) != QStringLiteral("W")) return; // read-only rows stay polled
+    celltag::setState(cell, u' ');
+    if (keyAscii == 13) {
+        cell->setText(vb::Left(cell->text(), 11));
+        celltag::setState(cell, u'W');
+    }
+}
+
+GridRow IndexGrid::row(int k) const
+{
+    GridRow r;
+    r.k = k;
+    r.address = LabelIdx[k]->text();
+    if (options_.address == AddressForm::RegisterAddress) {
+        const int h = r.address.indexOf(u'h', 0, Qt::CaseInsensitive);
+        r.index = vb::ParseHex(h < 0 ? r.address : r.address.left(h)).value_or(0);
+        r.sub = 0;
+    } else {
+        r.index = vb::ParseHex(vb::Mid(r.address, 4, 4)).value_or(0);
+        r.sub = subIndexOf(r.address, options_.subIndex);
+    }
+    const QString type = Tag(LabelIdx[k]);
+    r.isSigned = vb::Left(type, 1) == QStringLiteral("S");
+    r.size = static_cast<int>(vb::Val(vb::Mid(type, 2, 1)));
+    r.mask = vb::Mid(type, 3, 1) == QStringLiteral("M") ? static_cast<int64_t>(vb::Val(vb::Mid(type, 4))) : -1;
+    r.hex = vb::Left(LabelOfIdx[k]->text(), 1) == QStringLiteral("h");
+    return r;
+}
+
+bool IndexGrid::readAllowed() const
+{
+    return !options_.readNeedsCycleReading || app_.form1().CheckMonitorSdo->isChecked();
+}
+
+void IndexGrid::pass()
+{
+    for (int k = 0; k < rowCount(); ++k) {
+        QLineEdit* cell = TextOfIndex[k];
+        if (options_.visibleRowsOnly && !cell->isVisibleTo(cell->window())) continue;
+        const GridRow r = row(k);
+        if (celltag::state(Tag(cell)) == u'W') writeStep(k, r);
+        if (celltag::state(Tag(cell)) == u'R' && readAllowed()) readStep(k, r);
+        const QChar st = celltag::state(Tag(cell));
+        if (options_.colourStep && st != u'W' && st != u'R') setCellColour(k, GridGrey());
+    }
+}
+
+void IndexGrid::writeStep(int k, const GridRow& r)
+{
+    QLineEdit* cell = TextOfIndex[k];
+    const QString typed = cell->text();
+    std::optional<double> value;
+    if (r.hex) {
+        // Hexadecimal digits are an unsigned number: "8000" into a four-byte row is 00008000h.
+        if (auto v = vb::ParseHex(vb::Left(typed, 2 * r.size).trimmed())) value = static_cast<double>(*v);
+    } else if (auto v = vb::ParseDecimal(vb::Left(typed, 2 * r.size + 3).trimmed())) {
+        value = std::nearbyint(*v);
+    }
+    if (value && r.size >= 1 && r.size <= 4 && !fitsSize(*value, r.size)) {
+        // The drive would get only the low bytes of it: a different number than the one typed.
+        app_.link.AddMsgListLine(QStringLiteral("Entry out of range for ") + r.address + QStringLiteral(": ") +
+                                 typed.trimmed());
+        value.reset();
+    }
+    if (value) {
+        const bool taken = takeEntry && takeEntry(r, *value);
+        if (!taken && r.size >= 1 && r.size <= 4 && access_->supported(r))
+            access_->write(r, static_cast<int64_t>(*value));
+    }
+    // Back to polling - unless the user typed anew while the write waited for its reply.
+    if (celltag::state(Tag(cell)) == u'W' && cell->text() == typed) celltag::setState(cell, u'R');
+}
+
+void IndexGrid::readStep(int k, const GridRow& r)
+{
+    QLineEdit* cell = TextOfIndex[k];
+    if (!access_->supported(r)) {
+        cell->setText(QStringLiteral("na"));
+        return;
+    }
+    bool ok = true;
+    double value = access_->read(r, ok);
+    if (options_.colourStep) {
+        if (!ok) setCellColour(k, GridGrey());
+        else if (cellColour(k) == GridGrey()) setCellColour(k, windowColour_);
+    }
+    if (r.mask != -1) value = static_cast<double>(static_cast<int64_t>(value) & r.mask);
+    // A user who began typing while the read waited keeps what was typed.
+    if (celltag::state(Tag(cell)) != u'R') return;
+    const bool hex = vb::Left(LabelOfIdx[k]->text(), 1) == QStringLiteral("h");
+    cell->setText(hex ? HexFixed(static_cast<int64_t>(value), r.size) : vb::CStr(value));
+    if (rowRead) rowRead(r, value);
+}
+
+void IndexGrid::setAllRead()
+{
+    for (QLineEdit* cell : TextOfIndex) celltag::setState(cell, u'R');
+}
+
+void IndexGrid::requestWrite(int k, const QString& text)
+{
+    if (k < 0 || k >= rowCount()) return;
+    TextOfIndex[k]->setText(text);
+    celltag::setState(TextOfIndex[k], u'W');
+}
+
+void IndexGrid::setRowVisible(int k, bool visible)
+{
+    if (k < 0 || k >= rowCount()) return;
+    LabelIdx[k]->setVisible(visible);
+    TextOfIndex[k]->setVisible(visible);
+    LabelOfIdx[k]->setVisible(visible);
+}
+
+QColor IndexGrid::cellColour(int k) const { return TextOfIndex[k]->palette().color(QPalette::Base); }
+
+void IndexGrid::setCellColour(int k, const QColor& c)
+{
+    QLineEdit* cell = TextOfIndex[k];
+    if (cell->palette().color(QPalette::Base) == c) return;
+    QPalette p = cell->palette();
+    p.setColor(QPalette::Base, c);
+    cell->setPalette(p);
+}
