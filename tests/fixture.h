@@ -1,6 +1,8 @@
 #pragma once
 // The whole program on the simulated drive, on a fake clock, with scripted dialogs.
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <memory>
 #include <QApplication>
 #include <QTemporaryDir>
@@ -32,4 +34,19 @@ struct ProgramFixture : ::testing::Test {
     void openPort(int listIndex = 0);
     // Frames the program sent since the last call (recording is on).
     std::vector<CanMsg> takeSent();
+};
+
+// Limits the size of files this process may write, for the length of a test: writes past it
+// fail as on a full disk.
+struct FileSizeLimit {
+    rlimit old{};
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit lim = old;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
 };

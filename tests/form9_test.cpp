@@ -1,7 +1,5 @@
 // The message screen window: its buttons, the panes' CR LF text, script and trace files and
 // its settings block.
-#include <csignal>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QFile>
@@ -62,20 +60,6 @@ void clickLabel(QWidget* w)
     QApplication::sendEvent(w, &press);
     QApplication::sendEvent(w, &release);
 }
-
-// Limits the size of files this process may write, for the length of a test.
-struct FileSizeLimit {
-    rlimit old{};
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit lim = old;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
-};
 
 } // namespace
 

@@ -179,15 +179,17 @@ TEST_F(SettingsTest, FileThatCannotBeWrittenIsLeftAsItWas)
     EXPECT_TRUE(QFileInfo(path()).isDir());
 }
 
-TEST_F(SettingsTest, WriteProtectedFileKeepsItsContent)
+TEST_F(SettingsTest, FailedWriteKeepsTheOldFile)
 {
     const QByteArray old = Crlf({"[Start]Form9", "Left=1", "[End]Form9", ""});
     WriteAll(path(), old);
-    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    if (QFileInfo(path()).isWritable()) GTEST_SKIP() << "file modes do not bind this user";
     restart();
-    closeMainWindow();
+    {
+        FileSizeLimit full(16); // the new file cannot be written whole
+        closeMainWindow();
+    }
     EXPECT_EQ(ReadAll(path()), old);
+    EXPECT_FALSE(f1().isVisible()); // the window still closes
 }
 
 } // namespace
