@@ -66,12 +66,19 @@ void runLoop(benchmark::State& state, bool open)
                 bus.inject(m, due - bus.nowMs());
             }
         }
-        QTimer::singleShot(static_cast<int>(seconds * 1000), &app.form1(), [&] { app.form1().hide(); });
-        const double cpu0 = cpuSeconds();
-        const auto t0 = std::chrono::steady_clock::now();
+        // Measure once the window is up and settled (its first layout and paint are not idling).
+        double cpu0 = 0, cpu = 0, wall = 0;
+        std::chrono::steady_clock::time_point t0;
+        QTimer::singleShot(500, &app.form1(), [&] {
+            cpu0 = cpuSeconds();
+            t0 = std::chrono::steady_clock::now();
+        });
+        QTimer::singleShot(static_cast<int>(seconds * 1000), &app.form1(), [&] {
+            wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            cpu = cpuSeconds() - cpu0;
+            app.form1().hide();
+        });
         app.Main();
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        const double cpu = cpuSeconds() - cpu0;
         state.counters["cpu_share_pct"] = 100.0 * cpu / wall;
         if (open) {
             state.counters["frames_taken"] = static_cast<double>(sink.count);
