@@ -157,14 +157,7 @@ void Form1::Form_Load()
 void Form1::Form_QueryUnload()
 {
     auto& st = app().st;
-    auto& adapter = app().link.adapter();
-    if (Label2->text().left(7) == QStringLiteral("Initted")) {
-        const uint32_t status = adapter.CAN_Close();
-        Label2->setText(QStringLiteral("Closed, ") + QString::number(status));
-    } else {
-        st.glbRetCanStatus = adapter.CAN_Status();
-        Label2->setText(QStringLiteral("Closed, ") + QString::number(st.glbRetCanStatus));
-    }
+    closeByPortLabel();
     cmdBackground->setText(QStringLiteral("Background is Off"));
     const QStringList keys = {
         QStringLiteral("Left=") + QString::number(x() * kTwipsPerPixel),
@@ -200,12 +193,10 @@ void Form1::CANinit(int code)
     LabelCanStatus->setText(QString());
 }
 
-void Form1::CANclose()
+void Form1::closeByPortLabel()
 {
     auto& st = app().st;
     auto& adapter = app().link.adapter();
-    Clock& clock = app().clock;
-    const double start = clock.Timer() * 1000.0;
     if (Label2->text().left(7) == QStringLiteral("Initted")) {
         const uint32_t status = adapter.CAN_Close();
         Label2->setText(QStringLiteral("Closed, ") + QString::number(status));
@@ -213,6 +204,13 @@ void Form1::CANclose()
         st.glbRetCanStatus = adapter.CAN_Status();
         Label2->setText(QStringLiteral("Closed, ") + QString::number(st.glbRetCanStatus));
     }
+}
+
+void Form1::CANclose()
+{
+    Clock& clock = app().clock;
+    const double start = clock.Timer() * 1000.0;
+    closeByPortLabel();
     for (;;) {
         app().pump.DoEvents();
         double elapsed = clock.Timer() * 1000.0 - start;

@@ -172,6 +172,9 @@ public:
 
     void CANinit(int code);
     void CANclose();
+    // Closes the adapter when the port label says it is open, else reads its status; the port
+    // label then begins with "Closed".
+    void closeByPortLabel();
     void CAN_InitKey_Click();
     void CAN_CloseKey_Click();
     void CAN_StatusKey_Click();

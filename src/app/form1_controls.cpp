@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/cia402_commands.h"
+#include "app/controls.h"
 #include "app/cia402_texts.h"
 #include "app/form1.h"
 #include "app/forms.h"
@@ -18,41 +19,6 @@
 #include "link/valuehelpers.h"
 
 namespace {
-
-// Routes a widget's events to a handler; the handler's result says whether the event is eaten.
-class EventHook : public QObject {
-public:
-    EventHook(QObject* parent, std::function<bool(QEvent*)> fn) : QObject(parent), fn_(std::move(fn)) {}
-    bool eventFilter(QObject*, QEvent* e) override { return fn_(e); }
-
-private:
-    std::function<bool(QEvent*)> fn_;
-};
-
-// Key presses of a text box as character codes (Enter is 13); the key still reaches the box.
-void OnKeyPress(QWidget* w, std::function<void(int)> handler)
-{
-    w->installEventFilter(new EventHook(w, [handler = std::move(handler)](QEvent* e) {
-        if (e->type() != QEvent::KeyPress) return false;
-        auto* k = static_cast<QKeyEvent*>(e);
-        int code = 0;
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) code = 13;
-        else if (!k->text().isEmpty()) code = k->text()[0].unicode();
-        if (code != 0) handler(code);
-        return false;
-    }));
-}
-
-// A click (press and release of the left button) on a widget that has no clicked signal.
-void OnClick(QWidget* w, std::function<void()> handler)
-{
-    w->installEventFilter(new EventHook(w, [handler = std::move(handler)](QEvent* e) {
-        if (e->type() != QEvent::MouseButtonRelease) return false;
-        if (static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton) return false;
-        handler();
-        return false;
-    }));
-}
 
 QPushButton* Button(const char* name, const char* caption, const char* toolTip = nullptr)
 {
@@ -449,14 +415,14 @@ void Form1::cmdBackground_Click()
 
 void Form1::Cmd1SaveWindow_Click()
 {
-    SetTag(Cmd1SaveWindow, QStringLiteral("W"));
+    request::Post(Cmd1SaveWindow, QStringLiteral("W"));
     // With cycle reading off the parameter store runs here at once (comes with the store routine);
     // with it on, the main window's next refresh turn serves the request.
 }
 
 void Form1::Cmd1LoadWindow_Click()
 {
-    SetTag(Cmd1LoadWindow, QStringLiteral("W"));
+    request::Post(Cmd1LoadWindow, QStringLiteral("W"));
     // With cycle reading off the restore of defaults runs here at once (comes with the restore
     // routine); with it on, the main window's next refresh turn serves the request.
 }
@@ -491,13 +457,13 @@ void Form1::Form_Click()
 
 void Form1::cmdOperToggle_Click()
 {
-    if (CheckMonitorSdo->isChecked()) SetTag(cmdOperToggle, QStringLiteral("W"));
+    if (CheckMonitorSdo->isChecked()) request::Post(cmdOperToggle, QStringLiteral("W"));
     else OperationEnableToggle402(app());
 }
 
 void Form1::CmdOperToggleBack_Click()
 {
-    if (CheckMonitorSdo->isChecked()) SetTag(CmdOperToggleBack, QStringLiteral("W"));
+    if (CheckMonitorSdo->isChecked()) request::Post(CmdOperToggleBack, QStringLiteral("W"));
     else OperationEnableToggleBack402(app());
 }
 
@@ -505,7 +471,7 @@ void Form1::cmdHalt_Click()
 {
     cmdHalt->setText(cmdHalt->text() == QStringLiteral("Motion") ? QStringLiteral("Halt") : QStringLiteral("Motion"));
     if (CheckMonitorSdo->isChecked()) {
-        SetTag(cmdHalt, QStringLiteral("W"));
+        request::Post(cmdHalt, QStringLiteral("W"));
         return;
     }
     WriteHaltBit402(app());
@@ -526,13 +492,13 @@ void Form1::cmdRelAbsN_Click()
 
 void Form1::Cmd_StartStopHoming_Click()
 {
-    SetTag(Cmd_StartStopHoming,
-           Cmd_StartStopHoming->text() == QStringLiteral("Start Homing") ? QStringLiteral("W1") : QStringLiteral("W0"));
+    request::Post(Cmd_StartStopHoming,
+                  Cmd_StartStopHoming->text() == QStringLiteral("Start Homing") ? QStringLiteral("W1") : QStringLiteral("W0"));
 }
 
 void Form1::Cmd_StartStopHomeMethod35_Click()
 {
-    SetTag(Cmd_StartStopHomeMethod35, Cmd_StartStopHomeMethod35->text() == QStringLiteral("Start Home Method35")
+    request::Post(Cmd_StartStopHomeMethod35, Cmd_StartStopHomeMethod35->text() == QStringLiteral("Start Home Method35")
                                           ? QStringLiteral("W1")
                                           : QStringLiteral("W0"));
 }
@@ -589,18 +555,10 @@ void Form1::serveRequests()
     Link& link = a.link;
     AppState& st = a.st;
 
-    if (Tag(cmdHalt) == QStringLiteral("W")) {
-        WriteHaltBit402(a);
-        SetTag(cmdHalt, QString());
-    }
-    if (Tag(cmdOperToggle) == QStringLiteral("W")) {
-        OperationEnableToggle402(a);
-        SetTag(cmdOperToggle, QString());
-    }
-    if (Tag(CmdOperToggleBack) == QStringLiteral("W")) {
-        OperationEnableToggleBack402(a);
-        SetTag(CmdOperToggleBack, QString());
-    }
+    const QString done;
+    request::Serve(cmdHalt, QStringLiteral("W"), done, [&] { WriteHaltBit402(a); });
+    request::Serve(cmdOperToggle, QStringLiteral("W"), done, [&] { OperationEnableToggle402(a); });
+    request::Serve(CmdOperToggleBack, QStringLiteral("W"), done, [&] { OperationEnableToggleBack402(a); });
     ServePendingMoves402(a);
 
     // The controlword's low byte chooses the homing captions below.
@@ -622,22 +580,10 @@ void Form1::serveRequests()
     Cmd_StartStopHomeMethod35->setVisible(homing);
     Label_HomingButton->setVisible(homing);
     if (!homing) return;
-    if (Tag(Cmd_StartStopHoming) == QStringLiteral("W1")) {
-        StartHoming402(a);
-        SetTag(Cmd_StartStopHoming, QString());
-    }
-    if (Tag(Cmd_StartStopHoming) == QStringLiteral("W0")) {
-        StopHoming402(a);
-        SetTag(Cmd_StartStopHoming, QString());
-    }
-    if (Tag(Cmd_StartStopHomeMethod35) == QStringLiteral("W1")) {
-        StartHomeMethod35(a);
-        SetTag(Cmd_StartStopHomeMethod35, QString());
-    }
-    if (Tag(Cmd_StartStopHomeMethod35) == QStringLiteral("W0")) {
-        StopHomeMethod35(a);
-        SetTag(Cmd_StartStopHomeMethod35, QString());
-    }
+    request::Serve(Cmd_StartStopHoming, QStringLiteral("W1"), done, [&] { StartHoming402(a); });
+    request::Serve(Cmd_StartStopHoming, QStringLiteral("W0"), done, [&] { StopHoming402(a); });
+    request::Serve(Cmd_StartStopHomeMethod35, QStringLiteral("W1"), done, [&] { StartHomeMethod35(a); });
+    request::Serve(Cmd_StartStopHomeMethod35, QStringLiteral("W0"), done, [&] { StopHomeMethod35(a); });
     const bool started = st.ControlwordCopy & 0x10;
     Cmd_StartStopHoming->setText(started ? QStringLiteral("Stop Homing") : QStringLiteral("Start Homing"));
     Cmd_StartStopHomeMethod35->setText(started ? QStringLiteral("Stop Home Method35")

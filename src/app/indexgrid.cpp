@@ -16,65 +16,6 @@
 #include "link/textconv.h"
 #include "link/valuehelpers.h"
 
-// --- request tags ------------------------------------------------------------------------------
-
-namespace request {
-
-namespace {
-QString read(const QWidget* w, const char* property) { return w->property(property).toString(); }
-// Counts the posts on a control, so that a refresh routine sees a request made while it served one.
-QByteArray counterName(const char* property) { return QByteArray("_posted_") + property; }
-int posts(const QWidget* w, const char* property) { return w->property(counterName(property).constData()).toInt(); }
-} // namespace
-
-void Post(QWidget* w, const QString& req, const char* property)
-{
-    w->setProperty(counterName(property).constData(), posts(w, property) + 1);
-    w->setProperty(property, req);
-}
-
-bool Is(const QWidget* w, const QString& req, const char* property) { return read(w, property) == req; }
-
-bool Serve(QWidget* w, const QString& req, const QString& resetTo, const std::function<void()>& serve,
-           const char* property)
-{
-    if (read(w, property) != req) return false;
-    const int before = posts(w, property);
-    if (serve) serve();
-    if (posts(w, property) == before && read(w, property) == req) w->setProperty(property, resetTo);
-    return true;
-}
-
-} // namespace request
-
-// --- clickable controls ------------------------------------------------------------------------
-
-namespace {
-class ClickFilter : public QObject {
-public:
-    ClickFilter(QWidget* w, std::function<void()> handler) : QObject(w), handler_(std::move(handler)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            auto* me = static_cast<QMouseEvent*>(event);
-            auto* w = static_cast<QWidget*>(watched);
-            if (me->button() == Qt::LeftButton && w->rect().contains(me->position().toPoint()) && handler_) handler_();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> handler_;
-};
-} // namespace
-
-void OnClick(QWidget* w, std::function<void()> handler)
-{
-    w->installEventFilter(new ClickFilter(w, std::move(handler)));
-}
-
 // --- cell tags -----------------------------------------------------------------------------------
 
 namespace celltag {
@@ -144,7 +85,7 @@ IndexGrid::IndexGrid(Vantor& app, std::span<const GridRowDef> rows, const GridOp
         layout->addWidget(cell, k, 1);
         layout->addWidget(cap, k, 2);
         if (d.cellHidden) cell->hide();
-        cell->installEventFilter(this);
+        OnKeyPress(cell, [this, k](int keyAscii) { TextOfIndex_KeyPress(k, keyAscii); });
         if (options_.captionClickToggles) OnClick(cap, [this, k] { LabelOfIdx_Click(k); });
         LabelIdx.push_back(idx);
         TextOfIndex.push_back(cell);
@@ -163,27 +104,6 @@ void IndexGrid::setAccess(std::unique_ptr<GridRowAccess> access)
     if (access) access_ = std::move(access);
 }
 
-bool IndexGrid::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress) return false;
-    for (int k = 0; k < rowCount(); ++k) {
-        if (TextOfIndex[k] != watched) continue;
-        auto* ke = static_cast<QKeyEvent*>(event);
-        int keyAscii;
-        switch (ke->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter: keyAscii = 13; break;
-        case Qt::Key_Backspace: keyAscii = 8; break;
-        case Qt::Key_Escape: keyAscii = 27; break;
-        default:
-            if (ke->text().isEmpty()) return false; // arrows and the like type nothing
-            keyAscii = ke->text().at(0).unicode();
-        }
-        TextOfIndex_KeyPress(k, keyAscii);
-        return false; // the cell still takes the key
-    }
-    return false;
-}
 
 void IndexGrid::LabelOfIdx_Click(int k)
 {

@@ -2,7 +2,7 @@
 // The index grid shared by the register windows: one row per dictionary entry, made of three
 // controls (address label, caption label, value cell). A user action only marks a row; the
 // window's refresh routine runs the grid pass on its turn, writing marked rows and reading all
-// polled rows. Also the request-tag helpers every window uses to hand work to its refresh turn.
+// polled rows.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,27 +14,11 @@
 #include <QObject>
 #include <QString>
 
+#include "app/controls.h"
+
 class QGridLayout;
 class QWidget;
 class Vantor;
-
-// ---------------------------------------------------------------------------------------------
-// Request tags: a handler leaves a request text on a control (its Tag, or another text property
-// such as a caption) and returns; the window's refresh routine serves it on its next turn and
-// resets the text. Comparison is exact and case-sensitive.
-namespace request {
-// Leaves `request` on the control. Setting it again before it is served changes nothing.
-void Post(QWidget* w, const QString& request, const char* property = "Tag");
-bool Is(const QWidget* w, const QString& request, const char* property = "Tag");
-// When the control holds `request`: runs `serve`, then sets the text to `resetTo` - unless a
-// handler that ran during `serve` (events are pumped in bus waits) left a new request there, which
-// then waits for the next turn. Returns whether the request was served.
-bool Serve(QWidget* w, const QString& request, const QString& resetTo, const std::function<void()>& serve,
-           const char* property = "Tag");
-} // namespace request
-
-// Clicks on a control that has no click signal of its own (labels).
-void OnClick(QWidget* w, std::function<void()> handler);
 
 // ---------------------------------------------------------------------------------------------
 // One row as the window's design gives it.
@@ -130,7 +114,6 @@ public:
     void setAccess(std::unique_ptr<GridRowAccess> access);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void writeStep(int k, const GridRow& r);

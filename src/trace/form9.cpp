@@ -1,5 +1,7 @@
 #include "trace/form9.h"
 
+#include "app/controls.h"
+
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -124,11 +126,6 @@ QString decodeFileText(const QByteArray& bytes)
 
 const QString Form9::kTraceOn = QStringLiteral("Script_Is_On");
 
-void ClickLabel::mouseReleaseEvent(QMouseEvent* e)
-{
-    QLabel::mouseReleaseEvent(e);
-    emit clicked();
-}
 
 Form9::Form9(Vantor& app) : VForm(app, 9, QStringLiteral("Message Screen and Script Generator"))
 {
@@ -175,9 +172,9 @@ Form9::Form9(Vantor& app) : VForm(app, 9, QStringLiteral("Message Screen and Scr
         TextTxMisc[i] = new QLineEdit(c);
         TextTxMisc[i]->setToolTip(i < 8 ? QStringLiteral("Byte in Hex or Decimal") : QString::fromLatin1(kTxMiscTips[i - 8]));
     }
-    LabelMsgUnits = new ClickLabel(QStringLiteral("h"), c);
+    LabelMsgUnits = new QLabel(QStringLiteral("h"), c);
     LabelMsgUnits->setToolTip(QStringLiteral("Click to toggle between hex and decimal"));
-    connect(LabelMsgUnits, &ClickLabel::clicked, this, [this] { LabelMsgUnits_Click(); });
+    OnClick(LabelMsgUnits, [this] { LabelMsgUnits_Click(); });
     Label1 = new QLabel(QStringLiteral("CanId    RTR    DLC    Data[0..7]"), c);
     CmdHelp_RdWr = new QPushButton(QStringLiteral("?"), c);
     connect(CmdHelp_RdWr, &QPushButton::clicked, this, [this] { CmdHelp_RdWr_Click(); });
@@ -258,7 +255,7 @@ void Form9::CmdClearScreen9MsgBd_Click(int index)
 
 void Form9::CmdSendMsg_Click(int index)
 {
-    SetTag(CmdSendMsg[index], kExecute);
+    request::Post(CmdSendMsg[index], kExecute);
 }
 
 void Form9::CmdSendScript_Click()

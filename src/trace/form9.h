@@ -12,18 +12,6 @@
 class QAction;
 class QMenuBar;
 
-// A label the user can click (the units toggle of the message row).
-class ClickLabel : public QLabel {
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-signals:
-    void clicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override;
-};
-
 class Form9 : public VForm {
     Q_OBJECT
 public:
@@ -39,7 +27,7 @@ public:
     QPushButton* CmdSendScript;
     std::array<QPushButton*, 4> CmdSendMsg{};
     std::array<QLineEdit*, 11> TextTxMisc{};            // 0..7 data, 8 id, 9 length, 10 frame type
-    ClickLabel* LabelMsgUnits;
+    QLabel* LabelMsgUnits;
     QLabel* Label1;
     std::array<QLineEdit*, 2> TextScriptFilePathName{}; // 0 last script, 1 last saved trace
     QPushButton* CmdHelp_RdWr;
