@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 #include <memory>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include "app/dialogs.h"
@@ -50,3 +52,27 @@ struct FileSizeLimit {
     }
     ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
 };
+
+// The user's hands: keys typed into a widget ("\n" is the Enter key), Enter, a mouse click.
+inline void TypeKeys(QWidget* w, const QString& text)
+{
+    for (QChar c : text) {
+        const int key = c == u'\n' ? Qt::Key_Return : c.toUpper().unicode();
+        const QString t = c == u'\n' ? QStringLiteral("\r") : QString(c);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, t);
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, t);
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+inline void PressEnter(QWidget* w) { TypeKeys(w, QStringLiteral("\n")); }
+
+inline void ClickWidget(QWidget* w)
+{
+    const QPointF at(2, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}

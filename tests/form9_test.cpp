@@ -39,27 +39,7 @@ struct Form9Test : ProgramFixture {
     }
 };
 
-// Keys as the user types them.
-void typeText(QWidget* w, const QString& text)
-{
-    for (QChar c : text) {
-        const int key = c == u'\n' ? Qt::Key_Return : c.toUpper().unicode();
-        const QString t = c == u'\n' ? QStringLiteral("\r") : QString(c);
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, t);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, t);
-        QApplication::sendEvent(w, &press);
-        QApplication::sendEvent(w, &release);
-    }
-}
 
-void clickLabel(QWidget* w)
-{
-    const QPointF p(2, 2);
-    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QApplication::sendEvent(w, &release);
-}
 
 } // namespace
 
@@ -97,9 +77,9 @@ TEST_F(Form9Test, ButtonCaptionsAndRequestTags)
     EXPECT_TRUE(takeSent().empty());
 
     // units of the message row
-    clickLabel(f9().LabelMsgUnits);
+    ClickWidget(f9().LabelMsgUnits);
     EXPECT_EQ(f9().LabelMsgUnits->text(), "d");
-    clickLabel(f9().LabelMsgUnits);
+    ClickWidget(f9().LabelMsgUnits);
     EXPECT_EQ(f9().LabelMsgUnits->text(), "h");
 
     // clearing one pane leaves the other
@@ -114,7 +94,7 @@ TEST_F(Form9Test, PaneTextsUseCrLfLineEnds)
 {
     f9().show();
     // what the user types into the script pane reads back with CR LF
-    typeText(scriptEditor(), "rd 1000 00\nwait=5");
+    TypeKeys(scriptEditor(), "rd 1000 00\nwait=5");
     EXPECT_EQ(pane(0).text(), "rd 1000 00\r\nwait=5");
     EXPECT_EQ(pane(0).length(), 18);
     pane(0).append(">> Id=0605\r\n");
@@ -160,7 +140,7 @@ TEST_F(Form9Test, TracePaneFollowsTheNewestLine)
 TEST_F(Form9Test, SaveAndReopenScript)
 {
     f9().show();
-    typeText(scriptEditor(), "'my script\ndelay=5\n>> id=0605, data= 40 00 10 00 00 00 00 00\n\nstop\n");
+    TypeKeys(scriptEditor(), "'my script\ndelay=5\n>> id=0605, data= 40 00 10 00 00 00 00 00\n\nstop\n");
     const QString path = file("test.scp");
     dialogs.fileNames.push_back(path);
     f9().mnuSaveScriptToFile->trigger();

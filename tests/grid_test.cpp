@@ -11,29 +11,8 @@
 
 namespace {
 
-void typeInto(QWidget* w, const QString& text)
-{
-    for (QChar c : text) {
-        const int key = c.toUpper().unicode();
-        QKeyEvent ev(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &ev);
-    }
-}
 
-void pressEnter(QWidget* w)
-{
-    QKeyEvent ev(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QApplication::sendEvent(w, &ev);
-}
 
-void clickOn(QWidget* w)
-{
-    const QPointF p(2, 2);
-    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
 
 bool isDownload(const CanMsg& m, uint32_t index, int sub)
 {
@@ -92,8 +71,8 @@ struct MainGridFixture : ProgramFixture {
         cell(k)->selectAll();
         QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
         QApplication::sendEvent(cell(k), &erase);
-        typeInto(cell(k), text);
-        pressEnter(cell(k));
+        TypeKeys(cell(k), text);
+        PressEnter(cell(k));
     }
 };
 
@@ -126,9 +105,9 @@ TEST_P(GridWriteTest, EnterWritesOnTheNextTurnAndReadsBack)
 {
     const WriteCase& c = GetParam();
     const GridRow r = f1().grid->row(c.row);
-    if (c.hexRow) clickOn(f1().LabelOfIdx[c.row]);
+    if (c.hexRow) ClickWidget(f1().LabelOfIdx[c.row]);
     enter(c.row, QString::fromLatin1(c.typed));
-    if (c.clickAfterEnter) clickOn(f1().LabelOfIdx[c.row]);
+    if (c.clickAfterEnter) ClickWidget(f1().LabelOfIdx[c.row]);
     EXPECT_EQ(Tag(cell(c.row)), QStringLiteral("RWW"));
     EXPECT_TRUE(downloads(takeSent(), r.index, r.sub).empty()) << "nothing goes out before the window's turn";
 
@@ -174,7 +153,7 @@ TEST_F(MainGridFixture, ReadOnlyRowIgnoresTyping)
 TEST_F(MainGridFixture, CellBeingTypedIsGreyAndNotPolledUntilEnter)
 {
     cell(5)->selectAll();
-    typeInto(cell(5), QStringLiteral("5"));
+    TypeKeys(cell(5), QStringLiteral("5"));
     EXPECT_EQ(Tag(cell(5)), QStringLiteral("RW "));
     turn();
     auto sent = takeSent();
@@ -182,7 +161,7 @@ TEST_F(MainGridFixture, CellBeingTypedIsGreyAndNotPolledUntilEnter)
     EXPECT_EQ(cell(5)->text(), QStringLiteral("5"));
     EXPECT_EQ(f1().grid->cellColour(5), GridGrey());
 
-    pressEnter(cell(5));
+    PressEnter(cell(5));
     turn();
     sent = takeSent();
     ASSERT_EQ(downloads(sent, 0x6083, 0).size(), 1u);
@@ -263,7 +242,7 @@ TEST_F(MainGridFixture, EntryTypedWhileTheWriteWaitsIsKept)
     pump.onDoEvents = [&] {
         if (typed || bus.sent.empty() || !isDownload(bus.sent.back(), 0x6081, 0)) return;
         typed = true;
-        typeInto(cell(3), QStringLiteral("7"));
+        TypeKeys(cell(3), QStringLiteral("7"));
     };
     enter(3, QStringLiteral("1000"));
     turn();
@@ -273,7 +252,7 @@ TEST_F(MainGridFixture, EntryTypedWhileTheWriteWaitsIsKept)
     EXPECT_EQ(Tag(cell(3)), QStringLiteral("RW ")) << "still being edited";
     EXPECT_EQ(cell(3)->text(), QStringLiteral("10007"));
 
-    pressEnter(cell(3));
+    PressEnter(cell(3));
     turn();
     EXPECT_EQ(drive->od().get(0x6081, 0), 10007u);
     EXPECT_EQ(cell(3)->text(), QStringLiteral("10007"));
@@ -282,11 +261,11 @@ TEST_F(MainGridFixture, EntryTypedWhileTheWriteWaitsIsKept)
 TEST_F(MainGridFixture, CaptionClickTogglesTheDisplayFlag)
 {
     drive->od().set(0x6081, 0, 0xABCD);
-    clickOn(f1().LabelOfIdx[3]);
+    ClickWidget(f1().LabelOfIdx[3]);
     EXPECT_EQ(f1().LabelOfIdx[3]->text(), QStringLiteral("h Vm"));
     turn();
     EXPECT_EQ(cell(3)->text(), QStringLiteral("0000ABCD"));
-    clickOn(f1().LabelOfIdx[3]);
+    ClickWidget(f1().LabelOfIdx[3]);
     EXPECT_EQ(f1().LabelOfIdx[3]->text(), QStringLiteral("d Vm"));
     turn();
     EXPECT_EQ(cell(3)->text(), QStringLiteral("43981"));
@@ -412,7 +391,7 @@ TEST_F(GridComponentFixture, WindowWithoutCaptionClickKeepsItsFlags)
     GridOptions o;
     o.captionClickToggles = false;
     make(rows, o);
-    clickOn(grid->LabelOfIdx[0]);
+    ClickWidget(grid->LabelOfIdx[0]);
     EXPECT_EQ(grid->LabelOfIdx[0]->text(), QStringLiteral("d Vm"));
 }
 

@@ -100,14 +100,6 @@ TEST_F(ProgramFixture, CycleReadingDecidesOnceAndShowsItOnTheNextPass)
     EXPECT_EQ(app->st.glbUnitType, QStringLiteral("ZRK_Closed_Loop"));
 }
 
-void clickOn(QWidget* w)
-{
-    const QPointF p(2, 2);
-    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
 
 TEST_F(ProgramFixture, UnitTypeLabelClickCycles)
 {
@@ -125,7 +117,7 @@ TEST_F(ProgramFixture, UnitTypeLabelClickCycles)
         app->st.glbUnitType = QString::fromLatin1(s.before);
         app->st.glbModelSize = QStringLiteral("34");
         const bool torqueShown = !f1().CmdHybrid->isHidden();
-        clickOn(f1().Label8glbUnitType);
+        ClickWidget(f1().Label8glbUnitType);
         EXPECT_EQ(app->st.glbUnitType, QString::fromLatin1(s.after)) << s.before;
         EXPECT_EQ(app->st.glbModelSize, QStringLiteral("34"));
         EXPECT_EQ(!f1().CmdHybrid->isHidden(), torqueShown);
