@@ -13,8 +13,10 @@
 
 int main(int argc, char** argv)
 {
-    QApplication qapp(argc, argv);
-    const StartOptions opts = ParseStartOptions(qapp.arguments(), qEnvironmentVariable("VANTOR_ADAPTER"));
+    // The options are read before the window system is reached, so --help works without a display.
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    const StartOptions opts = ParseStartOptions(args, qEnvironmentVariable("VANTOR_ADAPTER"));
     if (opts.help) {
         std::fputs(UsageText().toLocal8Bit().constData(), stdout);
         return 0;
@@ -24,6 +26,7 @@ int main(int argc, char** argv)
                      UsageText().toLocal8Bit().constData());
         return 2;
     }
+    QApplication qapp(argc, argv);
     SystemClock clock;
     QtEventPump pump;
     QtDialogs dialogs;
