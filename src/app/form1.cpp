@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QScrollArea>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -26,7 +27,17 @@ QLineEdit* smallBox(const QString& text = QString(), int width = 40)
 
 Form1::Form1(Vantor& app) : VForm(app, 1, QString::fromLatin1(WindowCaption(1)))
 {
-    auto* top = new QHBoxLayout(this);
+    // The control set is taller than many screens: it scrolls inside the window.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* content = new QWidget;
+    scroll->setWidget(content);
+    auto* top = new QHBoxLayout(content);
+    resize(1400, 900);
     leftColumn = new QVBoxLayout;
     rightColumn = new QVBoxLayout;
     top->addLayout(leftColumn, 1);
