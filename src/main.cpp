@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QDir>
 #include <cstdio>
 #include <memory>
 
@@ -39,7 +38,6 @@ int main(int argc, char** argv)
         adapter = std::make_unique<QCanBusAdapter>(opts.adapter);
     }
     Vantor app(*adapter, clock, pump, dialogs);
-    app.st.glbWorkDir = QDir::currentPath();
     app.Main();
     return 0;
 }

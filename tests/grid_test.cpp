@@ -139,6 +139,35 @@ TEST_F(MainGridFixture, OutOfRangeEntryIsReportedInTheMessageList)
     EXPECT_TRUE(f1().List1->item(f1().List1->count() - 1)->text().contains(QStringLiteral("Idx2204h.0")));
 }
 
+TEST_F(MainGridFixture, SignedTargetsOutsideTheirRangeMoveNothing)
+{
+    // The bits of 3000000000 in a signed four-byte target would move to -1294967296; 40000 in the
+    // signed two-byte torque row would reverse the torque.
+    f1().grid->setRowVisible(15, true);
+    const int linesBefore = f1().List1->count();
+    enter(10, QStringLiteral("3000000000"));
+    enter(15, QStringLiteral("40000"));
+    turn();
+    const auto sent = takeSent();
+    EXPECT_TRUE(downloads(sent, 0x607A, 0).empty());
+    EXPECT_TRUE(downloads(sent, 0x6071, 0).empty());
+    EXPECT_TRUE(downloads(sent, 0x6040, 0).empty()) << "no move started";
+    EXPECT_EQ(f1().List1->count(), linesBefore + 2);
+    EXPECT_EQ(Tag(cell(10)), QStringLiteral("RWR"));
+    EXPECT_EQ(Tag(cell(15)), QStringLiteral("RWR"));
+}
+
+TEST_F(MainGridFixture, TabLeavesACellPolled)
+{
+    cell(3)->setFocus();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QApplication::sendEvent(cell(3), &tab);
+    EXPECT_EQ(Tag(cell(3)), QStringLiteral("RWR"));
+    drive->od().set(0x6081, 0, 777);
+    turn();
+    EXPECT_EQ(cell(3)->text(), QStringLiteral("777"));
+}
+
 TEST_F(MainGridFixture, ReadOnlyRowIgnoresTyping)
 {
     drive->od().set(0x5231, 0, 4321);

@@ -190,7 +190,8 @@ struct WriteFramesCase {
 TEST_F(SdoLink, WriteStringSegmentFrames)
 {
     const WriteFramesCase cases[] = {
-        {"empty", QString(), {{0x21, 0x01, 0x23, 0, 0, 0, 0, 0}, {0x0F, 0x01, 0x23, 0, 0, 0, 0, 0}}},
+        {"empty", QString(), {{0x21, 0x01, 0x23, 0, 0, 0, 0, 0}, {0x0F, 0, 0, 0, 0, 0, 0, 0}}},
+        {"one", QStringLiteral("A"), {{0x21, 0x01, 0x23, 0, 1, 0, 0, 0}, {0x0D, 'A', 0, 0, 1, 0, 0, 0}}},
         {"seven in one", QStringLiteral("1234567"),
          {{0x21, 0x01, 0x23, 0, 7, 0, 0, 0}, {0x01, '1', '2', '3', '4', '5', '6', '7'}}},
         {"eight in two", QStringLiteral("12345678"),

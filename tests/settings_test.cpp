@@ -192,4 +192,17 @@ TEST_F(SettingsTest, FailedWriteKeepsTheOldFile)
     EXPECT_FALSE(f1().isVisible()); // the window still closes
 }
 
+TEST(SettingsFile, TextsBeyondEightBitCharactersSurviveARewrite)
+{
+    QTemporaryDir dir;
+    const QString path = settings::FilePath(dir.path());
+    const QString script = QStringLiteral("/home/\u0141ukasz/a.scp");
+    ASSERT_TRUE(settings::RewriteSettings(path, 9, {QStringLiteral("PgmText0=") + script}, 1, 14));
+    ASSERT_TRUE(settings::RewriteSettings(path, 1, {QStringLiteral("NodeId=41")}, 1, 14));
+    const auto items = settings::ReadBlockItems(path, 9);
+    ASSERT_TRUE(items.has_value());
+    ASSERT_EQ(items->size(), 1);
+    EXPECT_EQ(items->at(0), QStringLiteral("PgmText0=") + script);
+}
+
 } // namespace

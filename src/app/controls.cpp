@@ -84,6 +84,8 @@ void OnKeyPress(QWidget* w, std::function<void(int)> handler)
             case Qt::Key_Enter: code = 13; break;
             case Qt::Key_Backspace: code = 8; break;
             case Qt::Key_Escape: code = 27; break;
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab: return false; // moves the focus, types nothing
             default:
                 if (!k->text().isEmpty()) code = k->text()[0].unicode(); // arrows and the like type nothing
             }

@@ -54,11 +54,12 @@ int subIndexOf(const QString& address, SubIndexForm form)
     return 0;
 }
 
-// Whole numbers a row of `size` bytes can carry, read as signed or as unsigned.
-bool fitsSize(double v, int size)
+// Whole numbers a row of `size` bytes carries as typed: signed rows from -2^(8n-1), unsigned rows
+// up to 2^(8n)-1.
+bool fitsSize(double v, int size, bool isSigned)
 {
     const double span = std::ldexp(1.0, 8 * size);
-    return v >= -span / 2 && v <= span - 1;
+    return isSigned ? v >= -span / 2 && v <= span / 2 - 1 : v >= 0 && v <= span - 1;
 }
 } // namespace
 
@@ -155,7 +156,7 @@ void IndexGrid::pass()
 {
     for (int k = 0; k < rowCount(); ++k) {
         QLineEdit* cell = TextOfIndex[k];
-        if (options_.visibleRowsOnly && !cell->isVisibleTo(cell->window())) continue;
+        if (options_.visibleRowsOnly && cell->isHidden()) continue; // the cell's own visible flag
         const GridRow r = row(k);
         if (celltag::state(Tag(cell)) == u'W') writeStep(k, r);
         if (celltag::state(Tag(cell)) == u'R' && readAllowed()) readStep(k, r);
@@ -175,7 +176,8 @@ void IndexGrid::writeStep(int k, const GridRow& r)
     } else if (auto v = vb::ParseDecimal(vb::Left(typed, 2 * r.size + 3).trimmed())) {
         value = std::nearbyint(*v);
     }
-    if (value && r.size >= 1 && r.size <= 4 && !fitsSize(*value, r.size)) {
+    // (hexadecimal digits are a bit pattern and always fit)
+    if (value && !r.hex && r.size >= 1 && r.size <= 4 && !fitsSize(*value, r.size, r.isSigned)) {
         // The drive would get only the low bytes of it: a different number than the one typed.
         app_.link.AddMsgListLine(QStringLiteral("Entry out of range for ") + r.address + QStringLiteral(": ") +
                                  typed.trimmed());

@@ -4,13 +4,18 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "link/textconv.h"
+
 namespace settings {
 
 QString WorkDirFor(const QString& currentDir)
 {
+#ifndef Q_OS_WIN
+    // A path without a drive letter (Linux, macOS): the working directory itself.
     const bool driveLetterPath = currentDir.size() >= 2 && currentDir[1] == u':';
     if (!driveLetterPath) return currentDir;
-    const QChar c = currentDir[0];
+#endif
+    const QChar c = currentDir.isEmpty() ? QChar() : currentDir[0];
     if (c == u'C' || c == u'D') return currentDir;
     return QStringLiteral("C:\\temp");
 }
@@ -27,7 +32,7 @@ std::optional<QStringList> ReadIniLines(const QString& path)
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray all = f.readAll();
     if (f.error() != QFileDevice::NoError) return std::nullopt;
-    QString text = QString::fromLatin1(all);
+    QString text = vb::DecodeFileText(all);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     QStringList lines = text.split(u'\n');
@@ -79,8 +84,7 @@ bool RewriteSettings(const QString& path, int own, const QStringList& ownKeyLine
     if (copyFirst < own) out << CopyIniFormSections(old, copyFirst, own - 1);
     out << FormBlock(own, ownKeyLines);
     if (copyLast > own) out << CopyIniFormSections(old, own + 1, copyLast);
-    QByteArray bytes;
-    for (const QString& l : out) bytes += l.toLatin1() + "\r\n";
+    const QByteArray bytes = vb::EncodeFileText(out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     QSaveFile f(path);
     // Unbuffered, so a short write (a full disk) shows here and the old file stays.
     if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
@@ -124,7 +128,7 @@ std::optional<QStringList> ReadBlockItems(const QString& path, int formNumber)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    QString text = QString::fromLatin1(f.readAll());
+    QString text = vb::DecodeFileText(f.readAll());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     const QStringList items = ListItems(text);

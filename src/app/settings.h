@@ -10,8 +10,8 @@ namespace settings {
 inline const char* kFileName = "VIZizadezez.ini";
 
 // Folder of the settings file for a working directory: the directory itself when its first
-// character is "C" or "D" (a drive-letter path), "C:\temp" for another drive letter. A path that
-// is not a drive-letter path (as on Linux) keeps the working directory.
+// character is "C" or "D", else "C:\temp" (another drive, a network path). Where paths have no
+// drive letters (Linux) a path without one keeps the working directory.
 QString WorkDirFor(const QString& currentDir);
 QString FilePath(const QString& workDir);
 

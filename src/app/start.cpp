@@ -18,7 +18,7 @@ StartOptions ParseStartOptions(const QStringList& args, const QString& envAdapte
         } else if (a.startsWith(QStringLiteral("--adapter="))) {
             o.adapter = a.mid(10);
             fromArgs = true;
-        } else if (a.startsWith(u'-') && !a.startsWith(QStringLiteral("-platform")) && !a.startsWith(QStringLiteral("-style"))) {
+        } else if (a.startsWith(QStringLiteral("--"))) { // single-dash options belong to Qt
             o.error = QStringLiteral("unknown option ") + a;
             return o;
         }

@@ -63,10 +63,11 @@ uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
     // Some plugins connect in the background (virtualcan over a local socket): give them a moment.
     QElapsedTimer t;
     t.start();
-    while (device_->state() == QCanBusDevice::ConnectingState && t.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (device_->state() != QCanBusDevice::ConnectedState) {
-        lastError_ = device_->errorString();
+    // User input waits meanwhile: a second open must not start inside this one.
+    while (device_ && device_->state() == QCanBusDevice::ConnectingState && t.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    if (!device_ || device_->state() != QCanBusDevice::ConnectedState) {
+        lastError_ = device_ ? device_->errorString() : QStringLiteral("closed while connecting");
         device_.reset();
         return RESOURCE | NOVXD;
     }

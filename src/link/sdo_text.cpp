@@ -121,6 +121,8 @@ int Link::SdoWriteString(uint32_t index, int sub, const QString& text)
     }
     if (reply.DATA[0] == 0x80) return kStringWriteAborted;
 
+    // The first segment starts from 00 in bytes 1..3 and the length bytes in 4..7.
+    f[1] = f[2] = f[3] = 0;
     int pos = 0;
     int toggle = 0x00;
     bool lastSegment;

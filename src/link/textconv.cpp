@@ -1,6 +1,7 @@
 #include "link/textconv.h"
 
 #include <cmath>
+#include <QStringDecoder>
 
 namespace vb {
 
@@ -86,6 +87,21 @@ QString Hex(int64_t v)
 {
     if (v < 0) v = static_cast<int64_t>(static_cast<uint32_t>(static_cast<int32_t>(v)));
     return QString::number(static_cast<qulonglong>(v), 16).toUpper();
+}
+
+QByteArray EncodeFileText(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() > 0xFF) return text.toUtf8();
+    return text.toLatin1();
+}
+
+QString DecodeFileText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString t = utf8.decode(bytes);
+    if (!utf8.hasError()) return t;
+    return QString::fromLatin1(bytes);
 }
 
 QString FromLatin1Bytes(const uint8_t* data, int n)

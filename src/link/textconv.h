@@ -3,6 +3,7 @@
 // string's end: out-of-range positions give empty or shortened texts.
 #include <cstdint>
 #include <optional>
+#include <QByteArray>
 #include <QString>
 
 namespace vb {
@@ -31,6 +32,11 @@ double Val(const QString& text);
 
 // Upper-case hexadecimal without leading zeros (Hex of a 32-bit pattern).
 QString Hex(int64_t v);
+
+// Texts of files (settings, scripts, traces) are 8-bit characters; a text with characters beyond
+// them is kept as UTF-8, and a file that is valid UTF-8 is read as such, else as Latin-1.
+QByteArray EncodeFileText(const QString& text);
+QString DecodeFileText(const QByteArray& bytes);
 
 // Latin-1 bytes <-> text, one character per byte.
 QString FromLatin1Bytes(const uint8_t* data, int n);

@@ -43,7 +43,7 @@ void SimBus::inject(const CanMsg& m, double delayMs)
         overrun_ = true;
         return;
     }
-    const double due = busMs_ + delayMs;
+    const double due = nowMs() + delayMs;
     // keep the queue ordered by due time (stable for equal times)
     auto it = std::upper_bound(rx_.begin(), rx_.end(), due, [](double t, const Pending& p) { return t < p.dueMs; });
     rx_.insert(it, Pending{m, due});

@@ -106,22 +106,6 @@ template <size_t N> QString joinLines(const char* const (&lines)[N])
 const char* kTxMiscTips[3] = {"ID in Hex or Decimal", "Len in Hex or Decimal", "0=no rtr, 1=rtr, 2=29bit, 3=29bit w/rtr"};
 const char* kSendMsgCaptions[4] = {"Send Msg0", "Read Idx1000", "Request Node Guard", "Send Sync"};
 
-// File texts are 8-bit characters; text that has characters beyond them is kept as UTF-8.
-QByteArray encodeFileText(const QString& t)
-{
-    for (QChar c : t)
-        if (c.unicode() > 0xFF) return t.toUtf8();
-    return t.toLatin1();
-}
-
-QString decodeFileText(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString t = utf8.decode(bytes);
-    if (!utf8.hasError()) return t;
-    return QString::fromLatin1(bytes);
-}
-
 } // namespace
 
 const QString Form9::kTraceOn = QStringLiteral("Script_Is_On");
@@ -336,7 +320,7 @@ void Form9::mnuOpenAndLoadScriptFile_Click()
         return;
     }
     // Every line, the last one included, ends with CR LF in the pane.
-    QString text = decodeFileText(bytes);
+    QString text = vb::DecodeFileText(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     QStringList lines = text.split(u'\n');
@@ -353,7 +337,7 @@ void Form9::savePane(int k, const QString& kind)
     QString text = RichTextBox1_MsgBd[k]->text();
     if (text.endsWith(u'\n')) text.chop(1);
     if (text.endsWith(u'\r')) text.chop(1);
-    const QByteArray bytes = encodeFileText(text + QStringLiteral("\r\n"));
+    const QByteArray bytes = vb::EncodeFileText(text + QStringLiteral("\r\n"));
     // The file is replaced only once it was written completely. Unbuffered, so that a short
     // write (disk full, size limit) shows in the count written instead of vanishing in a flush.
     QSaveFile f(path);
