@@ -226,3 +226,51 @@ TEST(StartOptions, AdapterFromArgumentsOrEnvironment)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProgramFixture, CloseButtonWaitsWhileATickFindsThePortClosed)
+{
+    openPort();
+    double start = clock.peek();
+    f1().CAN_CloseKey->click();
+    const double plain = clock.peek() - start;
+    openPort();
+    app->st.PollFoundClosed = true;
+    start = clock.peek();
+    f1().CAN_CloseKey->click();
+    const double waited = clock.peek() - start;
+    EXPECT_NEAR(waited - plain, 0.311, 0.01);
+    EXPECT_FALSE(f1().CheckMonitorSdo->isChecked());
+}
+
+TEST_F(ProgramFixture, EachCycleReadingPassStartsAfreshAndReadsTheVersionFirst)
+{
+    openPort();
+    f1().show();
+    drive->setVersion("V7.99.1");
+    // A stale reply parked before the pass must not answer its version read.
+    link().SdoQueue.push(makeCanMsg(0x5C1, 8, {0x43, 0x0A, 0x10, 0x00, 'O', 'L', 'D', '!'}), 0);
+    link().glbNoReplyTimeouts = 7;
+    f1().CheckMonitorSdo->setChecked(true);
+    app->maxPasses = 1;
+    takeSent();
+    app->PollCanBus();
+    EXPECT_EQ(app->st.glbVersion, QStringLiteral("V7.99.1"));
+    const auto sent = takeSent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].ID, 0x641u);
+    EXPECT_EQ(sent[0].DATA[0], 0x40);
+    EXPECT_EQ(sent[0].DATA[1], 0x0A);
+    EXPECT_EQ(sent[0].DATA[2], 0x10);
+    EXPECT_EQ(f1().LblNoReply->text(), QStringLiteral("0"));
+
+    // The node id box is read again on every pass.
+    f1().Text1_NodeId->setText(QStringLiteral("42"));
+    app->PollCanBus();
+    const auto next = takeSent();
+    ASSERT_FALSE(next.empty());
+    EXPECT_EQ(next[0].ID, 0x642u);
+}
+
+} // namespace

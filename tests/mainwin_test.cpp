@@ -238,6 +238,45 @@ TEST_F(MainWindowTest, OperationToggleStepsTheDriveAroundTheStateMachine)
     EXPECT_EQ(cia().state(), State::SwitchOnDisabled);
 }
 
+TEST_F(MainWindowTest, ToggleBackStepsBackOneStateAtATime)
+{
+    for (int i = 0; i < 3; ++i) f1().cmdOperToggle->click();
+    ASSERT_EQ(cia().state(), State::OperationEnabled);
+    takeSent();
+    const State back[] = {State::SwitchedOn, State::ReadyToSwitchOn, State::SwitchOnDisabled};
+    for (State s : back) {
+        f1().CmdOperToggleBack->click();
+        EXPECT_EQ(cia().state(), s);
+    }
+    // In Switch On Disabled it reads and does nothing more.
+    takeSent();
+    f1().CmdOperToggleBack->click();
+    EXPECT_EQ(cia().state(), State::SwitchOnDisabled);
+    EXPECT_EQ(SdoRequests(takeSent()), QStringList({"R6041", "R6040"}));
+
+    // With cycle reading on the click leaves a request that the main window's turn serves.
+    for (int i = 0; i < 3; ++i) f1().cmdOperToggle->click();
+    f1().show();
+    f1().CheckMonitorSdo->setChecked(true);
+    f1().CmdOperToggleBack->click();
+    EXPECT_EQ(Tag(f1().CmdOperToggleBack), QStringLiteral("W"));
+    EXPECT_EQ(cia().state(), State::OperationEnabled);
+    app->maxPasses = 1;
+    app->PollCanBus(); // the first pass refreshes the main window
+    EXPECT_EQ(cia().state(), State::SwitchedOn);
+    EXPECT_EQ(Tag(f1().CmdOperToggleBack), QString());
+}
+
+TEST_F(MainWindowTest, UpgradeButtonStopsCycleReadingThenShowsTheUpgradeWindow)
+{
+    f1().CheckMonitorSdo->setChecked(true);
+    const double start = clock.peek();
+    f1().Cmd1UpgradeMode->click();
+    EXPECT_FALSE(f1().CheckMonitorSdo->isChecked());
+    EXPECT_GE(clock.peek() - start, 0.3);
+    EXPECT_TRUE(app->forms.isVisible(3));
+}
+
 TEST_F(MainWindowTest, EnableAndProfilePositionMoveReachTheTarget)
 {
     // Enable from the buttons, with cycle reading on: each click waits for the refresh turn.

@@ -6,6 +6,7 @@
 
 #include "app/settings.h"
 #include "fixture.h"
+#include "upgrade/form3.h"
 
 namespace {
 
@@ -116,6 +117,32 @@ TEST_F(SettingsTest, OtherWindowsBlocksAreKeptInWindowOrder)
     restart();
     closeMainWindow();
     EXPECT_EQ(ReadAll(path()).toStdString(), first.toStdString());
+}
+
+TEST_F(SettingsTest, UpgradeWindowKeepsItsFilesAndPlace)
+{
+    WriteAll(path(), Crlf({"[Start]Form1", "Left=0", "[End]Form1", "", "[Start]Form3", "Left=150", "Top=300",
+                           "PgmList=C:\\fw\\a,1.qrx", "PgmList=b.kvt", "PgmText=b.kvt", "[End]Form3", "",
+                           "[Start]Form9", "Left=1", "[End]Form9", ""}));
+    restart();
+    Form3& f3 = app->form3();
+    ASSERT_EQ(f3.Combo1PgmFile->count(), 2);
+    EXPECT_EQ(f3.Combo1PgmFile->itemText(0), QStringLiteral("C:\\fw\\a,1.qrx")); // a comma stays in the name
+    EXPECT_EQ(f3.Combo1PgmFile->currentText(), QStringLiteral("b.kvt"));
+    EXPECT_EQ(f3.pos(), QPoint(10, 20));
+
+    f3.show();
+    f3.Combo1PgmFile->setEditText(QStringLiteral("c.qrx"));
+    f3.close();
+    EXPECT_FALSE(f3.isVisible());
+    QStringList expected = {"[Start]Form1", "Left=0", "[End]Form1", "", ""};
+    expected << "[Start]Form3" << "Left=150" << "Top=300" << "PgmList=C:\\fw\\a,1.qrx" << "PgmList=b.kvt"
+             << "PgmText=c.qrx" << "[End]Form3" << "";
+    for (int k = 4; k <= 8; ++k) expected << "";
+    expected << "[Start]Form9" << "Left=1" << "[End]Form9" << "";
+    for (int k = 10; k <= 14; ++k) expected << "";
+    EXPECT_EQ(ReadAll(path()).toStdString(), Crlf(expected).toStdString());
+    EXPECT_TRUE(app->forms.exists(3)) << "hidden, not destroyed";
 }
 
 TEST_F(SettingsTest, LongFileKeepsEveryBlock)

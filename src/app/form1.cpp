@@ -15,7 +15,6 @@
 #include "link/textconv.h"
 
 namespace {
-constexpr int kTwipsPerPixel = 15; // window positions are kept in twips
 
 QLineEdit* smallBox(const QString& text = QString(), int width = 40)
 {
@@ -153,9 +152,9 @@ void Form1::Form_Load()
         if (number > 2147483647.0) return;
         const int n = number < 0 ? 0 : static_cast<int>(number);
         if (key == QStringLiteral("Left")) {
-            move(n / kTwipsPerPixel, y());
+            move(n / settings::kTwipsPerPixel, y());
         } else if (key == QStringLiteral("Top")) {
-            move(x(), n / kTwipsPerPixel);
+            move(x(), n / settings::kTwipsPerPixel);
         } else if (key == QStringLiteral("NodeId")) {
             Text1_NodeId->setText(value);
         } else if (key == QStringLiteral("NodeBaud")) {
@@ -171,8 +170,8 @@ void Form1::Form_QueryUnload()
     closeByPortLabel();
     cmdBackground->setText(QStringLiteral("Background is Off"));
     const QStringList keys = {
-        QStringLiteral("Left=") + QString::number(x() * kTwipsPerPixel),
-        QStringLiteral("Top=") + QString::number(y() * kTwipsPerPixel),
+        QStringLiteral("Left=") + QString::number(x() * settings::kTwipsPerPixel),
+        QStringLiteral("Top=") + QString::number(y() * settings::kTwipsPerPixel),
         QStringLiteral("NodeId=") + Text1_NodeId->text(),
         QStringLiteral("NodeBaud=") + QString::number(ListBox1_BaudSelect->currentRow()),
     };

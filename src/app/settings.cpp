@@ -143,6 +143,20 @@ std::optional<QStringList> ReadBlockItems(const QString& path, int formNumber)
     return block;
 }
 
+std::optional<QStringList> ReadBlockLines(const QString& path, int formNumber)
+{
+    const auto lines = ReadIniLines(path);
+    if (!lines) return std::nullopt;
+    QStringList block;
+    qsizetype i = lines->indexOf(QStringLiteral("[Start]Form") + QString::number(formNumber));
+    if (i < 0) return block;
+    for (++i; i < lines->size(); ++i) {
+        if (!(*lines)[i].contains(u'=')) break;
+        block << (*lines)[i];
+    }
+    return block;
+}
+
 void SplitItem(const QString& item, QString& key, QString& value)
 {
     const int p = item.indexOf(u'=');

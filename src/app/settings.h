@@ -9,6 +9,11 @@ namespace settings {
 
 inline const char* kFileName = "VIZizadezez.ini";
 
+// Window positions are kept in twips.
+constexpr int kTwipsPerPixel = 15;
+inline int Twips(int pixels) { return pixels * kTwipsPerPixel; }
+inline int Pixels(int twips) { return twips / kTwipsPerPixel; }
+
 // Folder of the settings file for a working directory: the directory itself when its first
 // character is "C" or "D", else "C:\temp" (another drive, a network path). Where paths have no
 // drive letters (Linux) a path without one keeps the working directory.
@@ -38,6 +43,11 @@ bool RewriteSettings(const QString& path, int own, const QStringList& ownKeyLine
 // the one after "[Start]Form<n>" up to (not including) the first item without "=".
 // Nothing when the file cannot be read; an empty list when there is no such block.
 std::optional<QStringList> ReadBlockItems(const QString& path, int formNumber);
+
+// Whole lines of window n's block: the lines after "[Start]Form<n>" up to (not including) the
+// first line without "=" (its end line, an empty line). Paths with commas stay whole.
+// Nothing when the file cannot be read; an empty list when there is no such block.
+std::optional<QStringList> ReadBlockLines(const QString& path, int formNumber);
 
 // Splits "key=value" at the first "=".
 void SplitItem(const QString& item, QString& key, QString& value);
