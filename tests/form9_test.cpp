@@ -1,12 +1,16 @@
 // The message screen window: its buttons, the panes' CR LF text, script and trace files and
 // its settings block.
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QWheelEvent>
+#include <functional>
 
 #include "app/settings.h"
 #include "fixture.h"
@@ -137,6 +141,75 @@ TEST_F(Form9Test, TracePaneFollowsTheNewestLine)
     EXPECT_TRUE(view->selectedText().endsWith("line 498\nline 499"));
 }
 
+TEST_F(Form9Test, TracePaneBringsTheNewestLineBackAfterTheUserScrolledUp)
+{
+    f9().show();
+    LogView* view = static_cast<TracePane&>(pane(1)).view();
+    for (int i = 0; i < 500; ++i) link().TraceText(1, QStringLiteral("line %1").arg(i));
+    ASSERT_GT(view->firstVisibleLine(), 0);
+    struct Case {
+        const char* name;
+        std::function<void()> scrollUp;
+    };
+    const Case cases[] = {
+        {"Ctrl+Home", [&] {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_Home, Qt::ControlModifier);
+             QApplication::sendEvent(view, &press);
+         }},
+        {"mouse wheel", [&] {
+             const QPointF at(10, 10);
+             QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * 20), Qt::NoButton,
+                               Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(view->viewport(), &wheel);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 bottom = view->firstVisibleLine();
+        c.scrollUp();
+        ASSERT_LT(view->firstVisibleLine(), bottom); // the user is reading older lines
+        link().TraceText(1, QStringLiteral("newest"));
+        const qint64 first = view->firstVisibleLine();
+        EXPECT_GE(first + view->visibleLineCount(), view->lineCount());
+        EXPECT_LE(first, view->lineCount() - 1);
+        // text that continues the last line brings it back into view as well
+        c.scrollUp();
+        ASSERT_LT(view->firstVisibleLine(), view->lineCount() - view->visibleLineCount());
+        pane(1).append("<< open");
+        pane(1).append(" line\r\n");
+        EXPECT_GE(view->firstVisibleLine() + view->visibleLineCount(), view->lineCount());
+    }
+}
+
+TEST_F(Form9Test, LineEndsAppendedAloneToTheTracePane)
+{
+    TracePane& trace = static_cast<TracePane&>(pane(1));
+    struct Case {
+        QString before, appended, after;
+        qint64 lines;
+    };
+    const Case cases[] = {
+        {"", "\n", "\r\n", 1},
+        {"a\r\n", "\n", "a\r\n\r\n", 2},
+        {"a", "\n", "a\r\n", 1},
+        {"a\r\n", "\r", "a\r\n\r\n", 2},
+        {"a\r\n", "\r\n", "a\r\n\r\n", 2},
+        {"a\r\n", "\n\n", "a\r\n\r\n\r\n", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before.toStdString() + " + " + c.appended.toStdString());
+        trace.setText(c.before);
+        trace.append(c.appended);
+        EXPECT_EQ(trace.text(), c.after);
+        EXPECT_EQ(trace.length(), c.after.size());
+        EXPECT_EQ(trace.view()->lineCount(), c.lines);
+        for (qint64 i = 0; i < trace.view()->lineCount(); ++i) EXPECT_FALSE(trace.view()->line(i).contains(u'\n')) << i;
+        // the next line starts on a line of its own
+        trace.append("next\r\n");
+        EXPECT_EQ(trace.text(), c.after + "next\r\n");
+    }
+}
+
 TEST_F(Form9Test, SaveAndReopenScript)
 {
     f9().show();
@@ -198,6 +271,47 @@ TEST_F(Form9Test, TraceSavedAsPlainText)
     f9().mnuSaveTraceScript->trigger();
     EXPECT_TRUE(QFile::exists(file("plain.txt")));
     EXPECT_EQ(f9().TextScriptFilePathName[1]->text(), file("plain.txt"));
+}
+
+TEST_F(Form9Test, FileDialogStartsAtThePathBoxWithItsKindOfFilePreselected)
+{
+    f9().show();
+    const QString here = QDir::currentPath() + QDir::separator();
+    const QString scpFilters = "All Files (*.*);;TXT Files (*.txt);;SCP Files (*.scp)";
+    const QString rtfFilters = "All Files (*.*);;TXT Files (*.txt);;RTF Files (*.rtf)";
+    struct Case {
+        const char* name;
+        QAction* Form9::*menu;
+        int box;
+        QString pathBox;
+        bool save;
+        QString directory, fileName, filters, selected;
+    };
+    const Case cases[] = {
+        {"open script, empty box", &Form9::mnuOpenAndLoadScriptFile, 0, "", false, here, "", scpFilters, "SCP Files (*.scp)"},
+        {"save script, empty box", &Form9::mnuSaveScriptToFile, 0, "", true, here, "", scpFilters, "SCP Files (*.scp)"},
+        {"save trace, empty box", &Form9::mnuSaveTraceScript, 1, "", true, here, "", rtfFilters, "RTF Files (*.rtf)"},
+        {"open script, last script", &Form9::mnuOpenAndLoadScriptFile, 0, "/data/scripts/run.scp", false, "/data/scripts/",
+         "run.scp", scpFilters, "SCP Files (*.scp)"},
+        {"save trace, last trace", &Form9::mnuSaveTraceScript, 1, "/data/traces/bus.txt", true, "/data/traces/", "bus.txt",
+         rtfFilters, "RTF Files (*.rtf)"},
+        {"save script, folder written with backslashes", &Form9::mnuSaveScriptToFile, 0, "D:\\scripts\\a.scp", true,
+         "D:\\scripts\\", "a.scp", scpFilters, "SCP Files (*.scp)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f9().TextScriptFilePathName[c.box]->setText(c.pathBox);
+        dialogs.fileDialogs.clear();
+        (f9().*c.menu)->trigger(); // cancelled: nothing queued
+        ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
+        const auto& d = dialogs.fileDialogs[0];
+        EXPECT_EQ(d.save, c.save);
+        EXPECT_EQ(d.directory, c.directory);
+        EXPECT_EQ(d.fileName, c.fileName);
+        EXPECT_EQ(d.filter, c.filters);
+        EXPECT_EQ(d.selectedFilter, c.selected);
+        EXPECT_EQ(f9().TextScriptFilePathName[c.box]->text(), c.pathBox);
+    }
 }
 
 TEST_F(Form9Test, CancelledDialogChangesNothing)
@@ -273,6 +387,25 @@ TEST_F(Form9Test, SettingsBlockSurvivesARestart)
     app->st.glbWorkDir = dir.path();
     EXPECT_EQ(f9().pos(), QPoint(200, 100));
     EXPECT_EQ(f9().TextScriptFilePathName[1]->text(), "/data/new.rtf");
+}
+
+TEST_F(Form9Test, CloseKeepsTheBlocksOfWindowsBeforeAndAfterItsOwn)
+{
+    const QString ini = settings::FilePath(dir.path());
+    writeBytes(ini, "[Start]Form10\r\nA=10\r\n[End]Form10\r\n\r\n"
+                    "[Start]Form9\r\nLeft=0\r\nTop=0\r\nPgmText0=\r\nPgmText1=\r\n[End]Form9\r\n\r\n"
+                    "[Start]Form3\r\nLeft=30\r\nFolder=C:\\fw, 2\r\n[End]Form3\r\n\r\n");
+    f9().show();
+    f9().move(100, 50);
+    f9().TextScriptFilePathName[0]->setText("/s/a.scp");
+    f9().close();
+    EXPECT_EQ(readBytes(ini), QByteArray("\r\n\r\n"                                                   // windows 1, 2
+                                         "[Start]Form3\r\nLeft=30\r\nFolder=C:\\fw, 2\r\n[End]Form3\r\n\r\n"
+                                         "\r\n\r\n\r\n\r\n\r\n"                                   // windows 4..8
+                                         "[Start]Form9\r\nLeft=1500\r\nTop=750\r\nPgmText0=/s/a.scp\r\nPgmText1=\r\n"
+                                         "[End]Form9\r\n\r\n"
+                                         "[Start]Form10\r\nA=10\r\n[End]Form10\r\n\r\n"
+                                         "\r\n\r\n\r\n\r\n"));                                      // windows 11..14
 }
 
 TEST_F(Form9Test, NoSettingsFileKeepsDefaults)

@@ -2,7 +2,6 @@
 #include <QPlainTextEdit>
 
 #include "fixture.h"
-#include "app/cia402_texts.h"
 #include "app/form1.h"
 #include "trace/form9.h"
 
@@ -126,20 +125,42 @@ TEST_F(TraceLines, GoldenLinesForEveryKindOfFrame)
         {"heartbeat stopped", 1, "<< ", frame(0x741, 1, {0x04}), 0x41, "", kRx + "Id=0741, Rtr=00, Data= 04"},
         // Bad and unusual frames
         {"unknown COB-ID", 1, "<< ", frame(0x123, 3, {1, 2, 3}), 0x41, "", kRx + "Id=0123, Rtr=00, Data= 01 02 03"},
-        {"extended identifier", 1, "<< ", frame(0x18FF0041, 2, {1, 2}, 2), 0x41, "",
-         kRx + "Id=18FF0041, Rtr=02, Data= 01 02" + blanks(22) + "'29-bit Id"},
+        {"extended identifier outside every range", 1, "<< ", frame(0x18FF0041, 2, {1, 2}, 2), 0x41, "",
+         kRx + "Id=18FF0041, Rtr=02, Data= 01 02"},
         {"extended identifier in the SDO range", 1, "<< ", frame(0x605, 8, {0x40, 0x41, 0x60, 0, 0, 0, 0, 0}, 2), 5, "",
-         kRx + "Id=00000605, Rtr=02, Data= 40 41 60 00 00 00 00 00    '29-bit Id"},
-        {"extended remote frame", 0, ">> ", frame(0x1234567, 0, {}, 3), 5, "",
-         ">> Id=01234567, Rtr=03, Data=" + blanks(28) + "'29-bit Id"},
+         kRx + "Id=00000605, Rtr=02, Data= 40 41 60 00 00 00 00 00    'Rd Idx6041h00"},
+        {"extended identifier in the emergency range", 1, "<< ", frame(0xC1, 8, {0, 0, 0, 0, 0, 0, 0, 0}, 2), 0x41, "",
+         kRx + "Id=000000C1, Rtr=02, Data= 00 00 00 00 00 00 00 00    'No_Error"},
+        {"extended boot-up", 1, "<< ", frame(0x741, 1, {0x00}, 2), 0x41, "",
+         kRx + "Id=00000741, Rtr=02, Data= 00" + blanks(25) + "'Bootup of Node 41"},
+        {"extended remote frame outside every range", 0, ">> ", frame(0x1234567, 0, {}, 3), 5, "",
+         ">> Id=01234567, Rtr=03, Data="},
+        {"extended guard request", 0, ">> ", frame(0x705, 0, {}, 3), 5, "",
+         ">> Id=00000705, Rtr=03, Data=" + blanks(28) + "'Node/Life Guard Request for 05"},
+        // Remote frames: named by their identifier, nothing read from the bytes of their record
         {"remote request of a transmit PDO", 0, ">> ", frame(0x181, 0, {}, 1), 0x41, "",
-         ">> Id=0181, Rtr=01, Data=" + blanks(28) + "'Pdo1Tx remote request"},
+         ">> Id=0181, Rtr=01, Data=" + blanks(28) + "'Pdo1Tx"},
+        {"remote receive PDO", 0, ">> ", frame(0x301, 0, {}, 1), 0x41, "", ">> Id=0301, Rtr=01, Data=" + blanks(28) + "'Pdo2Rx"},
+        {"remote third transmit PDO with bytes in its record", 0, ">> ", frame(0x3C5, 6, {0x37, 0x02, 0xFE, 0xFF, 0xFF, 0xFF}, 1),
+         0x41, "", ">> Id=03C5, Rtr=01, Data= 37 02 FE FF FF FF" + blanks(10) + "'Pdo3Tx"},
+        {"remote fourth transmit PDO of the current node", 0, ">> ", frame(0x4C1, 8, {0x2A, 0x10, 0x27, 0, 0, 0, 0, 0x80}, 1),
+         0x41, "", ">> Id=04C1, Rtr=01, Data= 2A 10 27 00 00 00 00 80    'Pdo4Tx0"},
+        {"remote fourth transmit PDO of the next node", 0, ">> ", frame(0x4C2, 0, {}, 1), 0x41, "",
+         ">> Id=04C2, Rtr=01, Data=" + blanks(28) + "'Pdo4Tx1"},
+        {"remote guard request with a byte in its record", 0, ">> ", frame(0x741, 1, {0x7F}, 1), 0x41, "",
+         ">> Id=0741, Rtr=01, Data= 7F" + blanks(25) + "'Node/Life Guard Request for 41"},
         {"remote frame in the SDO range", 0, ">> ", frame(0x605, 8, {0x40, 0x41, 0x60, 0, 0, 0, 0, 0}, 1), 5, "",
-         ">> Id=0605, Rtr=01, Data= 40 41 60 00 00 00 00 00    'Remote request"},
+         ">> Id=0605, Rtr=01, Data= 40 41 60 00 00 00 00 00"},
+        {"remote frame in the SDO range without bytes", 0, ">> ", frame(0x605, 0, {}, 1), 5, "", ">> Id=0605, Rtr=01, Data="},
+        {"remote frame in the emergency range", 0, ">> ", frame(0xC1, 0, {}, 1), 0x41, "", ">> Id=00C1, Rtr=01, Data="},
+        {"remote NMT frame", 0, ">> ", frame(0, 2, {0x01, 0x00}, 1), 0x41, "", ">> Id=0000, Rtr=01, Data= 01 00"},
+        {"remote frame outside every range", 0, ">> ", frame(0x123, 0, {}, 1), 0x41, "", ">> Id=0123, Rtr=01, Data="},
         {"length above 8", 1, "<< ", frame(0x123, 12, {1, 2, 3, 4, 5, 6, 7, 8}), 0x41, "",
          kRx + "Id=0123, Rtr=00, Data= 01 02 03 04 05 06 07 08    'Len=12, only 8 data bytes in the frame"},
         {"length above 8 on an SDO request", 0, ">> ", frame(0x605, 15, {0x40, 0x41, 0x60, 0, 0, 0, 0, 0}), 5, "",
          ">> Id=0605, Rtr=00, Data= 40 41 60 00 00 00 00 00    'Rd Idx6041h00\r\n'Len=15, only 8 data bytes in the frame"},
+        {"length above 8 on a remote PDO", 0, ">> ", frame(0x1C1, 9, {}, 1), 0x41, "",
+         ">> Id=01C1, Rtr=01, Data= 00 00 00 00 00 00 00 00    'Pdo1Tx\r\n'Len=9, only 8 data bytes in the frame"},
         {"standard frame with an identifier beyond 16 bits", 1, "<< ", frame(0x12345, 0, {}), 0x41, "",
          kRx + "Id=00012345, Rtr=00, Data="},
     };
@@ -165,31 +186,76 @@ TEST_F(TraceLines, StatuswordOfTransmitPdosListsStateAndChangedBits)
     link().glbNodeId = 0x41;
     app->st.glbFactoryConfig = 0x20;
     app->st.glbUnitType = "Hybrid";
-    auto bit = [&](int64_t s, int b) { return StatuswordBitsText402(s, b, 3, 0x20, QStringLiteral("Hybrid")); };
     struct Step {
         uint32_t id;
         std::initializer_list<int> data;
+        int msgType;
         QString comment;
     };
     const Step steps[] = {
         // first statusword: its state, no bits
-        {0x1C1, {0x37, 0x02}, "'Pdo1Tx,  " + StateName402(0x0237)},
+        {0x1C1, {0x37, 0x02}, 0, "'Pdo1Tx,  Operation Enabled"},
         // bit 10 changed, same state
-        {0x1C1, {0x37, 0x06}, "'Pdo1Tx,  " + bit(0x0637, 10)},
+        {0x1C1, {0x37, 0x06}, 0, "'Pdo1Tx,  Bit10 = Target Reached"},
         // another node: not decoded
-        {0x1C2, {0x40, 0x00}, "'Pdo1Tx"},
-        {0x2C1, {0x40, 0x02, 0x10, 0x27, 0, 0},
-         "'Pdo2Tx,  " + StateName402(0x0240) + ", " + bit(0x0240, 10) + ", " + bit(0x0240, 4) + ",  10000"},
+        {0x1C2, {0x40, 0x00}, 0, "'Pdo1Tx"},
+        {0x2C1, {0x40, 0x02, 0x10, 0x27, 0, 0}, 0,
+         "'Pdo2Tx,  Switch On Disabled, Bit10 = Target Reached, NOT, Bit4  = Voltage Enabled, NOT,  10000"},
         // nothing changed
-        {0x1C1, {0x40, 0x02}, "'Pdo1Tx"},
-        {0x3C1, {0x90, 0x00, 0xFF, 0xFF, 0xFF, 0xFF},
-         "'Pdo3Tx,  " + StateName402(0x0090) + ", " + bit(0x0090, 9) + ", " + bit(0x0090, 7) + ", " + bit(0x0090, 4) + ",  -1"},
+        {0x1C1, {0x40, 0x02}, 0, "'Pdo1Tx"},
+        // a remote request carries no statusword, whatever its record holds
+        {0x1C1, {0x37, 0x06}, 1, "'Pdo1Tx"},
+        {0x3C1, {0x90, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}, 0,
+         "'Pdo3Tx,  Not ready to Switch On, Bit9  = Remote, NOT, Bit7  = Warning, Bit4  = Voltage Enabled,  -1"},
     };
     for (const Step& s : steps) {
-        const CanMsg m = frame(s.id, static_cast<int>(s.data.size()), s.data);
+        const CanMsg m = frame(s.id, static_cast<int>(s.data.size()), s.data, s.msgType);
         const QString line = traceOne(1, "<< ", m);
         const QString comment = line.mid(line.indexOf(u'\'')).chopped(2);
         EXPECT_EQ(comment, s.comment) << line.toStdString();
     }
-    EXPECT_EQ(StateName402(0x0237), QStringLiteral("Operation Enabled"));
+}
+
+TEST_F(TraceLines, StatuswordBitTextsFollowTheShownModeAndTheUnit)
+{
+    link().glbNodeId = 0x41;
+    struct Case {
+        const char* mode; // as the main window shows it
+        int factoryConfig;
+        const char* unitType;
+        int from, to;     // statuswords of two transmit PDOs in a row
+        QString comment;  // of the second
+    };
+    const Case cases[] = {
+        {"3, Profile Velocity Mode", 0, "", 0x0237, 0x1237, "'Pdo1Tx,  Bit12 = Speed is 0"},
+        {"3, Profile Velocity Mode", 0, "", 0x1237, 0x0237, "'Pdo1Tx,  Bit12 = Speed is 0, NOT"},
+        {"3, Profile Velocity Mode", 0, "", 0x0237, 0x2237, "'Pdo1Tx,  Bit13 = Max Slippage Reached"},
+        {"1, Profile Position Mode", 0, "", 0x0237, 0x1237, "'Pdo1Tx,  Bit12 = Set-point Ack"},
+        {"-4, Manual EncoderIn Mode", 0, "", 0x0237, 0x1237, "'Pdo1Tx,  Bit12 = Set-point Ack"},
+        {"6, Homing Mode", 0, "", 0x0237, 0x3237, "'Pdo1Tx,  Bit13 = Homing Error, Bit12 = Homing Attained"},
+        {"4, Torque Profile Mode", 0, "", 0x0237, 0x1237, "'Pdo1Tx,  Bit12 = OMS"},
+        {"7, Interpolated Position Mode", 0, "", 0x0237, 0x1237, "'Pdo1Tx,  Bit12 = OMS"},
+        {"8, Cyclic Sync Position Mode", 0, "", 0x0237, 0x0637, "'Pdo1Tx,  Bit10 = reserved"},
+        {"8, Cyclic Sync Position Mode", 0, "", 0x0237, 0x1237, "'Pdo1Tx,  Bit12 = Target Position Used"},
+        {"", 0, "", 0x0237, 0x1237, "'Pdo1Tx,  Bit12 = OMS"},
+        // bit 8 by the factory option word
+        {"3, Profile Velocity Mode", 0x20, "", 0x0237, 0x0337, "'Pdo1Tx,  Bit8  = MS"},
+        {"3, Profile Velocity Mode", 0x20, "", 0x0337, 0x0237, "'Pdo1Tx,  Bit8  = MS"},
+        {"3, Profile Velocity Mode", 0x00, "", 0x0237, 0x0337, "'Pdo1Tx,  Bit8  = AbsRefLost"},
+        {"3, Profile Velocity Mode", 0x00, "", 0x0337, 0x0237, "'Pdo1Tx,  Bit8  = AbsRefLost, NOT"},
+        // bit 14 by the unit type
+        {"3, Profile Velocity Mode", 0, "ZRK_Closed_Loop", 0x0237, 0x4237, "'Pdo1Tx,  Bit14 = Locked Rotor"},
+        {"3, Profile Velocity Mode", 0, "ZRK_Closed_Loop", 0x4237, 0x0237, "'Pdo1Tx,  Bit14 = Locked Rotor, NOT"},
+        {"3, Profile Velocity Mode", 0, "WPL", 0x0237, 0x4237, "'Pdo1Tx,  Bit14 = MS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + QString::number(c.from, 16).toStdString() + " -> " +
+                     QString::number(c.to, 16).toStdString());
+        f1().Text6061->setText(QString::fromLatin1(c.mode));
+        app->st.glbFactoryConfig = c.factoryConfig;
+        app->st.glbUnitType = QString::fromLatin1(c.unitType);
+        traceOne(1, "<< ", frame(0x1C1, 2, {c.from & 0xFF, c.from >> 8}));
+        const QString line = traceOne(1, "<< ", frame(0x1C1, 2, {c.to & 0xFF, c.to >> 8}));
+        EXPECT_EQ(line.mid(line.indexOf(u'\'')).chopped(2), c.comment) << line.toStdString();
+    }
 }

@@ -18,14 +18,18 @@ int QtDialogs::MsgBox(QWidget* parent, const QString& prompt, int buttons, const
     return MsgBoxResult::Ok;
 }
 
-QString QtDialogs::OpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+QString QtDialogs::OpenFileName(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                               const QString& selectedFilter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    QString selected = selectedFilter;
+    return QFileDialog::getOpenFileName(parent, caption, start, filter, selected.isEmpty() ? nullptr : &selected);
 }
 
-QString QtDialogs::SaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+QString QtDialogs::SaveFileName(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                               const QString& selectedFilter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    QString selected = selectedFilter;
+    return QFileDialog::getSaveFileName(parent, caption, start, filter, selected.isEmpty() ? nullptr : &selected);
 }
 
 int ScriptedDialogs::MsgBox(QWidget*, const QString& prompt, int, const QString&)
@@ -37,15 +41,25 @@ int ScriptedDialogs::MsgBox(QWidget*, const QString& prompt, int, const QString&
     return a;
 }
 
-QString ScriptedDialogs::OpenFileName(QWidget*, const QString&, const QString&, const QString&)
+QString ScriptedDialogs::fileDialog(bool save, const QString& caption, const QString& start, const QString& filter,
+                                   const QString& selectedFilter)
 {
+    const qsizetype cut = qMax(start.lastIndexOf(u'/'), start.lastIndexOf(u'\\'));
+    fileDialogs.push_back({save, caption, start.left(cut + 1), start.mid(cut + 1), filter, selectedFilter});
     if (fileNames.empty()) return QString();
     QString f = fileNames.front();
     fileNames.pop_front();
     return f;
 }
 
-QString ScriptedDialogs::SaveFileName(QWidget* p, const QString& c, const QString& d, const QString& f)
+QString ScriptedDialogs::OpenFileName(QWidget*, const QString& caption, const QString& start, const QString& filter,
+                                      const QString& selectedFilter)
 {
-    return OpenFileName(p, c, d, f);
+    return fileDialog(false, caption, start, filter, selectedFilter);
+}
+
+QString ScriptedDialogs::SaveFileName(QWidget*, const QString& caption, const QString& start, const QString& filter,
+                                      const QString& selectedFilter)
+{
+    return fileDialog(true, caption, start, filter, selectedFilter);
 }

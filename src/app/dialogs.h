@@ -1,6 +1,7 @@
 #pragma once
 // Modal dialogs as a service, so tests can answer them.
 #include <deque>
+#include <vector>
 #include <QString>
 #include <QStringList>
 
@@ -24,27 +25,50 @@ public:
     // A message box; returns one of MsgBoxResult.
     virtual int MsgBox(QWidget* parent, const QString& prompt, int buttons = MsgBoxButtons::OkOnly,
                        const QString& title = QString()) = 0;
-    // File dialogs; an empty text when the user cancels.
-    virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
-    virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
+    // File dialogs; an empty text when the user cancels. start is the folder to open in, followed
+    // by the proposed file name (empty after a final separator); filter lists the filters
+    // separated by ";;", selectedFilter is the one chosen when the dialog opens (the first when
+    // empty).
+    virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                                 const QString& selectedFilter = QString()) = 0;
+    virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                                 const QString& selectedFilter = QString()) = 0;
 };
 
 class QtDialogs : public Dialogs {
 public:
     int MsgBox(QWidget* parent, const QString& prompt, int buttons, const QString& title) override;
-    QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
-    QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
+    QString OpenFileName(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                         const QString& selectedFilter = QString()) override;
+    QString SaveFileName(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                         const QString& selectedFilter = QString()) override;
 };
 
-// Answers from a script; records every message shown. An unscripted box answers Ok (or the
-// default answer), an unscripted file dialog is cancelled.
+// Answers from a script; records every message shown and every file dialog opened. An
+// unscripted box answers Ok (or the default answer), an unscripted file dialog is cancelled.
 class ScriptedDialogs : public Dialogs {
 public:
+    // How a file dialog was opened.
+    struct FileDialogCall {
+        bool save = false;
+        QString caption;
+        QString directory; // the starting folder, with its final separator
+        QString fileName;  // the proposed name
+        QString filter;
+        QString selectedFilter;
+    };
     std::deque<int> answers;
     std::deque<QString> fileNames;
     QStringList shown;
+    std::vector<FileDialogCall> fileDialogs;
     int defaultAnswer = MsgBoxResult::Ok;
     int MsgBox(QWidget*, const QString& prompt, int, const QString&) override;
-    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override;
-    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override;
+    QString OpenFileName(QWidget*, const QString& caption, const QString& start, const QString& filter,
+                         const QString& selectedFilter = QString()) override;
+    QString SaveFileName(QWidget*, const QString& caption, const QString& start, const QString& filter,
+                         const QString& selectedFilter = QString()) override;
+
+private:
+    QString fileDialog(bool save, const QString& caption, const QString& start, const QString& filter,
+                       const QString& selectedFilter);
 };

@@ -291,12 +291,12 @@ QString Form9::PickFileName(QString& path, const QString& mode, const QString& k
     const qsizetype cut = qMax(start.lastIndexOf(u'\\'), start.lastIndexOf(u'/'));
     const QString dir = start.left(cut + 1);
     const QString name = start.mid(cut + 1);
-    const QString filter = kind == QLatin1String("Rtf")
-                               ? QStringLiteral("All Files (*.*);;TXT Files (*.txt);;RTF Files (*.rtf)")
-                               : QStringLiteral("All Files (*.*);;TXT Files (*.txt);;SCP Files (*.scp)");
+    // The dialog opens on the filter of the file's own kind (the third one).
+    const QString own = kind == QLatin1String("Rtf") ? QStringLiteral("RTF Files (*.rtf)") : QStringLiteral("SCP Files (*.scp)");
+    const QString filter = QStringLiteral("All Files (*.*);;TXT Files (*.txt);;") + own;
     const bool open = mode == QLatin1String("Open");
-    QString chosen = open ? app().dialogs.OpenFileName(this, QStringLiteral("Open"), dir + name, filter)
-                          : app().dialogs.SaveFileName(this, QStringLiteral("Save As"), dir + name, filter);
+    QString chosen = open ? app().dialogs.OpenFileName(this, QStringLiteral("Open"), dir + name, filter, own)
+                          : app().dialogs.SaveFileName(this, QStringLiteral("Save As"), dir + name, filter, own);
     if (chosen.isEmpty()) return QString();
     // A name typed without an extension gets the default one.
     if (QFileInfo(chosen).suffix().isEmpty() && !(open && QFileInfo::exists(chosen))) chosen += QStringLiteral(".txt");

@@ -121,6 +121,8 @@ void LogView::addToLast(const QByteArray& utf8, qint64 chars)
 
 void LogView::appendLine(const QString& line)
 {
+    // Every new line is brought into view, also after the user scrolled back to older ones.
+    follow_ = true;
     newLine();
     addToLast(line.toUtf8(), line.size());
     changed();
@@ -128,6 +130,7 @@ void LogView::appendLine(const QString& line)
 
 void LogView::appendToLast(const QString& piece)
 {
+    follow_ = true;
     if (lines_ == 0) newLine();
     addToLast(piece.toUtf8(), piece.size());
     changed();
@@ -200,7 +203,8 @@ qint64 LogView::firstVisibleLine()
 
 void LogView::scrollContentsBy(int, int)
 {
-    // Scrolling back up stops following the newest line; scrolling to the bottom resumes it.
+    // Scrolling back up stops following the newest line until the next append or until the
+    // user scrolls to the bottom again.
     if (!dirty_) follow_ = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
     viewport()->update();
 }
@@ -321,7 +325,7 @@ void TracePane::append(const QString& text)
     if (text.isEmpty()) return;
     // The common case: one whole line with its line end.
     const qsizetype cr = text.indexOf(u'\r');
-    if (!open_ && cr == text.size() - 2 && text.back() == u'\n' && text.indexOf(u'\n') == text.size() - 1) {
+    if (!open_ && cr >= 0 && cr == text.size() - 2 && text.back() == u'\n' && text.indexOf(u'\n') == text.size() - 1) {
         view_->appendLine(text.left(cr));
         return;
     }

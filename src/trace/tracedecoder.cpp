@@ -275,25 +275,19 @@ QString TraceDecoder::StatuswordTraceText(int32_t s, const TraceContext& ctx)
 QString TraceDecoder::CanMsgTraceComment(const CanMsg& frame, const TraceContext& ctx)
 {
     // Decode a copy whose bytes beyond the frame are 0: nothing outside the frame is ever read.
-    // A remote frame carries no data on the bus, so its bytes count as absent.
+    // A remote frame carries no data on the bus: whatever its record holds counts as absent, so
+    // it is named by its identifier alone (a PDO's name, a guard request) and nothing that depends
+    // on data bytes is decoded for it.
     CanMsg f = frame;
+    const bool remote = frame.isRemote();
     const int len = frame.dataLen();
-    for (int i = frame.isRemote() ? 0 : len; i < 8; ++i) f.DATA[i] = 0;
+    for (int i = remote ? 0 : len; i < 8; ++i) f.DATA[i] = 0;
+    // The rules go by the identifier alone, whatever its format.
     const uint32_t id = f.ID;
     const int node = static_cast<int>(id & 0x7F);
     QString c;
 
-    if (f.isExtended()) {
-        // Not a CANopen COB-ID: nothing to decode.
-        c = QStringLiteral("'29-bit Id");
-    } else if (f.isRemote()) {
-        if (id >= 0x180 && id <= 0x57F) {
-            const int n = static_cast<int>((id - 0x80) / 0x100);
-            c = QStringLiteral("'Pdo%1%2 remote request").arg(n).arg((id & 0x80) ? QStringLiteral("Tx") : QStringLiteral("Rx"));
-        } else if (id < 0x700 || id > 0x77F) {
-            c = QStringLiteral("'Remote request");
-        }
-    } else {
+    if (!remote) {
         const QString data = DataText(f);
         // SDO
         const QString index = SdoIndexText(id, data);
@@ -313,14 +307,16 @@ QString TraceDecoder::CanMsgTraceComment(const CanMsg& frame, const TraceContext
                 if (row.code == f.DATA[0]) c = QLatin1String(row.text) + HexFixed(f.DATA[1], 1);
         // Emergency
         if (id >= 0x81 && id <= 0xFF) c = emergencyComment(f, ctx.glbUnitType);
-        // PDO
-        if (id >= 0x180 && id <= 0x57F) {
-            const int n = static_cast<int>((id - 0x80) / 0x100);
-            if (!(id & 0x80)) {
-                c = QStringLiteral("'Pdo%1Rx").arg(n);
-            } else {
-                c = QStringLiteral("'Pdo%1Tx").arg(n);
-                if (n == 4) c += QString::number(node - ctx.glbNodeId);
+    }
+    // PDO
+    if (id >= 0x180 && id <= 0x57F) {
+        const int n = static_cast<int>((id - 0x80) / 0x100);
+        if (!(id & 0x80)) {
+            c = QStringLiteral("'Pdo%1Rx").arg(n);
+        } else {
+            c = QStringLiteral("'Pdo%1Tx").arg(n);
+            if (n == 4) c += QString::number(node - ctx.glbNodeId);
+            if (!remote) {
                 if (n <= 3 && node == ctx.glbNodeId) {
                     const QString t = StatuswordTraceText(f.DATA[1] * 256 + f.DATA[0], ctx);
                     if (!t.isEmpty()) c += kSep + t;
@@ -340,10 +336,10 @@ QString TraceDecoder::CanMsgTraceComment(const CanMsg& frame, const TraceContext
         }
     }
     // Node guarding, heartbeat and boot-up
-    if (!f.isExtended() && id >= 0x700 && id <= 0x77F) {
+    if (id >= 0x700 && id <= 0x77F) {
         for (const auto& row : kGuardTexts) {
             if (row.d0 != f.DATA[0]) continue;
-            if (row.remote >= 0 && row.remote != (f.isRemote() ? 1 : 0)) continue;
+            if (row.remote >= 0 && row.remote != (remote ? 1 : 0)) continue;
             c = QLatin1String(row.text) + HexFixed(node, 1);
             break;
         }
