@@ -18,10 +18,9 @@
 
 namespace {
 
-// Lengths of the window are kept in twips; 15 twips make one pixel.
-constexpr int kTwipsPerPixel = 15;
-int px(int twips) { return twips / kTwipsPerPixel; }
-int tw(int pixels) { return pixels * kTwipsPerPixel; }
+// Lengths of the window are kept in twips.
+int px(int twips) { return settings::Pixels(twips); }
+int tw(int pixels) { return settings::Twips(pixels); }
 void setLeftTw(QWidget* w, int left) { w->move(px(left), w->y()); }
 void setTopTw(QWidget* w, int top) { w->move(w->x(), px(top)); }
 void setWidthTw(QWidget* w, int width) { w->resize(px(width), w->height()); }
@@ -370,14 +369,9 @@ void Form9::Form_Load()
 {
     const QString path = settingsPath();
     if (path.isEmpty()) return;
-    const auto lines = settings::ReadIniLines(path);
+    const auto lines = settings::ReadBlockLines(path, 9); // whole lines: a path may hold commas
     if (!lines) return;
-    const qsizetype start = lines->indexOf(QStringLiteral("[Start]Form9"));
-    if (start < 0) return;
-    // Whole lines: a path may hold commas.
-    for (qsizetype i = start + 1; i < lines->size(); ++i) {
-        const QString& line = (*lines)[i];
-        if (line.isEmpty() || !line.contains(u'=')) break;
+    for (const QString& line : *lines) {
         QString key, value;
         settings::SplitItem(line, key, value);
         if (key == QLatin1String("Left")) move(px(static_cast<int>(vb::Val(value))), y());
