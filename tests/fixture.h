@@ -4,6 +4,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <memory>
+#include <vector>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -76,3 +77,24 @@ inline void ClickWidget(QWidget* w)
     QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
 }
+
+// Frames handed to the trace, with their prefix and kind.
+struct RecordingTrace : TraceSink {
+    struct Entry {
+        int kind;
+        QString prefix;
+        CanMsg msg;
+    };
+    std::vector<Entry> frames;
+    void TraceCanMsg(int kind, const QString& prefix, const CanMsg& msg, double) override
+    {
+        frames.push_back({kind, prefix, msg});
+    }
+    void TraceText(int, const QString&) override {}
+    std::vector<CanMsg> msgs() const
+    {
+        std::vector<CanMsg> out;
+        for (const Entry& e : frames) out.push_back(e.msg);
+        return out;
+    }
+};

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "sdo_fixture.h"
 #include "link/framequeue.h"
 #include "link/link.h"
 #include "link/textconv.h"
@@ -176,19 +177,8 @@ TEST(Clock, TimeStampsAndPausesAcrossMidnight)
     EXPECT_EQ(pump.doEventsCount, before + 1);
 }
 
-// The receive routines over the simulated bus, with a plain message list.
-struct ReceiveFixture : ::testing::Test {
-    FakeClock clock{36000.0, 0.0001};
-    FakeEventPump pump{clock};
-    sim::SimBus bus{clock};
-    PlainLinkUi ui;
-    Link link{bus, clock, pump, ui};
-    void SetUp() override
-    {
-        TestApp();
-        bus.CAN_Init(0x14, 0);
-    }
-};
+// The receive routines over the simulated bus, on the link alone.
+using ReceiveFixture = SdoLink;
 
 TEST_F(ReceiveFixture, SdoWaitReplyParksOtherTrafficAndDropsOtherNodes)
 {

@@ -179,18 +179,12 @@ TEST_F(ProgramFixture, EndToEndHeartbeatThroughTheMainLoop)
     openPort();
     EXPECT_TRUE(f1().Label2->text().startsWith(QStringLiteral("Initted")));
     drive->od().set(0x1017, 0, 100); // heartbeat every 100 ms
-    std::vector<CanMsg> seen;
-    struct Sink : TraceSink {
-        std::vector<CanMsg>* out;
-        void TraceCanMsg(int kind, const QString& prefix, const CanMsg& m, double) override
-        {
-            if (kind == 1 && prefix == QStringLiteral("<< ")) out->push_back(m);
-        }
-        void TraceText(int, const QString&) override {}
-    } sink;
-    sink.out = &seen;
+    RecordingTrace sink;
     link().setTraceSink(&sink);
     app->Main(400);
+    std::vector<CanMsg> seen;
+    for (const auto& e : sink.frames)
+        if (e.kind == 1 && e.prefix == QStringLiteral("<< ")) seen.push_back(e.msg);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen[0].ID, 0x741u);
     EXPECT_EQ(seen[0].DATA[0], 0x7F); // pre-operational

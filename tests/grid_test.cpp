@@ -29,11 +29,6 @@ uint32_t downloadValue(const CanMsg& m)
     return m.DATA[4] | (m.DATA[5] << 8) | (m.DATA[6] << 16) | (static_cast<uint32_t>(m.DATA[7]) << 24);
 }
 
-struct RecordingTrace : TraceSink {
-    std::vector<CanMsg> frames;
-    void TraceCanMsg(int, const QString&, const CanMsg& m, double) override { frames.push_back(m); }
-    void TraceText(int, const QString&) override {}
-};
 
 // The main window open on the simulated drive, cycle reading ticked; each turn() is one tick of
 // one pass, which refreshes the main window.
@@ -118,7 +113,7 @@ TEST_P(GridWriteTest, EnterWritesOnTheNextTurnAndReadsBack)
         ASSERT_EQ(writes.size(), 1u);
         EXPECT_EQ(downloadValue(writes[0]), *c.written);
         EXPECT_EQ(writes[0].DATA[0], 0x23 | ((4 - r.size) * 4)) << "size of the row";
-        EXPECT_EQ(downloads(trace.frames, r.index, r.sub).size(), 1u) << "the request is traced";
+        EXPECT_EQ(downloads(trace.msgs(), r.index, r.sub).size(), 1u) << "the request is traced";
     } else {
         EXPECT_TRUE(writes.empty());
     }

@@ -12,21 +12,6 @@
 #include "sim/simbus.h"
 #include "sim/simdrive.h"
 
-// Frames handed to the trace, with their prefix and kind.
-struct RecordingTrace : TraceSink {
-    struct Entry {
-        int kind;
-        QString prefix;
-        CanMsg msg;
-    };
-    std::vector<Entry> frames;
-    void TraceCanMsg(int kind, const QString& prefix, const CanMsg& msg, double) override
-    {
-        frames.push_back({kind, prefix, msg});
-    }
-    void TraceText(int, const QString&) override {}
-};
-
 inline std::vector<int> bytesOf(const CanMsg& m)
 {
     return std::vector<int>(m.DATA, m.DATA + 8);
