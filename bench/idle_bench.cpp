@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 
 #include "app/form1.h"
-#include "app/vantor.h"
+#include "program/program.h"
 #include "sim/setup.h"
 #include "sim/simbus.h"
 

@@ -10,7 +10,7 @@
 
 #include "app/dialogs.h"
 #include "app/form1.h"
-#include "app/vantor.h"
+#include "program/program.h"
 #include "link/clock.h"
 #include "sim/setup.h"
 #include "sim/simbus.h"
@@ -44,10 +44,10 @@ struct Rig {
     Rig()
     {
         sim::SetUpStandardDrive(bus.addDrive(0x41));
-        app = std::make_unique<Vantor>(bus, clock, pump, dialogs);
+        app = MakeProgram(bus, clock, pump, dialogs);
         app->form1().ListBox1_BaudSelect->setCurrentRow(0);
         app->form1().CAN_InitKey->click();
-        app->form9().show();
+        app->forms.as<Form9>(9).show();
     }
 };
 
@@ -72,7 +72,7 @@ void TraceIngest(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto rig = std::make_unique<Rig>();
-        LogView* view = static_cast<TracePane*>(rig->app->form9().RichTextBox1_MsgBd[1])->view();
+        LogView* view = static_cast<TracePane*>(rig->app->forms.as<Form9>(9).RichTextBox1_MsgBd[1])->view();
         const long rss0 = residentBytes();
         const qint64 lines0 = view->lineCount();
         state.ResumeTiming();

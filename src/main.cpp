@@ -4,7 +4,7 @@
 
 #include "app/dialogs.h"
 #include "app/start.h"
-#include "app/vantor.h"
+#include "program/program.h"
 #include "link/clock.h"
 #include "link/qcanbus_adapter.h"
 #include "sim/simbus.h"
@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     } else {
         adapter = std::make_unique<QCanBusAdapter>(opts.adapter);
     }
-    Vantor app(*adapter, clock, pump, dialogs);
-    app.Main();
+    auto app = MakeProgram(*adapter, clock, pump, dialogs);
+    app->Main();
     return 0;
 }

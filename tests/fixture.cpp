@@ -20,7 +20,7 @@ void ProgramFixture::SetUp()
     drive = &bus.addDrive(0x41);
     sim::SetUpStandardDrive(*drive);
     bus.recordSent = true;
-    app = std::make_unique<Vantor>(bus, clock, pump, dialogs);
+    app = MakeProgram(bus, clock, pump, dialogs);
     app->st.glbWorkDir = workDir.path();
 }
 

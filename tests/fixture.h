@@ -13,6 +13,7 @@
 #include "app/dialogs.h"
 #include "app/form1.h"
 #include "app/vantor.h"
+#include "program/program.h"
 #include "link/clock.h"
 #include "sim/setup.h"
 #include "sim/simbus.h"

@@ -26,7 +26,7 @@ struct Form9Test : ProgramFixture {
         ProgramFixture::SetUp();
         app->st.glbWorkDir = dir.path();
     }
-    Form9& f9() { return app->form9(); }
+    Form9& f9() { return app->forms.as<Form9>(9); }
     MsgPane& pane(int k) { return *f9().RichTextBox1_MsgBd[k]; }
     QPlainTextEdit* scriptEditor() { return static_cast<ScriptPane&>(pane(0)).editor(); }
     QString file(const QString& name) { return dir.filePath(name); }
@@ -383,7 +383,7 @@ TEST_F(Form9Test, SettingsBlockSurvivesARestart)
     EXPECT_FALSE(written.contains("Form20"));
 
     app.reset();
-    app = std::make_unique<Vantor>(bus, clock, pump, dialogs);
+    app = MakeProgram(bus, clock, pump, dialogs);
     app->st.glbWorkDir = dir.path();
     EXPECT_EQ(f9().pos(), QPoint(200, 100));
     EXPECT_EQ(f9().TextScriptFilePathName[1]->text(), "/data/new.rtf");

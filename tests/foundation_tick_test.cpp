@@ -125,7 +125,7 @@ TEST_F(ProgramFixture, FullMiscQueueIsDrainedInOnePass)
 TEST_F(ProgramFixture, UpgradeWindowTerminalTakesEveryDataByte)
 {
     openPort();
-    Form3& f3 = app->form3();
+    Form3& f3 = app->forms.as<Form3>(3);
     f3.show();
     bus.inject(frame(0x7F9, 8, {'H', 'e', 'l', 'l', 'o', ' ', 13, 10}));
     bus.inject(frame(0x7F9, 8, {'O', 'K', 0x07, 'a', 'b', 'c', 'd', 'e'}));
@@ -157,7 +157,7 @@ TEST_F(ProgramFixture, LoopTimeAcrossMidnightIsNeverNegative)
     app->PollCanBus();
     EXPECT_GE(app->st.LoopElapsedMs, 0);
     EXPECT_LT(app->st.LoopElapsedMs, 100);
-    EXPECT_EQ(app->form22().Text22ElapsedLoopTimeMs->text(), QString::number(app->st.LoopElapsedMs));
+    EXPECT_EQ(app->forms.as<Form22>(22).Text22ElapsedLoopTimeMs->text(), QString::number(app->st.LoopElapsedMs));
     EXPECT_GE(app->st.LoopMaxMs, app->st.LoopElapsedMs);
 }
 

@@ -60,7 +60,7 @@ TEST_F(RefreshFixture, OneCycleCreatesEveryWindowOfTheTableButTheGraph)
     f1().CheckMonitorSdo->setChecked(true);
     app->maxPasses = 29;
     app->PollCanBus();
-    for (const RefreshRow& row : kRefreshTable) EXPECT_EQ(app->forms.exists(row.number), row.number != 2) << row.number;
+    for (int n : kRefreshedWindows) EXPECT_EQ(app->forms.exists(n), n != 2) << n;
     for (int n : {12, 15, 16, 17, 18, 19, 25}) EXPECT_FALSE(app->forms.exists(n)) << n;
     for (int n : kCycle) EXPECT_FALSE(app->forms.isVisible(n) && n != 1) << "created hidden: " << n;
 }
@@ -104,8 +104,8 @@ TEST_F(RefreshFixture, VisibleWindowIsRefreshedHiddenOneOnlyCreated)
         int refreshes = 0;
         void refresh() override { ++refreshes; }
     };
-    Forms::setFactory(13, [](Vantor& a) -> VForm* { return new Probe(a, 13, QStringLiteral("probe")); });
-    Forms::setFactory(14, [](Vantor& a) -> VForm* { return new Probe(a, 14, QStringLiteral("probe")); });
+    app->forms.setFactory(13, [](Vantor& a) -> VForm* { return new Probe(a, 13, QStringLiteral("probe")); });
+    app->forms.setFactory(14, [](Vantor& a) -> VForm* { return new Probe(a, 14, QStringLiteral("probe")); });
     app->RefreshWindow(13);
     app->RefreshWindow(14);
     auto& p13 = app->forms.as<Probe>(13);
@@ -115,9 +115,6 @@ TEST_F(RefreshFixture, VisibleWindowIsRefreshedHiddenOneOnlyCreated)
     app->RefreshWindow(14);
     EXPECT_EQ(p13.refreshes, 0);
     EXPECT_EQ(p14.refreshes, 1);
-    app.reset();
-    Forms::setFactory(13, nullptr);
-    Forms::setFactory(14, nullptr);
 }
 
 TEST_F(RefreshFixture, GraphSamplerRunsOnItsTurnWithoutItsWindow)
@@ -129,4 +126,51 @@ TEST_F(RefreshFixture, GraphSamplerRunsOnItsTurnWithoutItsWindow)
     EXPECT_FALSE(app->forms.exists(2));
 }
 
+} // namespace
+
+namespace {
+// A window destroyed on close (31) that is closed inside its own refresh routine lives until
+// the routine has returned, and is made anew on the next reference.
+TEST_F(RefreshFixture, WindowClosedDuringItsOwnTurnSurvivesUntilTheTurnEnds)
+{
+    struct Closing : VForm {
+        using VForm::VForm;
+        bool* alive = nullptr;
+        int afterClose = 0;
+        ~Closing() override
+        {
+            if (alive) *alive = false;
+        }
+        void refresh() override
+        {
+            close();      // as a user's click handled inside an SDO wait would
+            app().pump.DoEvents();
+            ++afterClose; // the routine goes on using its window
+        }
+    };
+    bool alive = true;
+    app->forms.setFactory(31, [&](Vantor& a) -> VForm* {
+        auto* w = new Closing(a, 31, QStringLiteral("NodeId and Baud Sdo"));
+        w->alive = &alive;
+        return w;
+    });
+    Closing* first = &app->forms.as<Closing>(31);
+    first->show();
+    app->RefreshWindow(31);
+    EXPECT_FALSE(app->forms.exists(31));
+    EXPECT_EQ(first->afterClose, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive) << "destroyed once the turn returned";
+    EXPECT_NE(&app->forms.as<Closing>(31), nullptr);
+    EXPECT_TRUE(app->forms.exists(31)) << "made anew when next referred to";
+}
+
+TEST_F(RefreshFixture, RegisteredTurnReplacesTheWindowsOwn)
+{
+    int turns = 0;
+    app->forms.setTurn(13, [&](Vantor&) { ++turns; });
+    app->RefreshWindow(13);
+    EXPECT_EQ(turns, 1);
+    EXPECT_FALSE(app->forms.exists(13));
+}
 } // namespace

@@ -56,7 +56,7 @@ struct SettingsTest : ProgramFixture {
     Form1& restart(const QString& folder)
     {
         app.reset();
-        app = std::make_unique<Vantor>(bus, clock, pump, dialogs);
+        app = MakeProgram(bus, clock, pump, dialogs);
         app->st.glbWorkDir = folder;
         return app->form1();
     }
@@ -125,7 +125,7 @@ TEST_F(SettingsTest, UpgradeWindowKeepsItsFilesAndPlace)
                            "PgmList=C:\\fw\\a,1.qrx", "PgmList=b.kvt", "PgmText=b.kvt", "[End]Form3", "",
                            "[Start]Form9", "Left=1", "[End]Form9", ""}));
     restart();
-    Form3& f3 = app->form3();
+    Form3& f3 = app->forms.as<Form3>(3);
     ASSERT_EQ(f3.Combo1PgmFile->count(), 2);
     EXPECT_EQ(f3.Combo1PgmFile->itemText(0), QStringLiteral("C:\\fw\\a,1.qrx")); // a comma stays in the name
     EXPECT_EQ(f3.Combo1PgmFile->currentText(), QStringLiteral("b.kvt"));

@@ -26,7 +26,7 @@ QString blanks(int n) { return QString(n, u' '); }
 const QString kRx = QStringLiteral("<< 45296.125,  ");
 
 struct TraceLines : ProgramFixture {
-    Form9& f9() { return app->form9(); }
+    Form9& f9() { return app->forms.as<Form9>(9); }
     void SetUp() override
     {
         ProgramFixture::SetUp();

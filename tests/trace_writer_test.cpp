@@ -6,7 +6,7 @@
 namespace {
 
 struct TraceWriterTest : ProgramFixture {
-    Form9& f9() { return app->form9(); }
+    Form9& f9() { return app->forms.as<Form9>(9); }
     QString pane(int k) { return f9().RichTextBox1_MsgBd[k]->text(); }
     // Runs polling ticks until the bus and the receive rings are empty.
     void pollAll()

@@ -13,6 +13,9 @@
 
 class QGridLayout;
 class QVBoxLayout;
+class Vantor;
+
+void RefreshMainWindow(Vantor& app);
 
 class Form1 : public VForm, public LinkUi {
     Q_OBJECT
@@ -169,6 +172,7 @@ public:
     // The main window's refresh turn: its grid rows (only while visible), then pending requests.
     void refreshGrid();
     void serveRequests();
+    void turn() override; // RefreshMainWindow
 
     void CANinit(int code);
     void CANclose();

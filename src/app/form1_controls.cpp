@@ -350,17 +350,10 @@ void Form1::buildControls()
     connect(Cmd1Exercise, &QPushButton::clicked, this, [this] { Cmd1Exercise_Click(); });
     OnClick(this, [this] { Form_Click(); });
 
-    // Commands of other parts of the program; their handlers come with them.
-    // Cmd1HelpResetAndNMT: help on NMT resets and store/restore in its own help window.
-    // Cmd1SetNodeId: node id and bit timing by layer setting services.
-    // Cmd1Help_LSS_Baudrate, Cmd1_AbsRefLost, Cmd1_Help_Velocity_Filter, Cmd1HelpRollover: help texts.
-    // CmdDetermineBaudAndNodeId: bit-rate and node-id detection scan.
-    // CmdScanNodes: node scan.
-    // CmdUpgradePt1: one-button firmware upgrade.
-    // CmdResetUnit: watchdog reset of the unit.
-    // CmdReadNvmFlash, CmdReadRam, CmdReadRamRenesas: memory dumps into the message screen.
-    // Cmd1_StoreSetup: reads the parameters and saves them to a file.
-    // Cmd_SequenceTest: sequence test.
+    // Buttons whose handlers belong to a subsystem's installer (app().buttons, by control name);
+    // the application's own handlers of these come with their modules.
+    for (QPushButton* b : {Cmd1SetNodeId, CmdDetermineBaudAndNodeId, CmdScanNodes, CmdUpgradePt1})
+        connect(b, &QPushButton::clicked, this, [this, b] { app().buttons.click(b->objectName()); });
     // Cmd38_Test has no handler: a click does nothing.
 }
 

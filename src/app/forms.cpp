@@ -1,13 +1,11 @@
 #include "app/forms.h"
 
 #include <QPointer>
+#include <cstdlib>
 
 #include "app/form1.h"
 #include "app/vantor.h"
 #include "app/vform.h"
-#include "trace/form22.h"
-#include "trace/form9.h"
-#include "upgrade/form3.h"
 
 namespace {
 // Window captions (data).
@@ -52,18 +50,6 @@ const WindowRow kCaptions[] = {
     {38, "Pvl Cycle Power Test"},
 };
 
-std::array<Forms::Factory, 39>& factories()
-{
-    static std::array<Forms::Factory, 39> f = [] {
-        std::array<Forms::Factory, 39> t{};
-        t[1] = [](Vantor& a) -> VForm* { return new Form1(a); };
-        t[3] = [](Vantor& a) -> VForm* { return new Form3(a); };
-        t[9] = [](Vantor& a) -> VForm* { return new Form9(a); };
-        t[22] = [](Vantor& a) -> VForm* { return new Form22(a); };
-        return t;
-    }();
-    return f;
-}
 } // namespace
 
 const char* WindowCaption(int n)
@@ -73,7 +59,10 @@ const char* WindowCaption(int n)
     return nullptr;
 }
 
-Forms::Forms(Vantor& app) : app_(app) {}
+Forms::Forms(Vantor& app) : app_(app)
+{
+    factories_[1] = [](Vantor& a) -> VForm* { return new Form1(a); };
+}
 
 Forms::~Forms()
 {
@@ -81,18 +70,33 @@ Forms::~Forms()
         delete f;
         f = nullptr;
     }
+    for (auto*& f : dying_) {
+        delete f;
+        f = nullptr;
+    }
 }
 
 void Forms::setFactory(int n, Factory f)
 {
-    if (n >= 1 && n <= 38) factories()[n] = std::move(f);
+    if (n >= 1 && n <= 38) factories_[n] = std::move(f);
+}
+
+void Forms::setTurn(int n, Turn t)
+{
+    if (n >= 1 && n <= 38) turns_[n] = std::move(t);
+}
+
+void Forms::badCast(int n, const char* type)
+{
+    std::fprintf(stderr, "Form%d is not a %s\n", n, type);
+    std::abort();
 }
 
 VForm& Forms::get(int n)
 {
     if (n < 1 || n > 38) n = 12; // no such window: an empty form stands in
     if (!forms_[n]) {
-        auto& make = factories()[n];
+        auto& make = factories_[n];
         forms_[n] = make ? make(app_) : new VForm(app_, n, QString::fromLatin1(WindowCaption(n)));
     }
     return *forms_[n];
@@ -108,5 +112,24 @@ void Forms::release(int n)
     if (!exists(n)) return;
     VForm* f = forms_[n];
     forms_[n] = nullptr;
+    f->hide();
+    if (turnDepth_[n] > 0) {
+        delete dying_[n];
+        dying_[n] = f; // its routine is still running: destroyed when the turn returns
+        return;
+    }
     f->deleteLater();
+}
+
+void Forms::runTurn(int n)
+{
+    if (n < 1 || n > 38) return;
+    ++turnDepth_[n];
+    if (turns_[n]) turns_[n](app_);
+    else get(n).turn();
+    if (--turnDepth_[n] == 0 && dying_[n]) {
+        VForm* f = dying_[n];
+        dying_[n] = nullptr;
+        f->deleteLater();
+    }
 }

@@ -1,6 +1,5 @@
 // The main window's refresh turn.
 #include "app/form1.h"
-#include "app/refresh.h"
 #include "app/vantor.h"
 
 void RefreshMainWindow(Vantor& app)
@@ -9,3 +8,5 @@ void RefreshMainWindow(Vantor& app)
     if (f.isVisible()) f.refreshGrid(); // the grid rows are skipped while the window is hidden
     f.serveRequests();
 }
+
+void Form1::turn() { RefreshMainWindow(app()); }

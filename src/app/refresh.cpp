@@ -3,37 +3,15 @@
 #include "app/vantor.h"
 #include "app/vform.h"
 
-const RefreshRow kRefreshTable[29] = {
-    {1, RefreshMainWindow},
-    {2, SampleGraphPoint},
-    {4, RefreshHomingIoWindow},
-    {5, RefreshSaveRestoreWindow},
-    {6, RefreshDs301Window},
-    {7, RefreshFactoryConfigWindow},
-    {8, RefreshPdoWindow},
-    {9, ServiceMessageScreen},
-    {10, RefreshDsp402ControlWindow},
-    {11, RefreshPosVelStatusWindow},
-    {13, RefreshStepDirWindow},
-    {14, RefreshFactorGroupWindow},
-    {20, RefreshCspWindow},
-    {21, RefreshHybridRegistersWindow},
-    {23, RefreshHybridWindow},
-    {24, RefreshMotorRegistersWindow},
-    {26, RefreshLatticeRegistersWindow},
-    {27, RefreshLatticeFactorBoundsWindow},
-    {28, RefreshLatticeIndexerWindow},
-    {29, RefreshNvm1Window},
-    {30, RefreshNvm2Window},
-    {31, RefreshNodeIdBaudWindow},
-    {32, RefreshCanRegistersWindow},
-    {33, RefreshMultiturnPmxWindow},
-    {34, RefreshMultiturnRegistersWindow},
-    {35, RefreshIicRegistersWindow},
-    {36, RefreshManualEncoderInWindow},
-    {37, RefreshPvlFlowWindow},
-    {38, RunPvlCyclePowerTest},
-};
+const int kRefreshedWindows[29] = {1,  2,  4,  5,  6,  7,  8,  9,  10, 11, 13, 14, 20, 21, 23,
+                                   24, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38};
+
+bool HasRefreshRoutine(int n)
+{
+    for (int k : kRefreshedWindows)
+        if (k == n) return true;
+    return false;
+}
 
 int NextWindowCounter(int counter)
 {
@@ -50,9 +28,5 @@ int NextWindowCounter(int counter)
 void Vantor::RefreshWindow(int n)
 {
     if (onRefreshWindow) onRefreshWindow(n);
-    for (const auto& row : kRefreshTable)
-        if (row.number == n) {
-            row.routine(*this);
-            return;
-        }
+    if (HasRefreshRoutine(n)) forms.runTurn(n);
 }

@@ -5,10 +5,6 @@
 #include "app/form1.h"
 #include "app/refresh.h"
 #include "link/textconv.h"
-#include "trace/form22.h"
-#include "trace/form9.h"
-#include "trace/tracewriter.h"
-#include "upgrade/form3.h"
 
 namespace {
 // The link writes its lines and counters into the main window, made when first needed.
@@ -35,15 +31,20 @@ Vantor::Vantor(CanAdapter& adapter, Clock& clk, EventPump& pmp, Dialogs& dlg)
       link(adapter, clk, pmp, *linkUi_),
       forms(*this)
 {
-    link.setTraceSink((traceWriter = std::make_unique<TraceWriter>(*this)).get());
 }
 
-Vantor::~Vantor() = default;
+Vantor::~Vantor()
+{
+    link.setTraceSink(nullptr);
+}
+
+void Vantor::installTraceSink(std::unique_ptr<TraceSink> sink)
+{
+    link.setTraceSink(sink.get());
+    traceSink_ = std::move(sink);
+}
 
 Form1& Vantor::form1() { return forms.as<Form1>(1); }
-Form3& Vantor::form3() { return forms.as<Form3>(3); }
-Form9& Vantor::form9() { return forms.as<Form9>(9); }
-Form22& Vantor::form22() { return forms.as<Form22>(22); }
 
 void Vantor::ResetLinkCounters()
 {
@@ -67,13 +68,13 @@ bool Vantor::PollCanBus()
     }
     int counter = 0;
     if (f1.Label2->text().left(6) != QStringLiteral("Closed")) {
-        Form3& f3 = form3();
-        Form22& f22 = form22();
+        UpgradeTerminalPort& f3 = *ports.upgrade;
+        TimingMonitorPort& f22 = *ports.monitor;
         passCount = 0;
         for (;;) {
             // pass start
             f1.TextTimerDisplay->setText(QString::number(static_cast<float>(clock.Timer()), 'g', 7));
-            f3.Timer3->stop();
+            f3.stopTimer();
             f1.Label8glbNodeId->setText(QStringLiteral(" for NodeId ") + vb::Hex(link.glbNodeId) + QStringLiteral("h"));
             f1.Label8glbUnitType->setText(QStringLiteral(" UnitType ") + st.glbUnitType);
             st.glbRetCanStatus = link.adapter().CAN_Status();
@@ -90,24 +91,21 @@ bool Vantor::PollCanBus()
                     if (st.LoopElapsedMs < 0) st.LoopElapsedMs += 86400000;
                     st.LoopLastMs = clock.Ms();
                     if (st.LoopElapsedMs > st.LoopMaxMs) st.LoopMaxMs = st.LoopElapsedMs;
-                    f22.Text22ElapsedLoopTimeMs->setText(QString::number(st.LoopElapsedMs));
-                    f22.Text22MaxLoopTimeMs->setText(QString::number(st.LoopMaxMs));
+                    f22.showLoopTimes(st.LoopElapsedMs, st.LoopMaxMs);
                     if (r != 0) {
-                        if (f22.isVisible()) f22.NoFrameCheck();
+                        if (f22.monitorVisible()) f22.NoFrameCheck();
                     } else {
                         busy = true;
                         link.TraceCanMsg(1, QStringLiteral("<< "), frame, stamp);
                         f22.FrameStep(frame, stamp);
-                        if (f3.isVisible()) {
+                        if (f3.terminalVisible()) {
                             j = 0;
                             while (j < frame.dataLen()) {
-                                f3.Display_Ascii_to_Form3_RichTextBox1(frame.DATA[j]);
-                                f3.RichTextBox1->moveCursor(QTextCursor::End);
+                                f3.receiveByte(frame.DATA[j]);
                                 ++j;
                             }
                             st.glbRetCanStatus = link.adapter().CAN_Status();
-                            if (f3.Cmd3SetBaud500->isHidden() && st.glbRetCanStatus != 0) f3.Cmd3SetBaud500->show();
-                            f3.Text1CanDongleStatus->setText(CanStatusText(st.glbRetCanStatus));
+                            f3.showAdapterStatus(st.glbRetCanStatus);
                         }
                     }
                     ++j;

@@ -2,19 +2,20 @@
 // The application object: the link, the program state, the windows and the services they share.
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/appstate.h"
 #include "app/dialogs.h"
 #include "app/forms.h"
+#include "app/mainbuttons.h"
+#include "app/ports.h"
 #include "link/link.h"
 
 class Form1;
-class Form3;
-class Form9;
-class Form22;
 
 class Vantor {
     std::unique_ptr<LinkUi> linkUi_; // made first: the link writes through it
+    std::vector<std::shared_ptr<void>> owned_; // what installers made; outlives the windows
 
 public:
     Vantor(CanAdapter& adapter, Clock& clock, EventPump& pump, Dialogs& dialogs);
@@ -25,13 +26,19 @@ public:
     Dialogs& dialogs;
     AppState st;
     Link link;
-    std::unique_ptr<TraceSink> traceWriter; // the message screen's trace writer, installed in the link
     Forms forms;
+    Ports ports;           // the subsystems' sides of the tick
+    MainButtons buttons;   // main-window buttons whose handlers a subsystem owns
+    // The trace writer a subsystem installs into the link (the link keeps a plain pointer).
+    void installTraceSink(std::unique_ptr<TraceSink> sink);
+    // Keeps an object an installer made (its ports, a subsystem's state) for the program's life.
+    template <class T> T& own(std::shared_ptr<T> p)
+    {
+        owned_.push_back(p);
+        return *p;
+    }
 
     Form1& form1();
-    Form3& form3();
-    Form9& form9();
-    Form22& form22();
 
     // The program's entry loop: show the main window, then pump events and run the polling tick
     // while it is visible. maxTicks < 0 runs until the main window is hidden.
@@ -47,4 +54,7 @@ public:
     // Tests: stop the inner cycle-reading loop after this many passes (-1: no limit).
     long maxPasses = -1;
     long passCount = 0;
+
+private:
+    std::unique_ptr<TraceSink> traceSink_;
 };

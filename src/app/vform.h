@@ -12,8 +12,14 @@ public:
     VForm(Vantor& app, int number, const QString& caption);
     int number() const { return number_; }
     Vantor& app() { return app_; }
-    // The window's refresh routine when no richer one exists: nothing unless visible.
+    // The window's refresh routine (its contents' reads and writes).
     virtual void refresh() {}
+    // The window's turn of the refresh cycle: by default its refresh routine while it is visible.
+    // A window whose routine also works hidden, or does other work on its turn, overrides it.
+    virtual void turn()
+    {
+        if (isVisible()) refresh();
+    }
 
 protected:
     void closeEvent(QCloseEvent* e) override;

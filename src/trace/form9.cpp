@@ -10,7 +10,6 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-#include "app/refresh.h"
 #include "app/settings.h"
 #include "app/vantor.h"
 #include "link/textconv.h"
@@ -265,6 +264,11 @@ void Form9::ServiceMessageScreen()
     if (!isVisible()) return;
 }
 
+void Form9::appendTraceLines(const QStringList& lines)
+{
+    for (const QString& l : lines) RichTextBox1_MsgBd[1]->append(l + QStringLiteral("\r\n"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Help
 
@@ -462,4 +466,3 @@ void Form9::Form_Resize()
 
 // ---------------------------------------------------------------------------------------------
 
-void ServiceMessageScreen(Vantor& app) { app.form9().ServiceMessageScreen(); }

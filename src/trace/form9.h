@@ -70,6 +70,9 @@ public:
 
     // Window 9's turn of the polling tick: serves the screen's pending requests.
     void ServiceMessageScreen();
+    void turn() override { ServiceMessageScreen(); }
+    // Lines written into the trace pane by other parts of the program (the memory dumps).
+    void appendTraceLines(const QStringList& lines);
 
     // The help texts of the window (lines joined by CR LF).
     static QString SdoCodesHelpText();

@@ -53,7 +53,7 @@ TraceContext TraceWriter::context()
 
 void TraceWriter::TraceCanMsg(int kind, const QString& prefix, const CanMsg& m, double stamp)
 {
-    Form9& f9 = app_.form9();
+    Form9& f9 = app_.forms.as<Form9>(9);
     if (f9.isVisible()) {
         if (m.ID == 0x700u + static_cast<uint32_t>(app_.link.glbNodeId)) f9.CountNodeGuardFrame(m.isRemote());
         if (f9.traceOn(kind)) {
@@ -66,6 +66,6 @@ void TraceWriter::TraceCanMsg(int kind, const QString& prefix, const CanMsg& m, 
 
 void TraceWriter::TraceText(int kind, const QString& text)
 {
-    Form9& f9 = app_.form9();
+    Form9& f9 = app_.forms.as<Form9>(9);
     if (f9.isVisible() && f9.traceOn(kind)) f9.RichTextBox1_MsgBd[kind]->append(text + QStringLiteral("\r\n"));
 }

@@ -1,0 +1,37 @@
+#include "upgrade/install.h"
+
+#include <memory>
+
+#include "app/vantor.h"
+#include "link/adapter.h"
+#include "upgrade/form3.h"
+
+namespace {
+// The tick's side of the upgrade window: its terminal takes the received bytes while visible.
+class TerminalPort : public UpgradeTerminalPort {
+public:
+    explicit TerminalPort(Vantor& app) : app_(app) {}
+    Form3& f() { return app_.forms.as<Form3>(3); }
+    void stopTimer() override { f().Timer3->stop(); }
+    bool terminalVisible() override { return f().isVisible(); }
+    void receiveByte(int b) override
+    {
+        f().Display_Ascii_to_Form3_RichTextBox1(b);
+        f().RichTextBox1->moveCursor(QTextCursor::End);
+    }
+    void showAdapterStatus(uint32_t status) override
+    {
+        if (f().Cmd3SetBaud500->isHidden() && status != 0) f().Cmd3SetBaud500->show();
+        f().Text1CanDongleStatus->setText(CanStatusText(status));
+    }
+
+private:
+    Vantor& app_;
+};
+} // namespace
+
+void InstallUpgrade(Vantor& app)
+{
+    app.forms.setFactory(3, [](Vantor& a) -> VForm* { return new Form3(a); });
+    app.ports.upgrade = &app.own(std::make_shared<TerminalPort>(app));
+}

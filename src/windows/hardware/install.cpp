@@ -1,0 +1,5 @@
+#include "windows/hardware/install.h"
+
+#include "app/vantor.h"
+
+void InstallHardware(Vantor& app) {}

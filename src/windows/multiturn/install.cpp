@@ -1,0 +1,5 @@
+#include "windows/multiturn/install.h"
+
+#include "app/vantor.h"
+
+void InstallMultiturn(Vantor& app) {}
