@@ -349,6 +349,7 @@ void Form1::buildControls()
     connect(Cmd6041BitLatchClear, &QPushButton::clicked, this, [this] { Cmd6041BitLatchClear_Click(); });
     connect(Cmd1Exercise, &QPushButton::clicked, this, [this] { Cmd1Exercise_Click(); });
     OnClick(this, [this] { Form_Click(); });
+    connectHelpButtons();
 
     // Buttons whose handlers belong to a subsystem's installer (app().buttons, by control name);
     // the application's own handlers of these come with their modules.

@@ -1,6 +1,7 @@
 #include "trace/form9.h"
 
 #include "app/controls.h"
+#include "app/help.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include "app/settings.h"
 #include "app/vantor.h"
 #include "link/textconv.h"
-#include "trace/help_hook.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ constexpr int kFrameTwips = 690;
 const QString kTraceOff = QStringLiteral("Script_Is_Off");
 const QString kExecute = QStringLiteral("Execute");
 
-// Help of the SDO codes (lines), and its window size in twips.
-const char* const kSdoCodesHelp[] = {
+// Help of the SDO codes.
+const HelpLine kSdoCodesHelpLines[] = {
     "",
     "SDO Read Codes:",
     "=============================================================================",
@@ -67,10 +67,10 @@ const char* const kSdoCodesHelp[] = {
     "             Reply",
     "-----------------------------------------------------------------------------",
 };
-constexpr int kSdoCodesHelpSize[2] = {8595, 7290};
+constexpr HelpTopic kSdoCodesHelp = MakeHelpTopic(kSdoCodesHelpLines, 8595, 7290);
 
-// Help of the script commands, and its window size in twips.
-const char* const kScriptCommandsHelp[] = {
+// Help of the script commands.
+const HelpLine kScriptCommandsHelpLines[] = {
     "Script Commands ",
     "delay=d    'delay d milliseconds,",
     "           '  after each (>>) send can message,",
@@ -91,14 +91,7 @@ const char* const kScriptCommandsHelp[] = {
     "wr1000h00=d or nnnnh[, wl=1 or 2 or 4]",
     "",
 };
-constexpr int kScriptCommandsHelpSize[2] = {7080, 6375};
-
-template <size_t N> QString joinLines(const char* const (&lines)[N])
-{
-    QStringList l;
-    for (const char* s : lines) l << QString::fromLatin1(s);
-    return l.join(QStringLiteral("\r\n"));
-}
+constexpr HelpTopic kScriptCommandsHelp = MakeHelpTopic(kScriptCommandsHelpLines, 7080, 6375);
 
 // Message row: tool tips of the boxes by index (data bytes 0..7, id, length, frame type).
 const char* kTxMiscTips[3] = {"ID in Hex or Decimal", "Len in Hex or Decimal", "0=no rtr, 1=rtr, 2=29bit, 3=29bit w/rtr"};
@@ -272,17 +265,14 @@ void Form9::appendTraceLines(const QStringList& lines)
 // ---------------------------------------------------------------------------------------------
 // Help
 
-QString Form9::SdoCodesHelpText() { return joinLines(kSdoCodesHelp); }
-QString Form9::ScriptCommandsHelpText() { return joinLines(kScriptCommandsHelp); }
-
 void Form9::CmdHelp_RdWr_Click()
 {
-    helphook::Show(app(), SdoCodesHelpText(), kSdoCodesHelpSize[0], kSdoCodesHelpSize[1]);
+    ShowHelpTopic(app(), kSdoCodesHelp);
 }
 
 void Form9::mnuHelp_Click()
 {
-    helphook::Show(app(), ScriptCommandsHelpText(), kScriptCommandsHelpSize[0], kScriptCommandsHelpSize[1]);
+    ShowHelpTopic(app(), kScriptCommandsHelp);
 }
 
 // ---------------------------------------------------------------------------------------------

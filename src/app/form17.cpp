@@ -1,0 +1,119 @@
+#include "app/form17.h"
+
+#include <QEvent>
+
+#include "app/diagram.h"
+#include "app/forms.h"
+#include "app/vantor.h"
+
+namespace {
+// Time axis (twips): enable at 3600, brake off after t1, operation enable after the longer of
+// t1 + t3 and t4, disable at 8200, bridge off after t2; on WPL units the brake follows t5 after
+// the bridge.
+const DiagramLabel kLabels[] = {
+    {nullptr, "Timing Diagram", 300, 150},
+    {nullptr, "Controlword", 300, 800},
+    {nullptr, "Switched_On", 2000, 500},
+    {nullptr, "Enable_Operations", 3650, 500},
+    {nullptr, "Disable_Operations", 8250, 500},
+    {nullptr, "Statusword bits<6,5,3,2,1,0>", 300, 1450},
+    {nullptr, "Operation Enable", 6450, 1150},
+    {nullptr, "Max of  (t1+t3)  or  t4", 6450, 1800},
+    {nullptr, "Bridge", 300, 2100},
+    {nullptr, "Brake", 300, 2800},
+    {nullptr, "Idx2034h1", 3700, 3400},
+    {nullptr, "Idx2035h2", 5050, 3400},
+    {nullptr, "Idx2035h1", 8250, 3400},
+    {nullptr, "Idx2037h0", 3700, 3900},
+    {nullptr, "BridgeOn_to Encoder_Settle_Time", 6100, 3700},
+    {"Label35", "Idx2034h2 ", 9650, 4500},
+    {"Label36", "t5", 10150, 4150},
+    {"Label34", "t5 Bridge Pin Disable to BrakeOn", 9650, 4800},
+    {nullptr, "t1, t2, and t3 active, when Brake Enabled", 300, 4500},
+    {nullptr, "t4 active when encoder enabled", 300, 4800},
+    {nullptr, "Parameter Description", 300, 5400},
+    {nullptr, "Brake Timings", 300, 5750},
+    {nullptr, "Idx2034h1:  t1 =  BridgeOn_To_BrakeOff_TimeMs   [0  to  1000ms]", 600, 6050},
+    {nullptr, "Idx2035h1:  t2 =  BrakeOnSignal_To_BridgeOff_TimeMs    [0  to  2000ms]", 600, 6350},
+    {nullptr, "Idx2035h2:  t3 =  BrakeOffSettleAllowTimeMs   [0  to  1000ms]", 600, 6650},
+    {nullptr, "BridgeOn_to Encoder_Settle_Time", 300, 7000},
+    {nullptr, "Idx2037h0:  t4 =  Bridge_On_To_Encoder_Settle_TimeMs    [0  to  3000ms]", 600, 7300},
+    {"Label33", "Idx2034h2:  t5 =  BridgeOff_To_BrakeOn_TimeMs   [0  to  10000ms], WPL only (set >10000 to turn off)",
+     600, 7600},
+};
+
+const DiagramLine kLines[] = {
+    // state changes of the controlword
+    {nullptr, 3600, 450, 3600, 4300},
+    {nullptr, 8200, 450, 8200, 4300},
+    {nullptr, 2000, 1050, 12500, 1050},
+    // statusword: Operation Enable between the longer settle time and the disable
+    {nullptr, 2000, 1700, 6400, 1700},
+    {nullptr, 6400, 1700, 6400, 1450},
+    {nullptr, 6400, 1450, 8200, 1450},
+    {nullptr, 8200, 1450, 8200, 1700},
+    {nullptr, 8200, 1700, 12500, 1700},
+    // bridge
+    {nullptr, 2000, 2400, 3600, 2400, false, 2},
+    {nullptr, 3600, 2400, 3600, 2100, false, 2},
+    {nullptr, 3600, 2100, 9600, 2100, false, 2},
+    {nullptr, 9600, 2100, 9600, 2400, false, 2},
+    {nullptr, 9600, 2400, 12500, 2400, false, 2},
+    // brake (high: released)
+    {nullptr, 2000, 3100, 5000, 3100, false, 2},
+    {nullptr, 5000, 3100, 5000, 2800, false, 2},
+    {nullptr, 5000, 2800, 8200, 2800, false, 2},
+    {nullptr, 8200, 2800, 8200, 3100, false, 2},
+    {nullptr, 8200, 3100, 12500, 3100, false, 2},
+    // t1, t3, t2 and t4
+    {nullptr, 3600, 3350, 5000, 3350, true},
+    {nullptr, 5000, 3350, 6200, 3350, true},
+    {nullptr, 8200, 3350, 9600, 3350, true},
+    {nullptr, 3600, 3850, 6000, 3850, true},
+    {nullptr, 5000, 3100, 5000, 3450},
+    {nullptr, 6200, 3200, 6200, 3450},
+    {nullptr, 9600, 2400, 9600, 3450},
+    {nullptr, 6000, 3600, 6000, 3950},
+    // t5: the brake follows the bridge by t5
+    {"Line39", 9600, 3450, 9600, 4450},
+    {"Line40", 11000, 2800, 11000, 4450},
+    {"Line41", 10300, 4400, 9600, 4400, true},
+    {"Line42", 10300, 4400, 11000, 4400, true},
+    {"Line43", 9600, 2750, 11000, 2750, false, 2},
+    {"Line44", 11000, 2750, 11000, 3100, false, 2},
+};
+} // namespace
+
+Form17::Form17(Vantor& app) : VForm(app, 17, QString::fromLatin1(WindowCaption(17)))
+{
+    Diagram d = BuildDiagram(this, kLabels, kLines);
+    Label33 = findChild<QLabel*>(QStringLiteral("Label33"));
+    Label34 = findChild<QLabel*>(QStringLiteral("Label34"));
+    Label35 = findChild<QLabel*>(QStringLiteral("Label35"));
+    Label36 = findChild<QLabel*>(QStringLiteral("Label36"));
+    for (LineItem* l : d.lines)
+        if (l->objectName().startsWith(QStringLiteral("Line"))) t5Lines.push_back(l);
+    const QRect used = childrenRect();
+    resize(used.right() + 20, used.bottom() + 20);
+}
+
+void Form17::Form_Activate()
+{
+    const bool wpl = app().st.glbUnitType.left(3) == QStringLiteral("WPL");
+    for (QWidget* w : {static_cast<QWidget*>(Label33), static_cast<QWidget*>(Label34), static_cast<QWidget*>(Label35),
+                       static_cast<QWidget*>(Label36)})
+        w->setVisible(wpl);
+    for (LineItem* l : t5Lines) l->setVisible(wpl);
+}
+
+void Form17::showEvent(QShowEvent* e)
+{
+    Form_Activate();
+    VForm::showEvent(e);
+}
+
+bool Form17::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate) Form_Activate();
+    return VForm::event(e);
+}
