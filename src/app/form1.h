@@ -199,12 +199,17 @@ public:
     void showWrongIndex(const QString& t) override { LblWrngIndx->setText(t); }
     void showRxOvertime(const QString& t) override { Lbl1RxOverTime->setText(t); }
 
+    // The size that shows every control without scrolling.
+    QSize sizeHint() const override;
+
 protected:
     void closeEvent(QCloseEvent* e) override;
 
     // Layout areas other parts of the window fill.
-    QVBoxLayout* leftColumn;
-    QVBoxLayout* rightColumn;
+    QVBoxLayout* leftColumn;   // adapter, link counters, index grid
+    QVBoxLayout* middleColumn; // CiA 402 panel, NMT and LSS, commands
+    QVBoxLayout* rightColumn;  // message lists, window buttons
+    class QScrollArea* scroll_;
 
     // --- index grid and unit type (made by buildGrid) ---
 public:

@@ -168,26 +168,31 @@ Form9::Form9(Vantor& app) : VForm(app, 9, QStringLiteral("Message Screen and Scr
     placeTw(RichTextBox1_MsgBd[1], 8300, 450, 9500, 6000);
     placeTw(TextScriptFilePathName[0], 120, 7000, 7800, 285);
     placeTw(Label1, 1340, 7400, 5500, 240);
-    placeTw(CmdSendMsg[0], 120, 7600, 1150, 330);
+    placeTw(CmdSendMsg[0], 120, 7600, 1150, 300);
     for (int i = 0; i < 11; ++i) {
         // heading order: id, frame type, length, then the data bytes
         const int slot = i == 8 ? 0 : i == 10 ? 1 : i == 9 ? 2 : 3 + i;
-        placeTw(TextTxMisc[i], 1340 + slot * 480, 7600, 450, 330);
+        placeTw(TextTxMisc[i], 1340 + slot * 480, 7600, 450, 300);
     }
     placeTw(LabelMsgUnits, 1340 + 11 * 480, 7640, 200, 285);
-    placeTw(CmdHelp_RdWr, 1340 + 11 * 480 + 240, 7600, 330, 330);
-    placeTw(CmdSendMsg[3], 1340 + 11 * 480 + 630, 7600, 1150, 330);
-    placeTw(CmdSendMsg[1], 120, 7900, 1500, 330);
-    placeTw(CmdSendMsg[2], 1700, 7900, 1800, 330);
+    placeTw(CmdHelp_RdWr, 1340 + 11 * 480 + 240, 7600, 330, 300);
+    placeTw(CmdSendMsg[3], 1340 + 11 * 480 + 630, 7600, 1150, 300);
+    placeTw(CmdSendMsg[1], 120, 7900, 1500, 300);
+    placeTw(CmdSendMsg[2], 1700, 7900, 1800, 300);
     placeTw(TextScriptFilePathName[1], 8300, 7900, 7000, 285);
     placeTw(Label2[0], 14000, 7090, 1900, 285);
     placeTw(TraceCount[0], 15900, 7090, 900, 285);
-    placeTw(CmdClearTrace, 12000, 7210, 1600, 330);
+    placeTw(CmdClearTrace, 12000, 7210, 1600, 300);
     placeTw(Label2[1], 14000, 7450, 1900, 285);
     placeTw(TraceCount[1], 15900, 7450, 900, 285);
-    placeTw(CmdScriptOpEnableBrakeSyncTimings, 9950, 7000, 2000, 330);
-    placeTw(CmdScriptOverloadTest, 9950, 7330, 2000, 330);
-    placeTw(CmdReverse_State2_Test, 9950, 7660, 2000, 330);
+    placeTw(CmdScriptOpEnableBrakeSyncTimings, 9950, 7000, 2000, 300);
+    placeTw(CmdScriptOverloadTest, 9950, 7330, 2000, 300);
+    placeTw(CmdReverse_State2_Test, 9950, 7660, 2000, 300);
+
+    // Captions and labels show whole in the window's font.
+    for (QPushButton* b : c->findChildren<QPushButton*>()) WidenToText(b);
+    for (QLabel* l : c->findChildren<QLabel*>()) WidenToText(l);
+    NarrowToText(CmdHelp_RdWr);
 
     resize(px(18000), px(9000));
     Form_Load();
@@ -424,6 +429,17 @@ void Form9::Form_Resize()
         for (QWidget* b : {static_cast<QWidget*>(CmdScriptOpEnableBrakeSyncTimings), static_cast<QWidget*>(CmdScriptOverloadTest),
                            static_cast<QWidget*>(CmdReverse_State2_Test)})
             setLeftTw(b, testLeft);
+        // The node-guard counters follow the bus-test buttons.
+        int testRight = 0;
+        for (QWidget* b : {static_cast<QWidget*>(CmdScriptOpEnableBrakeSyncTimings), static_cast<QWidget*>(CmdScriptOverloadTest),
+                           static_cast<QWidget*>(CmdReverse_State2_Test)})
+            testRight = qMax(testRight, testLeft + widthTw(b));
+        setLeftTw(CmdClearTrace, testRight + 120);
+        const int labelLeft = testRight + 120 + widthTw(CmdClearTrace) + 120;
+        for (int k = 0; k < 2; ++k) {
+            setLeftTw(Label2[k], labelLeft);
+            setLeftTw(TraceCount[k], labelLeft + qMax(widthTw(Label2[0]), widthTw(Label2[1])) + 60);
+        }
         setLeftTw(CmdClearScreen9MsgBd[1], W - 240 - widthTw(CmdClearScreen9MsgBd[1]));
     }
 
@@ -447,10 +463,11 @@ void Form9::Form_Resize()
         };
         for (const Row& r : rows)
             for (QWidget* w : r.controls) setTopTw(w, B - r.k);
-        // The bus-test buttons stay beside the lower controls.
+        // The bus-test buttons stay beside the lower controls, between the panes and the trace
+        // file's path.
         setTopTw(CmdScriptOpEnableBrakeSyncTimings, B - 1650);
-        setTopTw(CmdScriptOverloadTest, B - 1320);
-        setTopTw(CmdReverse_State2_Test, B - 990);
+        setTopTw(CmdScriptOverloadTest, B - 1350);
+        setTopTw(CmdReverse_State2_Test, B - 1050);
     }
 }
 
