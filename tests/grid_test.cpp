@@ -91,6 +91,7 @@ const WriteCase kWriteCases[] = {
     {"NotANumber", 7, false, "abc", false, std::nullopt, "25"},
     {"TooLargeForOneByteGoesWithItsLowByte", 6, false, "300", false, 300u, "44"},
     {"TooLargeForFourBytesGoesWithItsLowBytes", 3, false, "99999999999", false, 1215752191u, "1215752191"},
+    {"ExponentBeyondEveryWholeNumberType", 3, false, "1e19", false, 2313682944u, "2313682944"},
     {"FlagToggledWhileWaiting", 3, false, "100", true, 0x100u, "00000100"},
 };
 

@@ -119,6 +119,7 @@ IndexGrid::IndexGrid(Vantor& app, std::span<const GridRowDef> rows, const GridOp
         ++k;
     }
     if (layout) layout->setColumnStretch(2, 1);
+    else fitContainer();
     windowColour_ = TextOfIndex.empty() ? QApplication::palette().color(QPalette::Base)
                                         : TextOfIndex.front()->palette().color(QPalette::Base);
 }
@@ -325,6 +326,17 @@ void IndexGrid::layoutByUnit(const QString& unitType)
         if (options_.placeByTwips && d.topOn >= 0)
             placeRow(k, (d.placedOn & unit) ? d.topOn : (d.top < 0 ? k * kRowTwips : d.top));
     }
+    if (options_.placeByTwips) fitContainer();
+}
+
+void IndexGrid::fitContainer()
+{
+    auto* container = qobject_cast<QWidget*>(parent());
+    if (!container) return;
+    QRect all;
+    for (int k = 0; k < rowCount(); ++k)
+        all |= LabelIdx[k]->geometry() | TextOfIndex[k]->geometry() | LabelOfIdx[k]->geometry();
+    container->setMinimumSize(all.right() + 3, all.bottom() + 3);
 }
 
 void IndexGrid::placeRow(int k, int topTwips)

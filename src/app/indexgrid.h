@@ -183,6 +183,7 @@ private:
     std::optional<double> readStep(int k, const GridRow& r);
     void setCellColour(int k, const QColor& c);
     bool readAllowed() const;
+    void fitContainer(); // rows placed by twips: the container covers them all
 
     Vantor& app_;
     std::vector<GridRowDef> defs_;
