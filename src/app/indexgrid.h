@@ -71,7 +71,7 @@ struct GridOptions {
     bool captionClickToggles = true;    // a click on the caption label toggles hex/decimal
     bool signFold = false;          // values read at or above 2^31 are shown less 2^32
     bool traceWrites = true;        // the write requests go to the trace
-    bool decodeAbortedReads = true; // the decoder also sees the value an aborted read gives
+    bool decodeAbortedReads = true; // the decoder also sees the abort value an aborted read shows
     bool placeByTwips = false;      // rows stand where their definitions place them
     int cellLeft = 1200;            // twips from a row's left edge to its cell, when placed by twips
     int captionLeft = 2400;         // ... and to its caption
@@ -165,8 +165,8 @@ public:
     // returning true means the window took it and the row is not written.
     std::function<bool(const GridRow& row, double value)> takeEntry;
     // Row decoder: called with the value of every row read and shown as a number in the pass
-    // (after sign fold and mask), for the window's own texts; not after "na", and not after an
-    // aborted read unless the options say so.
+    // (after sign fold and mask), for the window's own texts; never after "na" or a read the user
+    // typed over; after an aborted read (the abort value shown) only with decodeAbortedReads.
     std::function<void(const GridRow& row, double value)> rowRead;
     // Row actions of the window: between a row's write and read steps (every row the pass does
     // not skip), and after its read step (before the decoder).
