@@ -193,6 +193,11 @@ Form9::Form9(Vantor& app) : VForm(app, 9, QStringLiteral("Message Screen and Scr
     for (QPushButton* b : c->findChildren<QPushButton*>()) WidenToText(b);
     for (QLabel* l : c->findChildren<QLabel*>()) WidenToText(l);
     NarrowToText(CmdHelp_RdWr);
+    // the three bus-test buttons stand in one column of one width
+    const int testWidth = qMax(CmdScriptOpEnableBrakeSyncTimings->width(),
+                               qMax(CmdScriptOverloadTest->width(), CmdReverse_State2_Test->width()));
+    for (QPushButton* b : {CmdScriptOpEnableBrakeSyncTimings, CmdScriptOverloadTest, CmdReverse_State2_Test})
+        b->resize(testWidth, b->height());
 
     resize(px(18000), px(9000));
     Form_Load();
