@@ -13,7 +13,7 @@ const char* const kNote =
     "2) Initiate an NMT Reset Application (or Cycle Power)\r\n"
     "3) Initiate Store to Non-Volatile Memory (NVM)\r\n";
 
-#define POWER_ON_OR_RESET "Power On    OR ------------------------------------> Reset Application"
+constexpr const char* kPowerOnOrReset = "Power On    OR ------------------------------------> Reset Application";
 
 const DiagramLabel kLabels[] = {
     // the start-up path of a node and the NMT commands that re-enter it
@@ -26,16 +26,16 @@ const DiagramLabel kLabels[] = {
     {nullptr, "Initiate NMT               Reset Communication CobId=000, Data=82", 4600, 3400},
     // what a power-on or an application reset does to each value
     {nullptr, "Non-Volatile Memory (NVM) Value", 300, 4600},
-    {nullptr, POWER_ON_OR_RESET, 3600, 4600},
+    {nullptr, kPowerOnOrReset, 3600, 4600},
     {nullptr, "No Change", 11400, 4600},
     {nullptr, "Default Values", 300, 5000},
-    {nullptr, POWER_ON_OR_RESET, 3600, 5000},
+    {nullptr, kPowerOnOrReset, 3600, 5000},
     {nullptr, "No Change", 11400, 5000},
     {nullptr, "Object Dictionary  Current Value", 300, 5400},
-    {nullptr, POWER_ON_OR_RESET, 3600, 5400},
+    {nullptr, kPowerOnOrReset, 3600, 5400},
     {nullptr, "See Logic     for     Value Selection", 11400, 5400},
     {nullptr, "Logic for Value Selection", 300, 5900},
-    {nullptr, POWER_ON_OR_RESET, 3600, 5900},
+    {nullptr, kPowerOnOrReset, 3600, 5900},
     {nullptr, "If (NVM Value Exists)  Then: NVM Value    Else: Default Value", 3600, 6250},
     // reads, writes, store and restore
     {nullptr, "Write Index", 300, 6900},
