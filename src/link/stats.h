@@ -1,5 +1,6 @@
 #pragma once
 // Running statistics over the last few readings of a value.
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -11,7 +12,7 @@ double CalcStdDev(std::span<const double> samples);
 // slot, then 0, 1, ...; slots not yet filled count as 0 in the mean and the deviation.
 class SampleRing {
 public:
-    explicit SampleRing(int slots) : samples_(static_cast<size_t>(slots > 0 ? slots : 1), 0.0) {}
+    explicit SampleRing(int count) : samples_(static_cast<std::size_t>(count > 0 ? count : 1), 0.0) {}
     void push(double sample);
     // Sum of all slots divided by the number of slots.
     double mean() const;
