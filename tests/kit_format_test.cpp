@@ -104,6 +104,8 @@ TEST(KitFormat, PlainFormatAndTheLocaleDoNotChangeTheDecimalPoint)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(vb::Format(1234.5, QStringLiteral("#,##0.00")), QStringLiteral("1,234.50"));
     EXPECT_EQ(vb::Format(5), QStringLiteral("5"));
+    EXPECT_EQ(vb::Format(12.5, QString()), QStringLiteral("12.5"));
+    EXPECT_EQ(vb::Format(12.5, QStringLiteral("Hz")), QStringLiteral("Hz"));
     EXPECT_EQ(vb::Format(-2.5), QStringLiteral("-2.5"));
     EXPECT_EQ(vb::FormatDate(QDateTime(QDate(2026, 3, 9), QTime(8, 0)), QStringLiteral("mmm")), QStringLiteral("Mar"));
     QLocale::setDefault(before);

@@ -26,6 +26,7 @@ struct Picture {
     int decimals = 0;     // places after the point
     int minDecimals = 0;  // up to the last "0" after the point
     bool percent = false;
+    bool digits = false;  // the picture has a digit place or a point
 };
 
 Picture parse(const QString& p)
@@ -45,6 +46,7 @@ Picture parse(const QString& p)
         pic.before = p;
         return pic;
     }
+    pic.digits = true;
     pic.before = p.left(first);
     pic.after = p.mid(last + 1);
     const QString run = p.mid(first, last - first + 1);
@@ -134,7 +136,9 @@ QString grouped(const std::string& digits)
 
 QString Format(double value, const QString& picture)
 {
+    if (picture.isEmpty()) return Format(value);
     const Picture pic = parse(picture);
+    if (!pic.digits) return picture; // nothing but text
     if (!std::isfinite(value)) return QString::number(value);
     if (pic.percent) value *= 100;
     std::string intDigits, fracDigits;

@@ -16,7 +16,8 @@ namespace vb {
 //        on its 15 significant digits (so 2.675 with "0.00" gives "2.68"),
 //   "%"  the value is multiplied by 100 and the sign is shown where it stands.
 // Everything else is copied as it stands, before or after the digits ("#,##0.0 Hz", "####ms").
-// A negative value gets "-" in front, unless every digit shown is zero.
+// A negative value gets "-" in front, unless every digit shown is zero. An empty picture gives
+// the plain text of the value; a picture without digit places is shown as it stands.
 QString Format(double value, const QString& picture);
 // The value without a picture: its plain decimal text.
 QString Format(double value);
