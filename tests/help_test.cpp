@@ -3,7 +3,7 @@
 #include <QFontMetricsF>
 #include <QPointer>
 
-#include "app/diagram.h"
+#include "app/twipscanvas.h"
 #include "app/form16.h"
 #include "app/form17.h"
 #include "app/form18.h"
@@ -154,7 +154,6 @@ TEST_F(HelpTest, TimingDiagramShowsTheT5PartsOnlyForWplUnits)
 {
     Form17& f17 = app->forms.as<Form17>(17);
     EXPECT_EQ(f17.windowTitle(), "Help Window: Bridge, Brake, and Encoder Timings to Operation_Enable");
-    ASSERT_EQ(f17.t5Lines.size(), 6u);
     EXPECT_EQ(f17.Label34->text(), "t5 Bridge Pin Disable to BrakeOn");
     EXPECT_EQ(f17.Label35->text(), "Idx2034h2 ");
     struct Case {
@@ -169,7 +168,10 @@ TEST_F(HelpTest, TimingDiagramShowsTheT5PartsOnlyForWplUnits)
         for (QWidget* w : {static_cast<QWidget*>(f17.Label33), static_cast<QWidget*>(f17.Label34),
                            static_cast<QWidget*>(f17.Label35), static_cast<QWidget*>(f17.Label36)})
             EXPECT_EQ(w->isVisible(), c.t5) << c.unit << " " << w->objectName().toStdString();
-        for (QWidget* l : f17.t5Lines) EXPECT_EQ(l->isVisible(), c.t5) << c.unit;
+        for (const char* line : Form17::kT5Lines) {
+            ASSERT_TRUE(f17.canvas->hasElement(line)) << line;
+            EXPECT_EQ(f17.canvas->isElementVisible(line), c.t5) << c.unit << " " << line;
+        }
     }
     // activated again after the unit type changed
     app->st.glbUnitType = "WPL";

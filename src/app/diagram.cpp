@@ -1,57 +1,51 @@
 #include "app/diagram.h"
 
+#include <algorithm>
 #include <cmath>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 
-#include "app/settings.h"
+#include "app/twips.h"
+#include "app/twipscanvas.h"
 
 namespace {
-constexpr int kPad = 6; // pixels around a line, room for its arrow head
-}
+constexpr double kHeadTwips = 90;   // length of an arrow head's sides
+constexpr double kHeadSpread = 0.45; // half the angle between them (radians)
 
-LineItem::LineItem(QWidget* parent, const DiagramLine& line)
-    : QWidget(parent), arrow_(line.arrow), width_(line.width)
-{
-    if (line.name) setObjectName(QString::fromLatin1(line.name));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    const QPoint p1(settings::Pixels(line.x1), settings::Pixels(line.y1));
-    const QPoint p2(settings::Pixels(line.x2), settings::Pixels(line.y2));
-    const QRect box = QRect(p1, p2).normalized().adjusted(-kPad, -kPad, kPad, kPad);
-    setGeometry(box);
-    a_ = p1 - box.topLeft();
-    b_ = p2 - box.topLeft();
-}
+QString HeadName(const QString& line, int side) { return line + (side ? QStringLiteral(".head2") : QStringLiteral(".head1")); }
+} // namespace
 
-void LineItem::paintEvent(QPaintEvent*)
+QSize DrawDiagram(TwipsCanvas& canvas, std::span<const DiagramLabel> labels, std::span<const DiagramLine> lines)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(palette().color(QPalette::WindowText), width_));
-    p.drawLine(a_, b_);
-    if (!arrow_) return;
-    const double angle = std::atan2(double(b_.y() - a_.y()), double(b_.x() - a_.x()));
-    const double len = 5.0, spread = 0.45;
-    QPainterPath head;
-    head.moveTo(b_);
-    head.lineTo(b_.x() - len * std::cos(angle - spread), b_.y() - len * std::sin(angle - spread));
-    head.lineTo(b_.x() - len * std::cos(angle + spread), b_.y() - len * std::sin(angle + spread));
-    head.closeSubpath();
-    p.fillPath(head, palette().color(QPalette::WindowText));
-}
-
-Diagram BuildDiagram(QWidget* parent, std::span<const DiagramLabel> labels, std::span<const DiagramLine> lines)
-{
-    Diagram d;
-    for (const DiagramLine& l : lines) d.lines.push_back(new LineItem(parent, l));
-    for (const DiagramLabel& l : labels) {
-        auto* label = new QLabel(QString::fromLatin1(l.text), parent);
-        if (l.name) label->setObjectName(QString::fromLatin1(l.name));
-        label->setTextFormat(Qt::PlainText);
-        label->move(settings::Pixels(l.left), settings::Pixels(l.top));
-        label->adjustSize();
-        d.labels.push_back(label);
+    int right = 0, bottom = 0;
+    for (const DiagramLine& l : lines) {
+        const QString name = l.name ? QString::fromLatin1(l.name) : QString();
+        canvas.addLine(name, {l.x1, l.y1, l.x2, l.y2}, 0, l.width);
+        right = std::max({right, Pixels(l.x1), Pixels(l.x2)});
+        bottom = std::max({bottom, Pixels(l.y1), Pixels(l.y2)});
+        if (!l.arrow) continue;
+        const double angle = std::atan2(double(l.y2 - l.y1), double(l.x2 - l.x1));
+        for (int side = 0; side < 2; ++side) {
+            const double a = angle + (side ? kHeadSpread : -kHeadSpread);
+            const int x = l.x2 - static_cast<int>(std::lround(kHeadTwips * std::cos(a)));
+            const int y = l.y2 - static_cast<int>(std::lround(kHeadTwips * std::sin(a)));
+            canvas.addLine(l.name ? HeadName(name, side) : QString(), {x, y, l.x2, l.y2}, 0, l.width);
+        }
     }
-    return d;
+    for (const DiagramLabel& l : labels) {
+        const QString name = l.name ? QString::fromLatin1(l.name) : QString();
+        QLabel* label = canvas.addLabel(name, QString::fromLatin1(l.text), l.left, l.top, 0, 0);
+        label->setWordWrap(false);
+        label->setTextFormat(Qt::PlainText);
+        label->adjustSize();
+        right = std::max(right, label->geometry().right());
+        bottom = std::max(bottom, label->geometry().bottom());
+    }
+    return {right + 1, bottom + 1};
+}
+
+void SetDiagramElementVisible(TwipsCanvas& canvas, const QString& name, bool visible)
+{
+    canvas.setElementVisible(name, visible);
+    for (int side = 0; side < 2; ++side)
+        if (canvas.hasElement(HeadName(name, side))) canvas.setElementVisible(HeadName(name, side), visible);
 }

@@ -1,10 +1,10 @@
 #pragma once
-// Fixed drawings made of labels and lines (help diagrams): the parts are data, placed in twips.
+// Fixed help drawings given as tables of labels and lines (twips), drawn on a twips canvas.
 #include <span>
-#include <vector>
-#include <QWidget>
+#include <QSize>
+#include <QString>
 
-class QLabel;
+class TwipsCanvas;
 
 struct DiagramLabel {
     const char* name; // control name (nullptr: none)
@@ -19,25 +19,7 @@ struct DiagramLine {
     int width = 1;      // pen width in pixels
 };
 
-// A straight line between two points of its parent, drawn in a widget that covers them.
-class LineItem : public QWidget {
-    Q_OBJECT
-public:
-    LineItem(QWidget* parent, const DiagramLine& line);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QPoint a_, b_;
-    bool arrow_;
-    int width_;
-};
-
-struct Diagram {
-    std::vector<QLabel*> labels;
-    std::vector<LineItem*> lines;
-};
-
-// Makes the labels and lines inside `parent` and returns them in the order given.
-Diagram BuildDiagram(QWidget* parent, std::span<const DiagramLabel> labels, std::span<const DiagramLine> lines);
+// Puts the labels and lines on the canvas and returns the size in pixels the drawing takes.
+QSize DrawDiagram(TwipsCanvas& canvas, std::span<const DiagramLabel> labels, std::span<const DiagramLine> lines);
+// Shows or hides a named label or line of the drawing (a line with its arrow head).
+void SetDiagramElementVisible(TwipsCanvas& canvas, const QString& name, bool visible);

@@ -7,7 +7,7 @@
 #include <QTextCursor>
 
 #include "app/forms.h"
-#include "app/settings.h"
+#include "app/twips.h"
 #include "app/vantor.h"
 
 namespace {
@@ -74,12 +74,12 @@ void Form16::appendLine(const QString& line)
 
 void Form16::setOuterSizeTwips(int widthTwips, int heightTwips)
 {
-    resize(settings::Pixels(std::max(widthTwips - kFrameWidthTwips, 0)),
-           settings::Pixels(std::max(heightTwips - kFrameHeightTwips, 0)));
+    resize(Pixels(std::max(widthTwips - kFrameWidthTwips, 0)),
+           Pixels(std::max(heightTwips - kFrameHeightTwips, 0)));
 }
 
-int Form16::outerWidthTwips() const { return settings::Twips(width()) + kFrameWidthTwips; }
-int Form16::outerHeightTwips() const { return settings::Twips(height()) + kFrameHeightTwips; }
+int Form16::outerWidthTwips() const { return Twips(width()) + kFrameWidthTwips; }
+int Form16::outerHeightTwips() const { return Twips(height()) + kFrameHeightTwips; }
 
 void Form16::Form_Resize()
 {
@@ -87,8 +87,8 @@ void Form16::Form_Resize()
     // The box follows the window; a dimension that would not be positive keeps its last value.
     const int w = outerWidthTwips() - 175;
     const int h = outerHeightTwips() - 550;
-    RichTextBox1Help->resize(w > 0 ? settings::Pixels(w) : RichTextBox1Help->width(),
-                             h > 0 ? settings::Pixels(h) : RichTextBox1Help->height());
+    RichTextBox1Help->resize(w > 0 ? Pixels(w) : RichTextBox1Help->width(),
+                             h > 0 ? Pixels(h) : RichTextBox1Help->height());
 }
 
 void Form16::resizeEvent(QResizeEvent* e)

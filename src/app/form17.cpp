@@ -3,6 +3,7 @@
 #include <QEvent>
 
 #include "app/diagram.h"
+#include "app/twipscanvas.h"
 #include "app/forms.h"
 #include "app/vantor.h"
 
@@ -86,24 +87,21 @@ const DiagramLine kLines[] = {
 
 Form17::Form17(Vantor& app) : VForm(app, 17, QString::fromLatin1(WindowCaption(17)))
 {
-    Diagram d = BuildDiagram(this, kLabels, kLines);
-    Label33 = findChild<QLabel*>(QStringLiteral("Label33"));
-    Label34 = findChild<QLabel*>(QStringLiteral("Label34"));
-    Label35 = findChild<QLabel*>(QStringLiteral("Label35"));
-    Label36 = findChild<QLabel*>(QStringLiteral("Label36"));
-    for (LineItem* l : d.lines)
-        if (l->objectName().startsWith(QStringLiteral("Line"))) t5Lines.push_back(l);
-    const QRect used = childrenRect();
-    resize(used.right() + 20, used.bottom() + 20);
+    canvas = new TwipsCanvas(this);
+    const QSize used = DrawDiagram(*canvas, kLabels, kLines);
+    Label33 = canvas->label(QStringLiteral("Label33"));
+    Label34 = canvas->label(QStringLiteral("Label34"));
+    Label35 = canvas->label(QStringLiteral("Label35"));
+    Label36 = canvas->label(QStringLiteral("Label36"));
+    canvas->resize(used + QSize(20, 20));
+    resize(canvas->size());
 }
 
 void Form17::Form_Activate()
 {
     const bool wpl = app().st.glbUnitType.left(3) == QStringLiteral("WPL");
-    for (QWidget* w : {static_cast<QWidget*>(Label33), static_cast<QWidget*>(Label34), static_cast<QWidget*>(Label35),
-                       static_cast<QWidget*>(Label36)})
-        w->setVisible(wpl);
-    for (LineItem* l : t5Lines) l->setVisible(wpl);
+    for (QLabel* l : {Label33, Label34, Label35, Label36}) l->setVisible(wpl);
+    for (const char* line : kT5Lines) SetDiagramElementVisible(*canvas, QString::fromLatin1(line), wpl);
 }
 
 void Form17::showEvent(QShowEvent* e)

@@ -2,7 +2,8 @@
 
 #include "app/diagram.h"
 #include "app/forms.h"
-#include "app/settings.h"
+#include "app/twips.h"
+#include "app/twipscanvas.h"
 
 namespace {
 const char* const kNote =
@@ -69,12 +70,13 @@ const DiagramLine kLines[] = {
 
 Form18::Form18(Vantor& app) : VForm(app, 18, QString::fromLatin1(WindowCaption(18)))
 {
+    auto* canvas = new TwipsCanvas(this);
+    const QSize used = DrawDiagram(*canvas, kLabels, kLines);
+    canvas->resize(used + QSize(20, 20));
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setPlainText(QString::fromLatin1(kNote).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     const int lineHeight = Text1->fontMetrics().lineSpacing();
-    Text1->setGeometry(settings::Pixels(300), settings::Pixels(150), settings::Pixels(7500), 7 * lineHeight + 12);
-    BuildDiagram(this, kLabels, kLines);
-    const QRect used = childrenRect();
-    resize(used.right() + 20, used.bottom() + 20);
+    Text1->setGeometry(Pixels(300), Pixels(150), Pixels(7500), 7 * lineHeight + 12);
+    resize(canvas->size());
 }
