@@ -228,3 +228,15 @@ void ServePendingMoves402(Vantor& app)
         MoveProfileTorque402(app, st.MoveTargetTorque, st.MoveRelative, st.MoveImmediate);
     }
 }
+
+bool GuardedControlwordUpdate(Vantor& app, uint16_t mask, uint16_t bits, const QString& what)
+{
+    const int64_t cw = ReadControlword(app);
+    if (!app.link.SdoReadOk) {
+        app.link.AddMsgListLine(what + QStringLiteral(": controlword 6040h could not be read, nothing written"));
+        return false;
+    }
+    const int64_t signedMask = static_cast<int16_t>(mask);
+    WriteControlword(app, (cw & signedMask) | bits);
+    return true;
+}

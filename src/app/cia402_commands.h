@@ -4,6 +4,7 @@
 // controlword is built from the value just read from 6040h; every write is traced. Results are
 // not tested: failures show only in the link counters and the trace.
 #include <cstdint>
+#include <QString>
 
 class Vantor;
 
@@ -37,3 +38,9 @@ enum class MoveKind { Position, Velocity, Torque };
 void RequestMove402(Vantor& app, MoveKind kind, int32_t target);
 // Makes the requested moves (position, velocity, torque, in this order).
 void ServePendingMoves402(Vantor& app);
+
+// A controlword change new = (cw And mask) Or bits on the value just read from 6040h; the mask is
+// taken as a signed 16-bit number, so bits above the low 16 are kept. When the read fails (an
+// abort or no answer) nothing is written and a line goes into the message list naming `what`.
+// Returns whether the controlword was written.
+bool GuardedControlwordUpdate(Vantor& app, uint16_t mask, uint16_t bits, const QString& what);

@@ -21,7 +21,7 @@ const ObjectRow kCia402[] = {
     {0x6083, 0, 4, 100000},                 // profile acceleration, steps/s^2
     {0x6084, 0, 4, 100000},                 // profile deceleration
     {0x6085, 0, 4, 1000000},                // quick-stop deceleration
-    {0x6098, 0, 1, 35},                     // homing method
+    {0x6098, 0, 1, 35, Access::RW, -8, 35}, // homing method
     {0x6099, 0, 1, 2, Access::RO},          // homing speeds: number of entries
     {0x6099, 1, 4, 5000},                   // speed during search for switch
     {0x6099, 2, 4, 1000},                   // speed during search for zero

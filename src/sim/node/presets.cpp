@@ -1,5 +1,6 @@
 #include "sim/node/presets.h"
 
+#include "sim/motion/objects.h"
 #include "sim/node/simdrive.h"
 
 namespace sim {
@@ -29,6 +30,7 @@ void ApplyPreset(SimDrive& drive, UnitModel model)
     const UnitPreset& p = PresetOf(model);
     drive.setVersion(p.version);
     drive.od().set(0x5001, 1, p.options);
+    SizeReactionCodes(drive, model == UnitModel::ZRK_Closed_Loop || model == UnitModel::ZRK_Open_Loop || model == UnitModel::WPL);
 }
 
 } // namespace sim

@@ -1,0 +1,23 @@
+#pragma once
+// Position, velocity and homing status: the mode of operation as an option-code combo, the
+// profile objects as an index grid, and the ratio of actual to demanded position.
+#include <QComboBox>
+#include <QLabel>
+
+#include "app/vform.h"
+
+class IndexGrid;
+
+class Form11 : public VForm {
+    Q_OBJECT
+public:
+    explicit Form11(Vantor& app);
+    QComboBox* Combo6060_Mode;
+    IndexGrid* grid;
+    QLabel* TextRatio;
+    void refresh() override { RefreshPosVelStatusWindow(); }
+    void RefreshPosVelStatusWindow();
+};
+
+// The ratio text of two values ("" when the divisor is 0).
+QString RatioText(double numerator, double denominator);
