@@ -51,6 +51,7 @@ public:
     void redraw();
     QLineSeries* positionSeries;
     QLineSeries* velocitySeries;
+    const GraphSamples& samples() const { return samples_; }
 
 private:
     GraphSamples& samples_;
