@@ -1,6 +1,7 @@
 // The motion windows through their controls: device control, homing and I/O, cyclic sync
 // timing and the graph, on the simulated drive.
 #include <QComboBox>
+#include <QLineSeries>
 
 #include "app/colours.h"
 #include "app/optioncombo.h"
@@ -104,7 +105,8 @@ TEST_F(MotionFixture, StatuswordMarksItsStateButton)
     } const cases[] = {{0x0237, 4}, {0x0250, 1}, {0x0218, 7}, {0x0221, 2}, {0x022F, 6}, {0x0001, -1}};
     f10().show();
     for (const Case& c : cases) {
-        drive->od().addNumber(0x6041, 0, 2, c.statusword, sim::Access::RO);
+        // The drive reports this statusword whatever its state machine holds.
+        drive->od().find(0x6041, 0)->onRead = [sw = c.statusword](sim::OdEntry& e) { e.setU32(sw); };
         f10().RefreshDsp402ControlWindow();
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(BackColourOf(f10().CmdDsp402FSA[i]), i == c.state ? colour::ButtonShadow : colour::ButtonFace)
@@ -262,6 +264,9 @@ TEST_F(MotionFixture, HiddenHomingWindowStillReadsInputsAndServesHoming)
     EXPECT_EQ(BackColourOf(f4().Label60FD_Inputs), colour::LightRed);
     EXPECT_EQ(drive->od().get(0x6040, 0) & 0x10, 0x10u);
     EXPECT_EQ(Tag(f4().Cmd4_StartStopHoming), QString());
+    // The caption follows the main window's copy of the controlword.
+    app->st.ControlwordCopy = 0x1F;
+    app->RefreshWindow(4);
     EXPECT_EQ(f4().Cmd4_StartStopHoming->text(), QStringLiteral("Stop Homing"));
 
     // Bridge pin enabled; another family has no bridge label.
@@ -278,6 +283,8 @@ TEST_F(MotionFixture, HiddenHomingWindowStillReadsInputsAndServesHoming)
     EXPECT_EQ(Tag(f4().Cmd4_StartStopHoming), QStringLiteral("W0"));
     app->RefreshWindow(4);
     EXPECT_EQ(drive->od().get(0x6040, 0) & 0x10, 0u);
+    app->st.ControlwordCopy = 0x0F;
+    app->RefreshWindow(4);
     EXPECT_EQ(f4().Cmd4_StartStopHoming->text(), QStringLiteral("Start Homing"));
 }
 

@@ -8,6 +8,7 @@
 #include "app/optioncombo.h"
 #include "app/vantor.h"
 #include "link/format.h"
+#include "link/textconv.h"
 
 namespace {
 const char* const kModes[] = {"0 = No mode",
@@ -43,7 +44,7 @@ constexpr int kDemandRow = 3;
 QString RatioText(double numerator, double denominator)
 {
     if (denominator == 0) return QString();
-    return Format(numerator / denominator, QStringLiteral("0.0000"));
+    return vb::Format(numerator / denominator, QStringLiteral("0.0000"));
 }
 
 Form11::Form11(Vantor& app)

@@ -23,7 +23,7 @@ const GridRowDef kRows[6] = {
 QString PositionFactorText(double inc, double motorRevs, double gearMotor, double gearShaft, double feed, double feedShaft)
 {
     if (motorRevs == 0 || gearShaft == 0 || feed == 0) return QString();
-    return Format((inc / motorRevs) * (gearMotor / gearShaft) * feedShaft / feed, QStringLiteral("0.0000"));
+    return vb::Format((inc / motorRevs) * (gearMotor / gearShaft) * feedShaft / feed, QStringLiteral("0.0000"));
 }
 
 Form14::Form14(Vantor& app) : VForm(app, 14, QStringLiteral("Factor Group (Ch9)"))

@@ -41,7 +41,7 @@ void FitAxes(QChart* chart, const QList<QPointF>& pts)
 }
 } // namespace
 
-QString VelocityText(double raw5215) { return Format(raw5215 / 1.6777216, QStringLiteral("0.0")); }
+QString VelocityText(double raw5215) { return vb::Format(raw5215 / 1.6777216, QStringLiteral("0.0")); }
 
 void SampleGraphPoint(Vantor& app, GraphSamples& samples)
 {
