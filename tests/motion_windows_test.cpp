@@ -414,15 +414,17 @@ TEST_F(MotionFixture, GraphSamplesEveryHundredMsAndPlotsOnlyWhileRemoveGraph)
         clock.advance(0.1);
         app->RefreshWindow(2);
     };
+    takeSent();
     sample();
-    EXPECT_EQ(f1().Text2VelAct->text(), QStringLiteral("10000000.0"));
-    EXPECT_FALSE(app->forms.exists(2)) << "sampling does not make the window";
+    EXPECT_TRUE(takeSent().empty()) << "no sampling while the graph is not displayed";
+    EXPECT_FALSE(app->forms.exists(2)) << "the turn does not make the window";
 
     f1().Cmd1DisplayForm2->click();
     ASSERT_EQ(f1().Cmd1DisplayForm2->text(), QStringLiteral("Remove Graph"));
     auto& f2 = app->forms.as<Form2>(2);
     EXPECT_TRUE(f2.isVisible());
     for (int i = 0; i < 10; ++i) sample();
+    EXPECT_EQ(f1().Text2VelAct->text(), QStringLiteral("10000000.0"));
     EXPECT_EQ(f2.samples().points.size(), 10u);
     EXPECT_GT(f2.positionSeries->count(), 0);
 

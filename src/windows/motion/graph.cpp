@@ -52,6 +52,10 @@ void SampleGraphPoint(Vantor& app, GraphSamples& samples)
     // The charts are redrawn when the countdown runs out (the tick sets it to 0 on every pass).
     const bool redrawDue = --app.st.GraphRedrawCountdown <= 0;
     if (redrawDue) app.st.GraphRedrawCountdown = GraphSamples::kRedrawEvery;
+    // The drive is read only while the graph is displayed (the main window's button offers to
+    // remove it).
+    Form1& f1 = app.form1();
+    if (f1.Cmd1DisplayForm2->text() != QStringLiteral("Remove Graph")) return;
 
     Link& link = app.link;
     GraphPoint p{};
@@ -61,10 +65,8 @@ void SampleGraphPoint(Vantor& app, GraphSamples& samples)
     const double raw = link.SdoReadIndex(0x5215, 0, true);
     p.profileVelocity = link.SdoReadIndex(0x606C, 0, true);
     p.velocity = raw / 1.6777216;
-    Form1& f1 = app.form1();
     f1.Text2VelAct->setText(VelocityText(raw));
 
-    if (f1.Cmd1DisplayForm2->text() != QStringLiteral("Remove Graph")) return;
     if (samples.firstMs < 0) samples.firstMs = now;
     p.seconds = (now - samples.firstMs) / 1000.0;
     samples.add(p);
