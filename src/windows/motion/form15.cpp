@@ -2,9 +2,10 @@
 
 #include <QVBoxLayout>
 
+#include "app/forms.h"
 #include "app/vantor.h"
 
-Form15::Form15(Vantor& app) : VForm(app, 15, QStringLiteral("Encoder Auto-Sync Test"))
+Form15::Form15(Vantor& app) : VForm(app, 15, QString::fromLatin1(WindowCaption(15)))
 {
     auto* top = new QVBoxLayout(this);
     CmdContinue = new QPushButton(QStringLiteral("Continue"));
