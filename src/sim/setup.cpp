@@ -1,5 +1,6 @@
 #include "sim/setup.h"
 
+#include "sim/boot/bootloader.h"
 #include "sim/cia402.h"
 #include "sim/grid_objects.h"
 #include "sim/simdrive.h"
@@ -9,5 +10,6 @@ void SetUpStandardDrive(SimDrive& drive)
 {
     InstallCia402(drive);
     InstallGridObjects(drive);
+    InstallBootLoader(drive);
 }
 } // namespace sim

@@ -27,6 +27,10 @@ SimDrive::SimDrive(int nodeId) : nodeId_(nodeId)
 void SimDrive::receive(const CanMsg& m, double nowMs)
 {
     advance(nowMs);
+    if (bootMode) {
+        if (bootHandler) bootHandler(m, nowMs);
+        return;
+    }
     if (m.isExtended()) {
         for (auto& h : frameHandlers)
             if (h(m, nowMs)) return;
@@ -85,7 +89,7 @@ void SimDrive::advance(double nowMs)
 {
     lastMs_ = nowMs;
     const uint32_t period = od_.get(0x1017, 0) & 0xFFFF;
-    if (period == 0) {
+    if (period == 0 || bootMode) {
         nextHeartbeatMs_ = -1;
     } else {
         if (nextHeartbeatMs_ < 0) nextHeartbeatMs_ = nowMs + period;
@@ -104,6 +108,7 @@ void SimDrive::advance(double nowMs)
 
 double SimDrive::msUntilNext(double nowMs) const
 {
+    if (bootMode) return -1;
     if (nextHeartbeatMs_ < 0) return (od_.get(0x1017, 0) & 0xFFFF) ? 0 : -1;
     const double d = nextHeartbeatMs_ - nowMs;
     return d < 0 ? 0 : d;

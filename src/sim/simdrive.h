@@ -4,6 +4,7 @@
 // and object hooks.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 #include <QByteArray>
 
@@ -13,6 +14,11 @@
 namespace sim {
 
 enum class NmtState : uint8_t { Initialising = 0x00, Stopped = 0x04, Operational = 0x05, PreOperational = 0x7F };
+
+// Base of a behaviour a drive owns.
+struct Behaviour {
+    virtual ~Behaviour() = default;
+};
 
 class SimDrive {
 public:
@@ -38,6 +44,18 @@ public:
     std::vector<std::function<bool(const CanMsg&, double)>> frameHandlers;
     // Run after an NMT reset of the node (0x81), before the boot-up frame.
     std::vector<std::function<void()>> onResetNode;
+    // While the node runs its boot loader the application is silent (no SDO, NMT or heartbeat)
+    // and every frame goes to bootHandler.
+    bool bootMode = false;
+    std::function<void(const CanMsg&, double)> bootHandler;
+    // Behaviours added to the drive, kept for its life and found by type.
+    std::vector<std::unique_ptr<Behaviour>> behaviours;
+    template <class T> T* findBehaviour()
+    {
+        for (auto& b : behaviours)
+            if (auto* t = dynamic_cast<T*>(b.get())) return t;
+        return nullptr;
+    }
 
     // SDO server answers (segmented transfers keep their state here).
     void serveSdo(const CanMsg& req);
