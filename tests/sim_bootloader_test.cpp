@@ -130,4 +130,39 @@ TEST_F(SimLoader, SpecificVariantListensOnTheNodesSdoIdentifiers)
     EXPECT_EQ(replies(), QByteArray());
 }
 
+// The wire model: off by default; on, each frame takes its bit time and answers queue behind it.
+TEST_F(SimLoader, WireModelSpacesFramesByTheirBitTime)
+{
+    line(":ZumTok");
+    replies();
+    bus.CAN_Close();
+    bus.CAN_Init(0x1C, 0); // 500 kbit/s
+    EXPECT_FALSE(bus.wireModel);
+    clock.setStep(0);
+    const double start = bus.nowMs();
+    send(":");
+    send("ZumTok");
+    send("\r");
+    CanMsg m;
+    EXPECT_EQ(bus.CAN_Read(m), 0u); // at once without the wire model
+    while (bus.CAN_Read(m) == 0) {}
+    bus.wireModel = true;
+    send(":");
+    send("ZumTok"); // echo after this frame's 95 bits
+    send("\r");     // after the echo: the 5 answer characters
+    const double oneByte = 55 * 1000.0 / 500000, sixBytes = 95 * 1000.0 / 500000;
+    EXPECT_DOUBLE_EQ(bus.wireBusyMs, oneByte + sixBytes + sixBytes + oneByte + 5 * oneByte);
+    EXPECT_EQ(bus.wireFrames, 9);
+    EXPECT_NE(bus.CAN_Read(m), 0u); // nothing has crossed yet
+    clock.set(clock.peek() + (oneByte + 2 * sixBytes) / 1000.0 + 1e-9);
+    ASSERT_EQ(bus.CAN_Read(m), 0u);
+    EXPECT_EQ(m.LEN, 6); // the echo
+    EXPECT_NE(bus.CAN_Read(m), 0u);
+    clock.set(clock.peek() + 6 * oneByte / 1000.0);
+    int answers = 0;
+    while (bus.CAN_Read(m) == 0) ++answers;
+    EXPECT_EQ(answers, 5);
+    EXPECT_GE(bus.nowMs() - start, bus.wireBusyMs);
+}
+
 } // namespace
