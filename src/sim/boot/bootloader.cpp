@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "sim/simdrive.h"
+#include "sim/node/simdrive.h"
 
 namespace sim {
 
@@ -34,23 +34,21 @@ QByteArray Hex(uint32_t v, int digits) { return QByteArray::number(v, 16).toUppe
 
 } // namespace
 
-BootLoader::BootLoader(SimDrive& drive) : drive_(drive) {}
-
-bool BootLoader::active() const { return drive_.bootMode; }
+bool BootLoader::active() const { return drive().mode() == NodeMode::BootLoader; }
 
 uint32_t BootLoader::rxId() const
 {
-    return variant == Variant::Classic ? 0x7F8u : 0x600u + static_cast<uint32_t>(drive_.nodeId());
+    return variant == Variant::Classic ? 0x7F8u : 0x600u + static_cast<uint32_t>(drive().nodeId());
 }
 
 uint32_t BootLoader::txId() const
 {
-    return variant == Variant::Classic ? 0x7F9u : 0x580u + static_cast<uint32_t>(drive_.nodeId());
+    return variant == Variant::Classic ? 0x7F9u : 0x580u + static_cast<uint32_t>(drive().nodeId());
 }
 
 void BootLoader::enter()
 {
-    drive_.bootMode = true;
+    drive().setMode(NodeMode::BootLoader);
     unlocked_ = false;
     corruptRequested_ = false;
     line_.clear();
@@ -59,13 +57,8 @@ void BootLoader::enter()
 
 void BootLoader::runApplication()
 {
-    drive_.bootMode = false;
     unlocked_ = false;
-    drive_.setNmtState(NmtState::PreOperational);
-    CanMsg b;
-    b.ID = 0x700 + drive_.nodeId();
-    b.LEN = 1;
-    if (drive_.send) drive_.send(b);
+    drive().setMode(NodeMode::Application); // the application starts with its boot-up frame
 }
 
 uint32_t BootLoader::checksum() const
@@ -80,7 +73,7 @@ void BootLoader::sendBytes(const QByteArray& bytes)
         m.ID = txId();
         m.LEN = 1;
         m.DATA[0] = static_cast<uint8_t>(c);
-        if (drive_.send) drive_.send(m);
+        drive().transmit(m);
     }
 }
 
@@ -95,7 +88,7 @@ void BootLoader::sendEcho(const uint8_t* data, int n)
         --badEchoFrames;
         m.DATA[0] = m.DATA[0] == '#' ? '$' : '#';
     }
-    if (drive_.send) drive_.send(m);
+    drive().transmit(m);
 }
 
 void BootLoader::succeed(const QByteArray& body)
@@ -110,9 +103,9 @@ void BootLoader::fail()
     sendBytes(QByteArray() + char(NAK) + char(DC1) + char(CR) + char(LF));
 }
 
-void BootLoader::takeFrame(const CanMsg& m)
+bool BootLoader::receive(const CanMsg& m, double)
 {
-    if (m.ID != rxId() || m.isRemote() || m.isExtended()) return;
+    if (m.ID != rxId() || m.isRemote() || m.isExtended()) return false;
     const int n = m.dataLen();
     const bool first = lineStart_;
     lineStart_ = false;
@@ -134,7 +127,7 @@ void BootLoader::takeFrame(const CanMsg& m)
             line_.clear();
             lineStart_ = true;
         }
-        return;
+        return true;
     }
     const QByteArray line = line_;
     line_.clear();
@@ -142,9 +135,10 @@ void BootLoader::takeFrame(const CanMsg& m)
     lines.push_back(line);
     if (silentLines > 0) {
         --silentLines;
-        return;
+        return true;
     }
     onLine(line);
+    return true;
 }
 
 void BootLoader::onLine(const QByteArray& line)
@@ -288,24 +282,25 @@ void BootLoader::applicationCommand(uint32_t value)
     }
 }
 
-BootLoader& InstallBootLoader(SimDrive& drive)
+void BootLoader::attach(SimDrive& drive)
 {
-    if (BootLoader* have = FindBootLoader(drive)) return *have;
-    drive.behaviours.push_back(std::make_unique<BootLoader>(drive));
-    auto* loader = static_cast<BootLoader*>(drive.behaviours.back().get());
-    drive.bootHandler = [loader](const CanMsg& m, double) { loader->takeFrame(m); };
     OdEntry* cmd = drive.od().find(0x5300, 0);
-    if (!cmd) cmd = &drive.od().addNumber(0x5300, 0, 2, 0);
+    if (!cmd) cmd = drive.od().define(ObjectRow{0x5300, 0, 2, 0});
     auto before = cmd->onWrite;
-    cmd->onWrite = [loader, before](OdEntry& e) -> uint32_t {
+    cmd->onWrite = [this, before](OdEntry& e) -> uint32_t {
         if (before)
             if (const uint32_t abort = before(e)) return abort;
-        loader->applicationCommand(e.u32() & 0xFFFF);
+        applicationCommand(e.u32() & 0xFFFF);
         return 0u;
     };
-    return *loader;
 }
 
-BootLoader* FindBootLoader(SimDrive& drive) { return drive.findBehaviour<BootLoader>(); }
+BootLoader& InstallBootLoader(SimDrive& drive)
+{
+    if (BootLoader* have = drive.find<BootLoader>()) return *have;
+    return drive.add<BootLoader>();
+}
+
+BootLoader* FindBootLoader(SimDrive& drive) { return drive.find<BootLoader>(); }
 
 } // namespace sim

@@ -9,7 +9,7 @@
 #include <QByteArray>
 
 #include "link/canmsg.h"
-#include "sim/simdrive.h"
+#include "sim/node/behaviour.h"
 
 namespace sim {
 
@@ -18,7 +18,10 @@ public:
     // Classic: 7F8h in, 7F9h out. Specific: 600h + node in, 580h + node out.
     enum class Variant { Classic, Specific };
 
-    explicit BootLoader(SimDrive& drive);
+    ModeSet modes() const override { return NodeMode::BootLoader; }
+    // Hooks the application's command object 5300h.
+    void attach(SimDrive& drive) override;
+    bool receive(const CanMsg& m, double nowMs) override;
 
     // --- test hooks ---
     Variant variant = Variant::Classic;
@@ -50,8 +53,6 @@ public:
     uint32_t txId() const;
     // "::k": 0 after a complete, error-free S-record image.
     uint32_t checksum() const;
-    // A frame on the bus while the loader runs.
-    void takeFrame(const CanMsg& m);
     // A value written to the application's command object 5300h.
     void applicationCommand(uint32_t value);
 
@@ -65,7 +66,6 @@ private:
     void succeed(const QByteArray& body = QByteArray());
     void fail();
 
-    SimDrive& drive_;
     bool unlocked_ = false;
     bool corruptRequested_ = false;
     QByteArray line_;
