@@ -37,7 +37,7 @@ double LineFloorMs(int length, int m)
     return t + 3 * FrameMs(1);
 }
 
-void Download(benchmark::State& state, bool srec)
+void FirmwareDownload(benchmark::State& state, bool srec)
 {
     const auto img = fwimg::Image(0, kImageBytes);
     const QByteArray text = srec ? fwimg::ToSrec(img) : fwimg::ToHex(img);
@@ -96,9 +96,7 @@ void Download(benchmark::State& state, bool srec)
     state.counters["cpu_us_per_frame"] = frames ? cpuUs / frames : 0;
 }
 
-void FirmwareDownload_IntelHex(benchmark::State& state) { Download(state, false); }
-void FirmwareDownload_SRecord(benchmark::State& state) { Download(state, true); }
-BENCHMARK(FirmwareDownload_IntelHex)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(FirmwareDownload_SRecord)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirmwareDownload, IntelHex, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirmwareDownload, SRecord, true)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -548,6 +548,18 @@ TEST_F(Download, AFailedLineStopsTheDownloadAndIsShown)
     }
 }
 
+TEST_F(Download, UnansweredLineFailsAfterItsWaitAlsoAcrossMidnight)
+{
+    const QString path = writeFile("CAN_q7k.qrx", fwimg::ToHex(fwimg::Image(0, 64)));
+    loader().silentLines = 1;
+    clock.set(86400.0 - 1.0);
+    run(path);
+    EXPECT_EQ(status(f3()), QStringLiteral("Failed"));
+    EXPECT_GT(clock.peek(), 3.3); // 4.311 s of waiting, 1 s of it before midnight
+    EXPECT_LT(clock.peek(), 4.0);
+    EXPECT_TRUE(f3().Timer3.isActive());
+}
+
 TEST_F(Download, SRecordChecksumThatIsNotZeroFailsTheDownload)
 {
     auto* l = &loader();
