@@ -154,11 +154,11 @@ TEST_F(SimLoader, WireModelSpacesFramesByTheirBitTime)
     EXPECT_DOUBLE_EQ(bus.wireBusyMs, oneByte + sixBytes + sixBytes + oneByte + 5 * oneByte);
     EXPECT_EQ(bus.wireFrames, 9);
     EXPECT_NE(bus.CAN_Read(m), 0u); // nothing has crossed yet
-    clock.set(clock.peek() + (oneByte + 2 * sixBytes) / 1000.0 + 1e-9);
+    clock.advance((oneByte + 2 * sixBytes) / 1000.0 + 1e-9);
     ASSERT_EQ(bus.CAN_Read(m), 0u);
     EXPECT_EQ(m.LEN, 6); // the echo
     EXPECT_NE(bus.CAN_Read(m), 0u);
-    clock.set(clock.peek() + 6 * oneByte / 1000.0);
+    clock.advance(6 * oneByte / 1000.0);
     int answers = 0;
     while (bus.CAN_Read(m) == 0) ++answers;
     EXPECT_EQ(answers, 5);

@@ -560,6 +560,48 @@ TEST_F(Download, UnansweredLineFailsAfterItsWaitAlsoAcrossMidnight)
     EXPECT_TRUE(f3().Timer3.isActive());
 }
 
+TEST_F(Download, ClicksDuringADownloadWaitForItsEnd)
+{
+    const auto img = fwimg::Image(0, 256);
+    const QString path = writeFile("CAN_q7k.qrx", fwimg::ToHex(img));
+    const size_t before = loader().lines.size();
+    bool clicked = false;
+    pump.onDoEvents = [&] {
+        if (clicked || loader().lines.size() < before + 3) return;
+        clicked = true;
+        ClickWidget(f3().Cmd3Download);
+        ClickWidget(f3().Cmd3Unlock);
+        TypeKeys(f3().Text3Terminal, QStringLiteral("::r\n"));
+    };
+    run(path);
+    pump.onDoEvents = nullptr;
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(status(f3()), QStringLiteral("Application Download Complete"));
+    EXPECT_EQ(loader().image(), img);
+    EXPECT_EQ(loader().lines.size() - before, 18u); // one 04 record, 16 data records, the end
+    EXPECT_EQ(loader().recordsRefused, 0);
+}
+
+TEST_F(Download, ClosingTheProgramEndsADownloadAsFailed)
+{
+    const QString path = writeFile("CAN_q7k.qrx", fwimg::ToHex(fwimg::Image(0, 1024)));
+    const size_t before = loader().lines.size();
+    pump.onDoEvents = [&] {
+        if (loader().lines.size() >= before + 3) pump.setProgramClosing(true);
+    };
+    const double start = clock.peekMonotonic();
+    run(path);
+    pump.onDoEvents = nullptr;
+    EXPECT_EQ(status(f3()), QStringLiteral("Failed"));
+    EXPECT_LE(loader().lines.size() - before, 4u);
+    EXPECT_LT(clock.peekMonotonic() - start, 1.0);
+    // nothing more goes out
+    takeSent();
+    ClickWidget(f3().Cmd3Unlock);
+    EXPECT_TRUE(takeSent().empty());
+    EXPECT_EQ(status(f3()), QStringLiteral("Unlock Failed"));
+}
+
 TEST_F(Download, SRecordChecksumThatIsNotZeroFailsTheDownload)
 {
     auto* l = &loader();

@@ -58,18 +58,14 @@ CommandRule RuleFor(const QString& line, int defaultTimeoutMs)
     return CommandRule{"", defaultTimeoutMs, AckRule::AckDc1Last, EndRule::LfNow};
 }
 
-double Exchange::elapsedMs(double startMs)
-{
-    double e = link_.clock().Timer() * 1000.0 - startMs;
-    if (e < 0) e += 86400000.0; // the interval crossed midnight
-    return e;
-}
+bool Exchange::closing() const { return link_.pump().programClosing(); }
 
 void Exchange::SendLine(uint32_t txCobId, const QString& line)
 {
     QByteArray bytes = line.toLatin1();
     bytes.append(static_cast<char>(CR));
     for (char c : bytes) {
+        if (closing()) return; // nothing more goes out once the program is closing
         DelayMs(link_.clock(), link_.pump(), kCharDelayMs);
         link_.CanWriteMsg(txCobId, 0, true, 1, static_cast<uint8_t>(c), 0, 0, 0, 0, 0, 0, 0);
     }
@@ -79,7 +75,7 @@ Reply Exchange::Read(const CommandRule& rule)
 {
     Reply r;
     Window w;
-    const double start = link_.clock().Timer() * 1000.0;
+    const Stopwatch watch(link_.clock());
     for (;;) {
         int b = 0;
         const bool arrived = link_.CanReadFirstByte(b) == 0;
@@ -89,9 +85,9 @@ Reply Exchange::Read(const CommandRule& rule)
             r.text.append(static_cast<char>(b));
         }
         link_.pump().DoEvents();
-        const double elapsed = elapsedMs(start);
+        const double elapsed = watch.elapsedMs();
         if (AckHolds(rule.ack, w)) r.acknowledged = true;
-        if (elapsed >= rule.timeoutMs || EndHolds(rule.end, w, arrived)) break;
+        if (elapsed >= rule.timeoutMs || EndHolds(rule.end, w, arrived) || closing()) break;
     }
     return r;
 }
@@ -104,11 +100,11 @@ Reply Exchange::Command(uint32_t txCobId, const QString& line)
 
 bool Exchange::Unlock(uint32_t txCobId)
 {
-    for (int attempt = 0; attempt < kUnlockAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kUnlockAttempts && !closing(); ++attempt) {
         SendLine(txCobId, QLatin1String(kUnlockLine));
         Window w;
         bool sawLf = false;
-        const double start = link_.clock().Timer() * 1000.0;
+        const Stopwatch watch(link_.clock());
         for (;;) {
             int b = 0;
             const bool arrived = link_.CanReadFirstByte(b) == 0;
@@ -120,7 +116,7 @@ bool Exchange::Unlock(uint32_t txCobId)
             // Complete once a LF has come and a read finds the line quiet.
             if (sawLf && !arrived) break;
             if (arrived && b == LF) sawLf = true;
-            if (elapsedMs(start) >= kUnlockTimeoutMs) break;
+            if (watch.elapsedMs() >= kUnlockTimeoutMs || closing()) break;
         }
         // The four bytes before the last one received; the last (normally LF) is not tested.
         if (w.back(4) == DC3 && w.back(3) == ACK && w.back(2) == DC1 && w.back(1) == CR) return true;

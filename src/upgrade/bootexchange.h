@@ -61,7 +61,7 @@ public:
     bool Unlock(uint32_t txCobId);
 
 private:
-    double elapsedMs(double startMs);
+    bool closing() const;
     Link& link_;
     std::function<void(int)> show_;
 };

@@ -9,19 +9,13 @@
 #include "link/textconv.h"
 #include "link/valuehelpers.h"
 #include "upgrade/form3.h"
+#include "link/procedure.h"
 #include "upgrade/pacing.h"
 
 namespace {
 constexpr int kEchoWaitMs = 151;
 constexpr double kAckWaitMs = 4311;
 constexpr double kSecondsPerCharTarget = 0.0003;
-
-double ElapsedMs(Clock& clock, double startMs)
-{
-    double e = clock.Timer() * 1000.0 - startMs;
-    if (e < 0) e += 86400000.0; // across midnight
-    return e;
-}
 
 // Elapsed time as minutes and seconds, "mm:ss".
 QString MinutesSeconds(double ms)
@@ -51,7 +45,7 @@ FirmwareCheck Form3::CheckPgmFile()
 
 void Form3::Cmd3Download_Click()
 {
-    if (downloadBusy_) return; // one download at a time; events are pumped while it runs
+    if (bootBusy_) return; // one boot-loader procedure at a time; events are pumped while it runs
     Combo1PgmFile_Change();
     const QString type = FirmwareFileType(Combo1PgmFile->currentText());
     if (type == QStringLiteral("?")) {
@@ -68,7 +62,8 @@ void Form3::DownloadSrecFile() { download(FirmwareFormat::SRecord); }
 
 void Form3::download(FirmwareFormat format)
 {
-    if (downloadBusy_) return;
+    const ProcedureGuard guard(bootBusy_);
+    if (!guard) return;
     Vantor& a = app();
     Link& link = a.link;
     Clock& clock = a.clock;
@@ -87,11 +82,10 @@ void Form3::download(FirmwareFormat format)
         return;
     }
 
-    downloadBusy_ = true;
     PaceCount N = ClampPaceCount(vb::Val(Text3InitialTxWaitCount->text()));
     Text3WaitCount->setText(vb::Str(N));
     Text3Status->setText(QStringLiteral("InProcess"));
-    const double startMs = clock.Timer() * 1000.0;
+    const Stopwatch total(clock);
     Timer3.stop(); // the boot loader's replies are the download's own
     const uint32_t tx = static_cast<uint32_t>(a.st.BootTxCobId);
 
@@ -116,8 +110,8 @@ void Form3::download(FirmwareFormat format)
         QString echo;
         int echoCount = 0;
         int p = 0;
-        const double t0 = clock.Timer();
-        while (p < L) {
+        const Stopwatch lineTime(clock);
+        while (p < L && !a.pump.programClosing()) {
             int bytes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
             int k = 0;
             // The line's start character goes alone; then up to M characters per frame.
@@ -154,16 +148,14 @@ void Form3::download(FirmwareFormat format)
         }
 
         // Pacing towards 0.3 ms per character.
-        double elapsed = clock.Timer() - t0;
-        if (elapsed < 0) elapsed += 86400.0;
-        N = AdjustPaceCount(N, elapsed > L * kSecondsPerCharTarget);
+        N = AdjustPaceCount(N, lineTime.elapsedMs() > L * kSecondsPerCharTarget * 1000.0);
         Text3WaitCount->setText(vb::Str(N));
 
         // The loader echoes every character but the line's first.
         if (QString(QLatin1Char(line[0])) + echo != QString::fromLatin1(line)) failed = true;
 
         bool acknowledged = false;
-        const double ackStart = clock.Timer() * 1000.0;
+        const Stopwatch ackWait(clock);
         for (;;) {
             int b = 0;
             if (link.CanReadFirstByte(b) == 0) {
@@ -174,7 +166,7 @@ void Form3::download(FirmwareFormat format)
                     break;
                 }
             }
-            if (ElapsedMs(clock, ackStart) >= kAckWaitMs) break;
+            if (ackWait.elapsedMs() >= kAckWaitMs || a.pump.programClosing()) break;
         }
         if (!acknowledged) failed = true;
         if (failed) {
@@ -184,12 +176,16 @@ void Form3::download(FirmwareFormat format)
             c.movePosition(QTextCursor::End);
             c.insertText(QString::fromLatin1(line) + QStringLiteral("\r\n"));
         }
-        Text3DwnLoadTime->setText(MinutesSeconds(ElapsedMs(clock, startMs)));
-        if (failed || endRecord) break;
+        Text3DwnLoadTime->setText(MinutesSeconds(total.elapsedMs()));
+        if (failed || endRecord || a.pump.programClosing()) break;
     }
     if (lfPending) {
         int dropped;
         link.CanReadFirstByte(dropped);
+    }
+    if (!failed && a.pump.programClosing()) {
+        failed = true; // the program closed before the image was complete
+        Text3Status->setText(QStringLiteral("Failed"));
     }
     if (!failed && !hex) {
         const QString sum = GetBootChecksum();
@@ -203,7 +199,6 @@ void Form3::download(FirmwareFormat format)
         }
     }
     if (!failed) Text3Status->setText(QStringLiteral("Application Download Complete"));
-    Text3DwnLoadTime->setText(MinutesSeconds(ElapsedMs(clock, startMs)));
+    Text3DwnLoadTime->setText(MinutesSeconds(total.elapsedMs()));
     Timer3.start();
-    downloadBusy_ = false;
 }

@@ -8,6 +8,7 @@
 #include "app/form1.h"
 #include "app/settings.h"
 #include "app/vantor.h"
+#include "link/procedure.h"
 #include "link/textconv.h"
 #include "link/valuehelpers.h"
 
@@ -256,6 +257,8 @@ void Form3::SetBootCobIdMethod()
 
 void Form3::Cmd3Unlock_Click()
 {
+    const ProcedureGuard guard(bootBusy_);
+    if (!guard) return;
     Timer3.stop();
     Text3Status->setText(QStringLiteral("Unlocking..."));
     const bool unlocked = exchange_.Unlock(static_cast<uint32_t>(app().st.BootTxCobId));
@@ -296,6 +299,8 @@ QString Form3::GetBootChecksum()
 
 void Form3::SendTerminalLine()
 {
+    const ProcedureGuard guard(bootBusy_);
+    if (!guard) return;
     const QString line = Text3Terminal->text();
     Timer3.stop();
     exchange_.SendLine(static_cast<uint32_t>(app().st.BootTxCobId), line);

@@ -101,7 +101,7 @@ protected:
 private:
     void showCobIds();
     void download(FirmwareFormat format);
-    bool downloadBusy_ = false;
+    bool bootBusy_ = false;  // the unlock, a typed line or a download is running
     bool changingList_ = false;
     boot::Exchange exchange_;
 };

@@ -19,11 +19,8 @@ PaceCount AdjustPaceCount(PaceCount n, bool slower)
 void PaceWait(Clock& clock, PaceCount n)
 {
     if (n <= 0) return;
-    const double waitSeconds = n * kPaceCountUs * 1e-6;
-    const double start = clock.Timer();
-    for (;;) {
-        double e = clock.Timer() - start;
-        if (e < 0) e += 86400.0; // across midnight
-        if (e >= waitSeconds) return;
+    const double waitMs = n * kPaceCountUs * 1e-3;
+    const Stopwatch watch(clock);
+    while (watch.elapsedMs() < waitMs) {
     }
 }
