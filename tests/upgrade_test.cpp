@@ -424,8 +424,9 @@ struct Download : UpgradeWindow {
 
 TEST_F(Download, HexImageArrivesByteForByte)
 {
+    // 32 bytes per record: lines of 75 characters, whose echoes are read while the line goes out
     const auto img = fwimg::Image(0x1FF80, 1000);
-    run(writeFile("CAN_q7k_app.qrx", fwimg::ToHex(img)));
+    run(writeFile("CAN_q7k_app.qrx", fwimg::ToHex(img, 32)));
     EXPECT_EQ(status(f3()), QStringLiteral("Application Download Complete"));
     EXPECT_EQ(loader().image(), img);
     EXPECT_EQ(loader().recordsRefused, 0);
