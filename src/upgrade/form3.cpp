@@ -74,6 +74,9 @@ Form3::Form3(Vantor& app)
     lay->addWidget(Text3InitialTxWaitCount, row, 1);
     lay->addWidget(new QLabel(QStringLiteral("Max DLC")), row, 2);
     lay->addWidget(Text3MaxDLC, row++, 3);
+    lay->addWidget(new QLabel(QStringLiteral("Wait Count")), row, 0);
+    lay->addWidget(new QLabel(QStringLiteral("Loaded Address")), row, 1);
+    lay->addWidget(new QLabel(QStringLiteral("Download Time")), row++, 2);
     lay->addWidget(Text3WaitCount, row, 0);
     lay->addWidget(Text3LoadedAddr, row, 1);
     lay->addWidget(Text3DwnLoadTime, row++, 2);
