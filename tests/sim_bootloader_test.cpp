@@ -45,7 +45,7 @@ struct SimLoader : ::testing::Test {
         CanMsg m;
         clock.advance(1);
         while (bus.CAN_Read(m) == 0) {
-            EXPECT_EQ(m.ID, loader.txId());
+            EXPECT_EQ(uint32_t{m.ID}, loader.txId());
             const QByteArray b(reinterpret_cast<const char*>(m.DATA), m.LEN);
             out += m.LEN == 1 ? b : "[" + b + "]";
         }
@@ -109,7 +109,7 @@ TEST_F(SimLoader, GoodSRecordImageHasZeroChecksumAndStartsWithABootUpFrame)
     std::vector<CanMsg> got;
     while (bus.CAN_Read(m) == 0) got.push_back(m);
     ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.back().ID, 0x741u); // the application's boot-up
+    EXPECT_EQ(uint32_t{got.back().ID}, 0x741u); // the application's boot-up
     EXPECT_EQ(got.back().DATA[0], 0);
     EXPECT_FALSE(loader.active());
 }

@@ -158,7 +158,7 @@ TEST_F(UpgradeWindow, UnlockWithoutAnswerMakesFourAttemptsOfEightOneByteFrames)
     const auto sent = takeSent();
     ASSERT_EQ(sent.size(), 32u);
     for (const CanMsg& m : sent) {
-        EXPECT_EQ(m.ID, 0x7F8u);
+        EXPECT_EQ(uint32_t{m.ID}, 0x7F8u);
         EXPECT_EQ(m.LEN, 1);
         EXPECT_EQ(m.MSGTYPE, 0);
     }
@@ -438,7 +438,7 @@ TEST_F(Download, HexImageArrivesByteForByte)
     EXPECT_FALSE(loader().active());
     CanMsg bootUp;
     ASSERT_EQ(bus.CAN_Read(bootUp), 0u);
-    EXPECT_EQ(bootUp.ID, 0x741u);
+    EXPECT_EQ(uint32_t{bootUp.ID}, 0x741u);
 }
 
 TEST_F(Download, SRecordImageArrivesAndItsChecksumIsZero)
