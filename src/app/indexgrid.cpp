@@ -63,6 +63,24 @@ bool fitsSize(double v, int size, bool isSigned)
 }
 } // namespace
 
+std::optional<double> GridEntryValue(const QString& typed, const GridRow& r, bool& outOfRange)
+{
+    outOfRange = false;
+    std::optional<double> value;
+    if (r.hex) {
+        // Hexadecimal digits are an unsigned number: "8000" into a four-byte row is 00008000h.
+        if (auto v = vb::ParseHex(vb::Left(typed, 2 * r.size).trimmed())) value = static_cast<double>(*v);
+    } else if (auto v = vb::ParseDecimal(vb::Left(typed, 2 * r.size + 3).trimmed())) {
+        if (std::isfinite(*v)) value = std::nearbyint(*v);
+    }
+    // (hexadecimal digits are a bit pattern and always fit)
+    if (value && !r.hex && r.size >= 1 && r.size <= 4 && !fitsSize(*value, r.size, r.isSigned)) {
+        outOfRange = true;
+        value.reset();
+    }
+    return value;
+}
+
 std::unique_ptr<GridRowAccess> MakeSdoRowAccess(Vantor& app) { return std::make_unique<SdoRowAccess>(app); }
 
 // --- the grid ----------------------------------------------------------------------------------------
@@ -169,19 +187,12 @@ void IndexGrid::writeStep(int k, const GridRow& r)
 {
     QLineEdit* cell = TextOfIndex[k];
     const QString typed = cell->text();
-    std::optional<double> value;
-    if (r.hex) {
-        // Hexadecimal digits are an unsigned number: "8000" into a four-byte row is 00008000h.
-        if (auto v = vb::ParseHex(vb::Left(typed, 2 * r.size).trimmed())) value = static_cast<double>(*v);
-    } else if (auto v = vb::ParseDecimal(vb::Left(typed, 2 * r.size + 3).trimmed())) {
-        value = std::nearbyint(*v);
-    }
-    // (hexadecimal digits are a bit pattern and always fit)
-    if (value && !r.hex && r.size >= 1 && r.size <= 4 && !fitsSize(*value, r.size, r.isSigned)) {
+    bool outOfRange = false;
+    const std::optional<double> value = GridEntryValue(typed, r, outOfRange);
+    if (outOfRange) {
         // The drive would get only the low bytes of it: a different number than the one typed.
         app_.link.AddMsgListLine(QStringLiteral("Entry out of range for ") + r.address + QStringLiteral(": ") +
                                  typed.trimmed());
-        value.reset();
     }
     if (value) {
         const bool taken = takeEntry && takeEntry(r, *value);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 #include <QColor>
@@ -68,6 +69,11 @@ public:
     virtual void write(const GridRow& row, int64_t value) = 0;
 };
 std::unique_ptr<GridRowAccess> MakeSdoRowAccess(Vantor& app);
+
+// The number a cell's typed text stands for in a row: hexadecimal digits (two a byte) when the
+// row shows hex, else a decimal number rounded to a whole one. Nothing when the text is no number
+// or, with outOfRange set, a number the row's size cannot carry.
+std::optional<double> GridEntryValue(const QString& typed, const GridRow& r, bool& outOfRange);
 
 // Grey of a cell being edited or whose last read was aborted.
 inline QColor GridGrey() { return QColor(0xE0, 0xE0, 0xE0); }
