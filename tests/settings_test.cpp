@@ -85,7 +85,11 @@ TEST_F(SettingsTest, MainWindowBlockSurvivesRestart)
     EXPECT_TRUE(w.Label2->text().startsWith(QStringLiteral("Closed, ")));
     EXPECT_FALSE(bus.isOpen());
     EXPECT_EQ(w.cmdBackground->text(), QStringLiteral("Background is Off"));
-    EXPECT_EQ(ReadAll(path()), Crlf({"[Start]Form1", "Left=300", "Top=150", "NodeId=7F", "NodeBaud=3", "[End]Form1", ""}));
+    // No file before: the block, then an empty line for each other window number, as every later
+    // rewrite writes it.
+    QStringList expected = {"[Start]Form1", "Left=300", "Top=150", "NodeId=7F", "NodeBaud=3", "[End]Form1", ""};
+    for (int k = 2; k <= 14; ++k) expected << "";
+    EXPECT_EQ(ReadAll(path()), Crlf(expected));
 
     Form1& again = restart();
     EXPECT_EQ(again.x(), 20);
@@ -322,7 +326,7 @@ TEST(SettingsFile, RewritingTwiceGivesTheBytesOfRewritingOnce)
 TEST_F(SettingsTest, ClosingTheMainWindowAgainAndAgainKeepsTheFileSize)
 {
     // Overlapping blocks of two other windows, and one whose end line is missing.
-    WriteAll(path(), Crlf({"[Start]Form1", "Left=0", "[End]Form1", "[Start]Form2", "a=1", "[Start]Form4", "b=2",
+    WriteAll(path(), Crlf({"[Start]Form1", "NodeBaud=2", "[End]Form1", "[Start]Form2", "a=1", "[Start]Form4", "b=2",
                            "[End]Form2", "[End]Form4", "[Start]Form9", "Left=15"}));
     restart();
     closeMainWindow();
@@ -330,7 +334,7 @@ TEST_F(SettingsTest, ClosingTheMainWindowAgainAndAgainKeepsTheFileSize)
     for (int close = 0; close < 3; ++close) {
         restart();
         closeMainWindow();
-        EXPECT_EQ(ReadAll(path()).size(), first.size()) << "close " << close;
+        EXPECT_EQ(ReadAll(path()).toStdString(), first.toStdString()) << "close " << close;
     }
     EXPECT_TRUE(first.contains("[Start]Form9\r\nLeft=15\r\n[End]Form9\r\n"));
     EXPECT_EQ(app->forms.as<Form9>(9).x(), 1); // window 9 still reads its block

@@ -53,8 +53,9 @@ bool IsBlockMark(const QString& line)
 QStringList CopyIniFormSections(const QStringList& lines, int first, int last)
 {
     QStringList out;
+    // One empty line for every window number, with or without an old file: a file written from
+    // nothing then reads the same after its next rewrite.
     for (int k = first; k <= last; ++k) {
-        if (lines.isEmpty()) continue;
         const QString start = QStringLiteral("[Start]Form") + QString::number(k);
         const QString end = QStringLiteral("[End]Form") + QString::number(k);
         const qsizetype s = lines.indexOf(start);

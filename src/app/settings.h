@@ -27,7 +27,7 @@ std::optional<QStringList> ReadIniLines(const QString& path);
 // The blocks of windows first..last from lines, in order: each found block (its first occurrence)
 // with its start line, its lines and its end line, then one empty line for every window number,
 // found or not. A block without its end line ends before the next line that opens or closes a
-// block (or at the last line) and is written with its end line. Nothing at all when lines is empty.
+// block (or at the last line) and is written with its end line.
 QStringList CopyIniFormSections(const QStringList& lines, int first, int last);
 
 // A window's own block: "[Start]Form<n>", the key lines, "[End]Form<n>", an empty line.

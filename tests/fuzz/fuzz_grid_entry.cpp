@@ -1,6 +1,6 @@
 // The index grid's entry parsing fed any typed text for any row: a number it lets through is
 // finite and, for rows of 1..4 bytes, one the row carries (so the write's conversion is defined).
-#include "fuzz_support.h"
+#include "fuzzing.h"
 
 #include <cmath>
 

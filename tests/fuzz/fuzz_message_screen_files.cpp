@@ -1,6 +1,7 @@
 // The message screen's script and trace files fed any bytes: a file opens into the script pane,
-// is saved and opened again unchanged; its lines go into the trace pane as traced lines do.
-#include "fuzz_support.h"
+// and once saved it opens and saves again unchanged; its lines go into the trace pane as traced
+// lines do, and the trace is saved.
+#include "fuzzing.h"
 
 #include <QAction>
 #include <QFile>
@@ -49,20 +50,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString saved = fuzz::ScratchPath("saved.scp");
     fuzz::WriteFile(opened, bytes);
 
+    // Opened, saved, opened again: from then on saving and opening change nothing (an empty
+    // file comes back as one empty line, as an empty pane is saved).
     p.dialogs.fileNames.push_back(opened);
     f9.mnuOpenAndLoadScriptFile->trigger();
-    const QString pane = f9.RichTextBox1_MsgBd[0]->text();
-
     p.dialogs.fileNames.push_back(saved);
     f9.mnuSaveScriptToFile->trigger();
     const QByteArray written = ReadAll(saved);
     p.dialogs.fileNames.push_back(saved);
     f9.mnuOpenAndLoadScriptFile->trigger();
-    FUZZ_CHECK(f9.RichTextBox1_MsgBd[0]->text() == pane);
-    // Saving what was opened from a saved file gives the same bytes.
+    const QString pane = f9.RichTextBox1_MsgBd[0]->text();
     p.dialogs.fileNames.push_back(saved);
     f9.mnuSaveScriptToFile->trigger();
     FUZZ_CHECK(ReadAll(saved) == written);
+    p.dialogs.fileNames.push_back(saved);
+    f9.mnuOpenAndLoadScriptFile->trigger();
+    FUZZ_CHECK(f9.RichTextBox1_MsgBd[0]->text() == pane);
 
     // The same lines into the trace pane, then the trace saved.
     f9.RichTextBox1_MsgBd[1]->clear();

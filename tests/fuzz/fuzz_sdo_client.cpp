@@ -1,6 +1,6 @@
 // The SDO client fed arbitrary reply frames: whatever the node sends (or does not), every call
 // returns, and a text upload never takes more characters than the frames carried.
-#include "fuzz_support.h"
+#include "fuzzing.h"
 
 #include <deque>
 

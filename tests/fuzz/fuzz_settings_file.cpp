@@ -1,6 +1,6 @@
 // The settings-file reader and rewriter fed any file: reading never fails hard, and a rewrite
 // by any of the three windows that keep settings reads the same after a second rewrite.
-#include "fuzz_support.h"
+#include "fuzzing.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
 // The number and text helpers fed any texts and positions.
-#include "fuzz_support.h"
+#include "fuzzing.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // The trace comment decoder fed any frames (any ID, MSGTYPE, LEN up to 255) in any context.
-#include "fuzz_support.h"
+#include "fuzzing.h"
 
 #include "trace/tracedecoder.h"
 

@@ -1,4 +1,4 @@
-#include "fuzz_support.h"
+#include "fuzzing.h"
 
 #include <QApplication>
 #include <QFile>
