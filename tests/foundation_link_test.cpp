@@ -230,7 +230,7 @@ TEST_F(ReceiveFixture, ReadNextFrameDivertsSdoRepliesAndFiltersNodes)
 
     for (uint32_t id : {0x184u, 0x705u, 0x183u, 0x0u, 0x703u}) bus.inject(frame(id, 2));
     std::vector<uint32_t> taken;
-    while (link.CanReadNextFrame(0, 3, got, stamp) == 0) taken.push_back(got.ID);
+    while (link.CanReadNextFrame(0, 3, got, stamp) == 0) taken.push_back(uint32_t{got.ID});
     EXPECT_EQ(taken, (std::vector<uint32_t>{0x183u, 0x703u}));
 }
 

@@ -207,7 +207,7 @@ TEST_F(SdoLink, OtherNodesAndUnsolicitedFramesDoNotDisturbARead)
     CanMsg m;
     double stamp;
     std::vector<uint32_t> parked;
-    while (link.MiscRxQueue.pop(m, stamp)) parked.push_back(m.ID);
+    while (link.MiscRxQueue.pop(m, stamp)) parked.push_back(uint32_t{m.ID});
     EXPECT_EQ(parked, (std::vector<uint32_t>{0x741, 0x181, 0x580}));
 }
 
