@@ -1,4 +1,5 @@
 // Frame rings, adapter status texts, receive routines and the value helpers.
+#include <limits>
 #include <gtest/gtest.h>
 
 #include "fixture.h"
@@ -112,6 +113,12 @@ TEST(ValueHelpers, SignedReadingsAndTables)
     EXPECT_EQ(ToSignedBySize(4294967295.0, 4, false), 4294967295.0);
     EXPECT_EQ(ToSignedBySize(8388608, 3, false), 8388608);
     EXPECT_EQ(ToSignedBySize(8388608, 3, true), 0); // not defined: the empty value
+    // Values beyond 64-bit integers keep their low bits; no number gives nothing.
+    EXPECT_EQ(ToSignedBySize(1e20, 4, false), 1661992960.0);
+    EXPECT_EQ(ToSignedBySize(-1e20, 4, false), 2632974336.0);
+    EXPECT_EQ(ToSignedBySize(1e300, 1, true), 0);
+    EXPECT_EQ(ToSignedBySize(std::numeric_limits<double>::infinity(), 2, true), 0);
+    EXPECT_EQ(ToSignedBySize(std::numeric_limits<double>::quiet_NaN(), 4, false), 0);
 
     EXPECT_EQ(Hex48ToSigned(QStringLiteral("FFFFFFFFFF"), 5, true), -1);
     EXPECT_EQ(Hex48ToSigned(QStringLiteral("8000000000"), 5, false), 549755813888.0);
