@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QScreen>
 #include <QScrollArea>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -26,20 +27,22 @@ QLineEdit* smallBox(const QString& text = QString(), int width = 40)
 
 Form1::Form1(Vantor& app) : VForm(app, 1, QString::fromLatin1(WindowCaption(1)))
 {
-    // The control set is taller than many screens: it scrolls inside the window.
+    // Three columns of controls with the message lists beside them; on a screen too small for
+    // them the control set scrolls inside the window.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
+    scroll_ = new QScrollArea;
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll_);
     auto* content = new QWidget;
-    scroll->setWidget(content);
+    scroll_->setWidget(content);
     auto* top = new QHBoxLayout(content);
-    resize(1400, 900);
     leftColumn = new QVBoxLayout;
+    middleColumn = new QVBoxLayout;
     rightColumn = new QVBoxLayout;
-    top->addLayout(leftColumn, 1);
+    top->addLayout(leftColumn, 0);
+    top->addLayout(middleColumn, 0);
     top->addLayout(rightColumn, 1);
 
     // Adapter group
@@ -113,7 +116,8 @@ Form1::Form1(Vantor& app) : VForm(app, 1, QString::fromLatin1(WindowCaption(1)))
 
     List1 = new QListWidget;
     List1->setUniformItemSizes(true);
-    rightColumn->addWidget(List1);
+    List1->setMinimumHeight(120);
+    rightColumn->addWidget(List1, 1);
 
     CmdNodeAndBaud = new QPushButton(QStringLiteral("NodeId and Baud"));
     CmdHybrid = new QPushButton(QStringLiteral("Hybrid and Torque"));
@@ -122,6 +126,12 @@ Form1::Form1(Vantor& app) : VForm(app, 1, QString::fromLatin1(WindowCaption(1)))
 
     buildGrid();
     buildControls();
+    leftColumn->addStretch(1);
+    middleColumn->addStretch(1);
+    // The window opens at the size of its controls, or as large as the screen allows.
+    QSize size = sizeHint();
+    if (QScreen* s = screen()) size = size.boundedTo(s->availableGeometry().size() - QSize(16, 48));
+    resize(size);
     Form_Load();
 
     connect(CAN_InitKey, &QPushButton::clicked, this, [this] { CAN_InitKey_Click(); });
@@ -130,9 +140,16 @@ Form1::Form1(Vantor& app) : VForm(app, 1, QString::fromLatin1(WindowCaption(1)))
     connect(CAN_VersionInfoKey, &QPushButton::clicked, this, [this] { CAN_VersionInfoKey_Click(); });
 }
 
+QSize Form1::sizeHint() const
+{
+    return scroll_->widget()->sizeHint();
+}
+
 void Form1::closeEvent(QCloseEvent* e)
 {
-    // Closing the main window ends the program's loop: the window is kept, only hidden.
+    // Closing the main window ends the program's loop: the window is kept, only hidden. Every
+    // wait still running (inside the tick, a pause of some procedure) ends at once from here on.
+    app().pump.setProgramClosing(true);
     Form_QueryUnload();
     e->ignore();
     hide();
@@ -196,6 +213,11 @@ void Form1::CANinit(int code)
 {
     auto& st = app().st;
     auto& adapter = app().link.adapter();
+    if (st.CloseAfterPass) {
+        // A close that still waits for the tick's pass is done first, as it was asked first.
+        st.CloseAfterPass = false;
+        closeByPortLabel();
+    }
     if (Label2->text().left(6) == QStringLiteral("Closed")) {
         const uint32_t status = adapter.CAN_Init(static_cast<uint16_t>(code), 0);
         Label2->setText(QStringLiteral("Initted, ") + QString::number(status) + QStringLiteral(", ") + BaudCodeToText(code));
@@ -222,15 +244,16 @@ void Form1::closeByPortLabel()
 
 void Form1::CANclose()
 {
-    Clock& clock = app().clock;
-    const double start = clock.Timer() * 1000.0;
+    EventPump& pump = app().pump;
+    const Stopwatch watch(app().clock);
+    app().st.CloseAfterPass = false; // a close waiting for the tick's pass is done here
     closeByPortLabel();
+    // A little over a second of events (cut short when the program is closing).
     for (;;) {
-        app().pump.DoEvents();
-        double elapsed = clock.Timer() * 1000.0 - start;
-        if (elapsed < 0) elapsed += 86400000.0; // across midnight
-        if (elapsed > 1000) break;
-        app().pump.WaitForInput(static_cast<int>(1001 - elapsed));
+        pump.DoEvents();
+        const double elapsed = watch.elapsedMs();
+        if (elapsed > 1000 || pump.programClosing()) break;
+        pump.WaitForInput(static_cast<int>(1001 - elapsed));
     }
     LabelCanStatus->setText(QString());
 }
@@ -243,14 +266,20 @@ void Form1::CAN_InitKey_Click()
 void Form1::CAN_CloseKey_Click()
 {
     CheckMonitorSdo->setChecked(false);
-    Clock& clock = app().clock;
-    const double start = clock.Timer();
+    auto& st = app().st;
+    EventPump& pump = app().pump;
+    if (st.PassRunning) {
+        // Clicked inside a pass of the polling tick: the pass finishes on the open adapter and the
+        // tick closes it as soon as the pass is over.
+        st.CloseAfterPass = true;
+        return;
+    }
+    const Stopwatch watch(app().clock);
     for (;;) {
-        double elapsed = clock.Timer() - start;
-        if (elapsed < 0) elapsed += 86400.0;
-        if (elapsed >= 0.311) app().pump.DoEvents();
-        if (elapsed >= 0.311 || !app().st.PollFoundClosed) break;
-        app().pump.WaitForInput(static_cast<int>((0.311 - elapsed) * 1000) + 1);
+        const double elapsed = watch.elapsedMs();
+        if (elapsed >= 311) pump.DoEvents();
+        if (elapsed >= 311 || !st.PollFoundClosed || pump.programClosing()) break;
+        pump.WaitForInput(static_cast<int>(311 - elapsed) + 1);
     }
     CANclose();
 }

@@ -15,15 +15,15 @@ using CanStatusBits::READ_ABORT;
 
 uint32_t Link::sdoTextReplyWait(CanMsg& reply, double& elapsed)
 {
-    const double start = clock_.Timer() * 1000.0;
+    const Stopwatch watch(clock_);
     int attempts = 0;
     uint32_t status;
     for (;;) {
-        elapsed = elapsedSince(start);
+        elapsed = watch.elapsedMs();
         status = sdoNodeReply(glbNodeId, reply);
         if (elapsed >= 311) pump_.DoEvents();
         ++attempts;
-        if (status == 0 || (elapsed >= kTextReplyWaitMs && attempts >= 2)) return status;
+        if (status == 0 || (elapsed >= kTextReplyWaitMs && attempts >= 2) || closing()) return status;
         // The adapter ends every read at once with this status: rest until input may be there
         // instead of asking again and again.
         if (status == READ_ABORT) idle(kTextReplyWaitMs - elapsed);
