@@ -1,21 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and the benchmarks (build/), then builds the tests
-# with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/) and runs them there headless,
-# the fuzz targets' seed runs included. Any sanitizer report fails the run.
+# Installs what is missing, builds everything (program, tests, benchmarks) with AddressSanitizer
+# and UndefinedBehaviorSanitizer (build-asan/) and runs the tests there headless, the fuzz
+# targets' seed runs included. Any sanitizer report fails the run. One build serves all, so the
+# run costs one compile of the code; the program for use is built by scripts/build.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs="${VANTOR_JOBS:-$(nproc)}"
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs" --target vantor vantor-bench
-
 # Qt keeps some of its allocations until the process ends: leak reports are off, every other
 # report stops the process with an error.
 export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-  -DVANTOR_SANITIZE=ON -DVANTOR_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g0" \
+  -DVANTOR_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
