@@ -16,6 +16,7 @@ struct AppState {
     int32_t LoopLastMs = 0;
     int32_t LoopElapsedMs = 0;
     int32_t LoopMaxMs = 0;
+    bool MessageScreenWorked = false; // the message screen's turn ran a script step or a message
 
     // neighbours reset by the tick
     double GraphLastSampleMs = 0;

@@ -1,0 +1,74 @@
+#pragma once
+// The script runner: runs the script pane's text one line per polling pass, sends its frames
+// and SDO requests, pauses, receives and writes it all into the trace pane.
+#include <cstdint>
+#include <vector>
+#include <QString>
+
+#include "link/canmsg.h"
+
+class EventPump;
+class Form9;
+class Vantor;
+
+// What one script line asks for, in the order the runner carries it out. Building the plan
+// changes nothing but the frame record, so a line can be checked without a bus.
+struct ScriptLinePlan {
+    struct Frame {
+        QString keyword;   // ">>", "rd" or "wr"
+        CanMsg msg;        // the frame as it goes out
+        QString refusal;   // why the line's fields make no frame; empty when it is sent
+    };
+    std::vector<Frame> frames;
+    bool wait = false;
+    int32_t waitMs = 0;
+    bool delay = false;
+    int32_t delayMs = 0;
+    bool stop = false;
+    bool receive = false;
+    bool gotoTop = false;
+    bool clearTrace = false;
+    // A command keyword was found (a line of fields only, or of no keyword, asks for nothing).
+    bool command = false;
+};
+
+// Plans one line (without its line end). msg is the frame record the frame lines build on; it
+// takes the fields of every frame that is sent. node is the current node id.
+ScriptLinePlan PlanScriptLine(const QString& line, CanMsg& msg, int node, EventPump* pump = nullptr);
+
+class ScriptRunner {
+public:
+    ScriptRunner(Vantor& app, Form9& f9) : app_(app), f9_(f9) {}
+
+    // One call of the polling pass: starts a run, runs one line, receives, or ends the run.
+    void RunScriptStep();
+
+    // State of the runner, kept for the whole run of the program.
+    int16_t ScriptState = 0;       // 0 idle, 1 running, 2 waiting, 3 ending
+    qsizetype ScriptTextLen = 0;
+    qsizetype ScriptLinePos = 1;   // 1-based position of the next line
+    qsizetype ScriptLineEnd = 0;   // position of the line's CR LF; -1 after a goto
+    int32_t ScriptDelayMs = 1;
+    int32_t ScriptWaitMs = 0;
+    int32_t ScriptWaitStartMs = 0;
+    bool ScriptStopRequested = false;
+    long ScriptGotoCount = 0;
+    CanMsg ScriptMsg;
+
+    // The first line of a run's trace for a date and a time of day (seconds since midnight).
+    static QString StartLine(int year, int month, int day, double secondsOfDay);
+
+private:
+    void start();
+    void runLine();
+    void receive();
+    void end();
+    void sendFrame(const CanMsg& m);
+    // Milliseconds since start (a millisecond-clock reading), across midnight.
+    int32_t sinceMs(int32_t startMs);
+    // Nothing arrived: let the CPU rest until a frame may be there, at most remainingMs.
+    void rest(double remainingMs);
+
+    Vantor& app_;
+    Form9& f9_;
+};
