@@ -2,6 +2,8 @@
 
 #include "sim/cia402.h"
 #include "sim/grid_objects.h"
+#include "sim/pdo/positioner.h"
+#include "sim/pdo/synctpdo.h"
 #include "sim/simdrive.h"
 
 namespace sim {
@@ -9,5 +11,11 @@ void SetUpStandardDrive(SimDrive& drive)
 {
     InstallCia402(drive);
     InstallGridObjects(drive);
+    InstallSyncTpdo(drive);
+}
+
+void SetUpReverseTestNode(SimDrive& drive)
+{
+    InstallPositioner(drive);
 }
 } // namespace sim

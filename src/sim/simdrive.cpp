@@ -104,9 +104,14 @@ void SimDrive::advance(double nowMs)
 
 double SimDrive::msUntilNext(double nowMs) const
 {
-    if (nextHeartbeatMs_ < 0) return (od_.get(0x1017, 0) & 0xFFFF) ? 0 : -1;
-    const double d = nextHeartbeatMs_ - nowMs;
-    return d < 0 ? 0 : d;
+    double best = -1;
+    if (nextHeartbeatMs_ < 0) best = (od_.get(0x1017, 0) & 0xFFFF) ? 0 : -1;
+    else best = nextHeartbeatMs_ - nowMs < 0 ? 0 : nextHeartbeatMs_ - nowMs;
+    for (const auto& w : wakeups) {
+        const double d = w(nowMs);
+        if (d >= 0 && (best < 0 || d < best)) best = d;
+    }
+    return best;
 }
 
 void SimDrive::sendSdo(const uint8_t d[8])

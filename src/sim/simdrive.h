@@ -34,6 +34,8 @@ public:
     std::function<void(const CanMsg&)> send;
     // Run on every advance with the current time (ms since the bus started).
     std::vector<std::function<void(double)>> tickers;
+    // Milliseconds until a behaviour next sends on its own (-1: nothing planned); waits use it.
+    std::vector<std::function<double(double)>> wakeups;
     // Run for frames the node does not handle itself (LSS, boot loader, ...). Return true when taken.
     std::vector<std::function<bool(const CanMsg&, double)>> frameHandlers;
     // Run after an NMT reset of the node (0x81), before the boot-up frame.
