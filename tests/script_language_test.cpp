@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "trace/scriptlang.h"
+#include "trace/scriptline.h"
 #include "trace/scriptrunner.h"
 
 using script::ParseScriptLine;
