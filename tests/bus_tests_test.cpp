@@ -1,7 +1,7 @@
 // The built-in bus tests of the message screen, clicked by the user on the simulated bus.
 
 #include "fixture.h"
-#include "sim/pdo/positioner.h"
+#include "sim/positioner/positioner.h"
 #include "trace/form9.h"
 
 namespace {
@@ -59,7 +59,7 @@ TEST_F(BusTestsTest, ReverseTestWithoutAnswerEndsAfterOnePass)
 
 TEST_F(BusTestsTest, ReverseTestRunsAllPassesWhileTheNodeAnswers)
 {
-    auto node = sim::InstallPositioner(bus.addDrive(2));
+    sim::Positioner* node = &bus.addDrive(2).add<sim::Positioner>();
     ClickWidget(f9().CmdReverse_State2_Test);
     EXPECT_EQ(node->setPoints, 3 * 101);
     EXPECT_EQ(linesStartingWith(1, "Test dx=").size(), 101);
@@ -77,7 +77,7 @@ TEST_F(BusTestsTest, ReverseTestRunsAllPassesWhileTheNodeAnswers)
 
 TEST_F(BusTestsTest, ReverseTestEndsWhenAMoveTakesMuchLonger)
 {
-    auto node = sim::InstallPositioner(bus.addDrive(2));
+    sim::Positioner* node = &bus.addDrive(2).add<sim::Positioner>();
     node->moveMs = 200;
     pump.onDoEvents = [&] {
         // from the third pass on the node needs 320 ms: more than 100 ms over the last move

@@ -10,7 +10,7 @@
 #include "fixture.h"
 #include "link/link.h"
 #include "sim/simbus.h"
-#include "sim/simdrive.h"
+#include "sim/node/simdrive.h"
 
 inline std::vector<int> bytesOf(const CanMsg& m)
 {

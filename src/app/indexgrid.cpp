@@ -11,6 +11,7 @@
 
 #include "app/form1.h"
 #include "app/indexsupport.h"
+#include "app/settings.h"
 #include "app/vantor.h"
 #include "app/vform.h"
 #include "link/textconv.h"
@@ -29,7 +30,7 @@ void setState(QLineEdit* cell, QChar st) { SetTag(cell, access(Tag(cell)) + st);
 namespace {
 class SdoRowAccess : public GridRowAccess {
 public:
-    explicit SdoRowAccess(Vantor& app) : app_(app) {}
+    SdoRowAccess(Vantor& app, bool trace) : app_(app), trace_(trace) {}
     bool supported(const GridRow& r) override { return IsIndexSupported(app_.st, r.index, r.sub); }
     double read(const GridRow& r, bool& ok) override
     {
@@ -37,10 +38,14 @@ public:
         ok = app_.link.SdoReadOk;
         return v;
     }
-    void write(const GridRow& r, int64_t value) override { app_.link.SdoWriteIndex(r.index, r.sub, value, r.size, true); }
+    void write(const GridRow& r, int64_t value) override
+    {
+        app_.link.SdoWriteIndex(r.index, r.sub, value, r.size, trace_);
+    }
 
 private:
     Vantor& app_;
+    bool trace_;
 };
 
 int subIndexOf(const QString& address, SubIndexForm form)
@@ -54,25 +59,42 @@ int subIndexOf(const QString& address, SubIndexForm form)
     return 0;
 }
 
-// Whole numbers a row of `size` bytes carries as typed: signed rows from -2^(8n-1), unsigned rows
-// up to 2^(8n)-1.
-bool fitsSize(double v, int size, bool isSigned)
+// A number typed for a row as the drive gets it: whole, and only its low four bytes count
+// (the write sends the low bytes of the row's size).
+int64_t entryValue(double v)
 {
-    const double span = std::ldexp(1.0, 8 * size);
-    return isSigned ? v >= -span / 2 && v <= span / 2 - 1 : v >= 0 && v <= span - 1;
+    const double two32 = 4294967296.0;
+    return static_cast<int64_t>(std::fmod(std::nearbyint(v), two32));
 }
 } // namespace
 
-std::unique_ptr<GridRowAccess> MakeSdoRowAccess(Vantor& app) { return std::make_unique<SdoRowAccess>(app); }
+std::unique_ptr<GridRowAccess> MakeSdoRowAccess(Vantor& app, bool traceWrites)
+{
+    return std::make_unique<SdoRowAccess>(app, traceWrites);
+}
+
+UnitSet UnitOf(const QString& unitType)
+{
+    if (unitType.isEmpty()) return kUnitUnknown;
+    if (unitType.startsWith(QStringLiteral("ZRK"))) return kUnitZrk;
+    if (unitType.startsWith(QStringLiteral("WPL"))) return kUnitWpl;
+    if (unitType == QStringLiteral("Torvex")) return kUnitTorvex;
+    if (unitType == QStringLiteral("Hybrid")) return kUnitHybrid;
+    return kUnitOther;
+}
 
 // --- the grid ----------------------------------------------------------------------------------------
 
 IndexGrid::IndexGrid(Vantor& app, std::span<const GridRowDef> rows, const GridOptions& options, QWidget* container)
-    : QObject(container), app_(app), options_(options), access_(MakeSdoRowAccess(app))
+    : QObject(container), app_(app), defs_(rows.begin(), rows.end()), options_(options),
+      access_(MakeSdoRowAccess(app, options.traceWrites))
 {
-    auto* layout = new QGridLayout(container);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setVerticalSpacing(1);
+    QGridLayout* layout = nullptr;
+    if (!options_.placeByTwips) {
+        layout = new QGridLayout(container);
+        layout->setContentsMargins(2, 2, 2, 2);
+        layout->setVerticalSpacing(1);
+    }
     int k = 0;
     for (const GridRowDef& d : rows) {
         auto* idx = new QLabel(QString::fromLatin1(d.address), container);
@@ -82,18 +104,22 @@ IndexGrid::IndexGrid(Vantor& app, std::span<const GridRowDef> rows, const GridOp
         cell->setMaximumWidth(110);
         if (d.toolTip) cell->setToolTip(QString::fromLatin1(d.toolTip));
         auto* cap = new QLabel(QString::fromLatin1(d.caption), container);
-        layout->addWidget(idx, k, 0);
-        layout->addWidget(cell, k, 1);
-        layout->addWidget(cap, k, 2);
+        if (layout) {
+            layout->addWidget(idx, k, 0);
+            layout->addWidget(cell, k, 1);
+            layout->addWidget(cap, k, 2);
+        }
         if (d.cellHidden) cell->hide();
         OnKeyPress(cell, [this, k](int keyAscii) { TextOfIndex_KeyPress(k, keyAscii); });
         if (options_.captionClickToggles) OnClick(cap, [this, k] { LabelOfIdx_Click(k); });
         LabelIdx.push_back(idx);
         TextOfIndex.push_back(cell);
         LabelOfIdx.push_back(cap);
+        if (!layout) placeRow(k, d.top < 0 ? k * kRowTwips : d.top);
         ++k;
     }
-    layout->setColumnStretch(2, 1);
+    if (layout) layout->setColumnStretch(2, 1);
+    else fitContainer();
     windowColour_ = TextOfIndex.empty() ? QApplication::palette().color(QPalette::Base)
                                         : TextOfIndex.front()->palette().color(QPalette::Base);
 }
@@ -105,6 +131,28 @@ void IndexGrid::setAccess(std::unique_ptr<GridRowAccess> access)
     if (access) access_ = std::move(access);
 }
 
+// --- cell state ------------------------------------------------------------------------------------
+
+QChar IndexGrid::state(int k) const
+{
+    const QString tag = Tag(TextOfIndex[k]);
+    if (options_.cellTags == CellTags::StateOnly) return tag.isEmpty() ? QChar(u' ') : tag[0];
+    return celltag::state(tag);
+}
+
+void IndexGrid::setState(int k, QChar st)
+{
+    QLineEdit* cell = TextOfIndex[k];
+    if (options_.cellTags == CellTags::StateOnly) SetTag(cell, st == u' ' ? QString() : QString(st));
+    else celltag::setState(cell, st);
+}
+
+bool IndexGrid::writable(int k) const
+{
+    return options_.cellTags == CellTags::StateOnly || vb::Mid(Tag(TextOfIndex[k]), 2, 1) == QStringLiteral("W");
+}
+
+// --- handlers --------------------------------------------------------------------------------------
 
 void IndexGrid::LabelOfIdx_Click(int k)
 {
@@ -117,14 +165,16 @@ void IndexGrid::LabelOfIdx_Click(int k)
 void IndexGrid::TextOfIndex_KeyPress(int k, int keyAscii)
 {
     if (k < 0 || k >= rowCount()) return;
+    if (!writable(k)) return; // read-only rows stay polled
     QLineEdit* cell = TextOfIndex[k];
-    if (vb::Mid(Tag(cell), 2, 1) != QStringLiteral("W")) return; // read-only rows stay polled
-    celltag::setState(cell, u' ');
+    setState(k, u' ');
     if (keyAscii == 13) {
         cell->setText(vb::Left(cell->text(), 11));
-        celltag::setState(cell, u'W');
+        setState(k, u'W');
     }
 }
+
+// --- the row ---------------------------------------------------------------------------------------
 
 GridRow IndexGrid::row(int k) const
 {
@@ -144,6 +194,11 @@ GridRow IndexGrid::row(int k) const
     r.size = static_cast<int>(vb::Val(vb::Mid(type, 2, 1)));
     r.mask = vb::Mid(type, 3, 1) == QStringLiteral("M") ? static_cast<int64_t>(vb::Val(vb::Mid(type, 4))) : -1;
     r.hex = vb::Left(LabelOfIdx[k]->text(), 1) == QStringLiteral("h");
+    if (k < static_cast<int>(defs_.size())) {
+        const GridRowDef& d = defs_[k];
+        if (d.sub >= 0) r.sub = d.sub;
+        if (d.size > 0 && (d.sizeOn & UnitOf(app_.st.glbUnitType))) r.size = d.size;
+    }
     return r;
 }
 
@@ -158,10 +213,19 @@ void IndexGrid::pass()
         QLineEdit* cell = TextOfIndex[k];
         if (options_.visibleRowsOnly && cell->isHidden()) continue; // the cell's own visible flag
         const GridRow r = row(k);
-        if (celltag::state(Tag(cell)) == u'W') writeStep(k, r);
-        if (celltag::state(Tag(cell)) == u'R' && readAllowed()) readStep(k, r);
-        const QChar st = celltag::state(Tag(cell));
-        if (options_.colourStep && st != u'W' && st != u'R') setCellColour(k, GridGrey());
+        if (state(k) == u'W') writeStep(k, r);
+        if (betweenWriteAndRead) betweenWriteAndRead(r);
+        // Cycle reading is asked row by row: unticked during a pass, it stops the reads (and
+        // their colours) from that row on.
+        if (!readAllowed()) continue;
+        const QChar st = state(k);
+        if (st == u'R') {
+            const std::optional<double> shown = readStep(k, r);
+            if (afterRead) afterRead(r);
+            if (shown && rowRead) rowRead(r, *shown);
+        } else if (options_.colourStep && st != u'W') {
+            setCellColour(k, GridGrey());
+        }
     }
 }
 
@@ -169,35 +233,26 @@ void IndexGrid::writeStep(int k, const GridRow& r)
 {
     QLineEdit* cell = TextOfIndex[k];
     const QString typed = cell->text();
-    std::optional<double> value;
+    std::optional<int64_t> value;
     if (r.hex) {
         // Hexadecimal digits are an unsigned number: "8000" into a four-byte row is 00008000h.
-        if (auto v = vb::ParseHex(vb::Left(typed, 2 * r.size).trimmed())) value = static_cast<double>(*v);
+        if (auto v = vb::ParseHex(vb::Left(typed, 2 * r.size).trimmed())) value = static_cast<int64_t>(*v);
     } else if (auto v = vb::ParseDecimal(vb::Left(typed, 2 * r.size + 3).trimmed())) {
-        value = std::nearbyint(*v);
+        // No range test: the drive gets the low bytes of the row's size, as typed.
+        value = entryValue(*v);
     }
-    // (hexadecimal digits are a bit pattern and always fit)
-    if (value && !r.hex && r.size >= 1 && r.size <= 4 && !fitsSize(*value, r.size, r.isSigned)) {
-        // The drive would get only the low bytes of it: a different number than the one typed.
-        app_.link.AddMsgListLine(QStringLiteral("Entry out of range for ") + r.address + QStringLiteral(": ") +
-                                 typed.trimmed());
-        value.reset();
-    }
-    if (value) {
-        const bool taken = takeEntry && takeEntry(r, *value);
-        if (!taken && r.size >= 1 && r.size <= 4 && access_->supported(r))
-            access_->write(r, static_cast<int64_t>(*value));
-    }
+    const bool taken = value && takeEntry && takeEntry(r, static_cast<double>(*value));
+    if (!taken && r.size >= 1 && r.size <= 4) access_->writeEntry(r, value);
     // Back to polling - unless the user typed anew while the write waited for its reply.
-    if (celltag::state(Tag(cell)) == u'W' && cell->text() == typed) celltag::setState(cell, u'R');
+    if (state(k) == u'W' && cell->text() == typed) setState(k, u'R');
 }
 
-void IndexGrid::readStep(int k, const GridRow& r)
+std::optional<double> IndexGrid::readStep(int k, const GridRow& r)
 {
     QLineEdit* cell = TextOfIndex[k];
     if (!access_->supported(r)) {
         cell->setText(QStringLiteral("na"));
-        return;
+        return std::nullopt;
     }
     bool ok = true;
     double value = access_->read(r, ok);
@@ -205,25 +260,54 @@ void IndexGrid::readStep(int k, const GridRow& r)
         if (!ok) setCellColour(k, GridGrey());
         else if (cellColour(k) == GridGrey()) setCellColour(k, windowColour_);
     }
+    if (options_.signFold && value >= 2147483648.0) value -= 4294967296.0;
     if (r.mask != -1) value = static_cast<double>(static_cast<int64_t>(value) & r.mask);
     // A user who began typing while the read waited keeps what was typed.
-    if (celltag::state(Tag(cell)) != u'R') return;
+    if (state(k) != u'R') return std::nullopt;
     const bool hex = vb::Left(LabelOfIdx[k]->text(), 1) == QStringLiteral("h");
     cell->setText(hex ? HexFixed(static_cast<int64_t>(value), r.size) : vb::CStr(value));
-    if (rowRead) rowRead(r, value);
+    if (!ok && !options_.decodeAbortedReads) return std::nullopt;
+    return value;
 }
+
+// --- buttons ---------------------------------------------------------------------------------------
 
 void IndexGrid::setAllRead()
 {
-    for (QLineEdit* cell : TextOfIndex) celltag::setState(cell, u'R');
+    for (int k = 0; k < rowCount(); ++k) setState(k, u'R');
 }
 
-void IndexGrid::requestWrite(int k, const QString& text)
+bool IndexGrid::requestWrite(int k, const QString& text)
 {
-    if (k < 0 || k >= rowCount()) return;
+    if (k < 0 || k >= rowCount() || !writable(k)) return false;
+    setState(k, u' ');
     TextOfIndex[k]->setText(text);
-    celltag::setState(TextOfIndex[k], u'W');
+    setState(k, u'W');
+    return true;
 }
+
+bool IndexGrid::requestSetBits(int k, uint32_t bits)
+{
+    if (k < 0 || k >= rowCount() || !writable(k)) return false;
+    setState(k, u' ');
+    QLineEdit* cell = TextOfIndex[k];
+    const GridRow r = row(k);
+    const QString text = cell->text().trimmed();
+    if (r.hex) {
+        const auto v = vb::ParseHex(text);
+        if (!v) return true; // held until Enter
+        cell->setText(HexFixed(static_cast<int64_t>(*v | bits), r.size));
+    } else {
+        const auto v = vb::ParseDecimal(text);
+        if (!v) return true;
+        const int64_t n = static_cast<int64_t>(std::fmod(std::nearbyint(*v), 4294967296.0));
+        cell->setText(QString::number(n | static_cast<int64_t>(bits)));
+    }
+    setState(k, u'W');
+    return true;
+}
+
+// --- layout ----------------------------------------------------------------------------------------
 
 void IndexGrid::setRowVisible(int k, bool visible)
 {
@@ -232,6 +316,43 @@ void IndexGrid::setRowVisible(int k, bool visible)
     TextOfIndex[k]->setVisible(visible);
     LabelOfIdx[k]->setVisible(visible);
 }
+
+void IndexGrid::layoutByUnit(const QString& unitType)
+{
+    const UnitSet unit = UnitOf(unitType);
+    for (int k = 0; k < rowCount() && k < static_cast<int>(defs_.size()); ++k) {
+        const GridRowDef& d = defs_[k];
+        if (d.shownOn != kAllUnits) setRowVisible(k, (d.shownOn & unit) != 0);
+        if (options_.placeByTwips && d.topOn >= 0)
+            placeRow(k, (d.placedOn & unit) ? d.topOn : (d.top < 0 ? k * kRowTwips : d.top));
+    }
+    if (options_.placeByTwips) fitContainer();
+}
+
+void IndexGrid::fitContainer()
+{
+    auto* container = qobject_cast<QWidget*>(parent());
+    if (!container) return;
+    QRect all;
+    for (int k = 0; k < rowCount(); ++k)
+        all |= LabelIdx[k]->geometry() | TextOfIndex[k]->geometry() | LabelOfIdx[k]->geometry();
+    container->setMinimumSize(all.right() + 3, all.bottom() + 3);
+}
+
+void IndexGrid::placeRow(int k, int topTwips)
+{
+    if (k < 0 || k >= rowCount()) return;
+    const int left = k < static_cast<int>(defs_.size()) ? defs_[k].left : 0;
+    const int y = settings::Pixels(topTwips);
+    const int h = settings::Pixels(kRowTwips);
+    LabelIdx[k]->setGeometry(settings::Pixels(left), y, settings::Pixels(options_.cellLeft) - 2, h);
+    TextOfIndex[k]->setGeometry(settings::Pixels(left + options_.cellLeft), y,
+                                settings::Pixels(options_.captionLeft - options_.cellLeft) - 2, h);
+    LabelOfIdx[k]->move(settings::Pixels(left + options_.captionLeft), y);
+    LabelOfIdx[k]->adjustSize();
+}
+
+int IndexGrid::rowTop(int k) const { return settings::Twips(TextOfIndex[k]->y()); }
 
 QColor IndexGrid::cellColour(int k) const { return TextOfIndex[k]->palette().color(QPalette::Base); }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 #include <QColor>
@@ -21,27 +22,59 @@ class QWidget;
 class Vantor;
 
 // ---------------------------------------------------------------------------------------------
+// Unit types as sets, for rows that a window shows, sizes or places by the connected unit.
+enum UnitBit : unsigned {
+    kUnitUnknown = 1u << 0, // not yet determined (empty)
+    kUnitTorvex = 1u << 1,
+    kUnitHybrid = 1u << 2,
+    kUnitZrk = 1u << 3,     // "ZRK_Closed_Loop", "ZRK_Open_Loop", "ZRK"
+    kUnitWpl = 1u << 4,
+    kUnitOther = 1u << 5,
+};
+using UnitSet = unsigned;
+constexpr UnitSet kAllUnits = 0x3F;
+constexpr UnitSet kZrkOrWpl = kUnitZrk | kUnitWpl;
+UnitSet UnitOf(const QString& unitType);
+
 // One row as the window's design gives it.
 struct GridRowDef {
     const char* address;        // "Idx607Ah.0" (or a register address, "206Eh")
     const char* typeTag;        // "S4", "U2", "S2M8192": sign, size in bytes, optional mask
     const char* caption;        // display flag "h"/"d", then the label: "d %Run Current"
-    const char* cellTag;        // "RWR" or "ROR"
+    const char* cellTag;        // "RWR" or "ROR" ("R" where the window keeps state-only tags)
     const char* text = "0";     // initial cell text
     const char* toolTip = nullptr;
     bool cellHidden = false;    // the cell starts hidden
+    UnitSet shownOn = kAllUnits; // layoutByUnit shows the row on these unit types and hides it on the others
+    int sub = -1;               // the sub-index the row addresses when it is not the one its caption names
+    int size = 0;               // size in bytes on the unit types sizeOn, instead of the type tag's
+    UnitSet sizeOn = 0;
+    int top = -1;               // place in twips, in windows placed by twips
+    int left = 0;
+    int topOn = -1;             // top in twips on the unit types placedOn, instead of top
+    UnitSet placedOn = 0;
 };
 
 enum class SubIndexForm { OneDecimal, TwoDecimal, OneHex, TwoHex };
 enum class AddressForm { ObjectIndex, RegisterAddress };
+// Cell tags: access "RW"/"RO" then the state; or the state alone ("R", "W", "" while typing),
+// where every cell is writable.
+enum class CellTags { AccessAndState, StateOnly };
 
 struct GridOptions {
     SubIndexForm subIndex = SubIndexForm::OneDecimal;
     AddressForm address = AddressForm::ObjectIndex;
+    CellTags cellTags = CellTags::AccessAndState;
     bool colourStep = false;        // grey after an abort and while typing
     bool visibleRowsOnly = false;   // rows whose cell is hidden are not touched
-    bool readNeedsCycleReading = false; // the read step runs only while cycle reading is ticked
+    bool readNeedsCycleReading = false; // the read step runs only while cycle reading is ticked (tested row by row)
     bool captionClickToggles = true;    // a click on the caption label toggles hex/decimal
+    bool signFold = false;          // values read at or above 2^31 are shown less 2^32
+    bool traceWrites = true;        // the write requests go to the trace
+    bool decodeAbortedReads = true; // the decoder also sees the abort value an aborted read shows
+    bool placeByTwips = false;      // rows stand where their definitions place them
+    int cellLeft = 1200;            // twips from a row's left edge to its cell, when placed by twips
+    int captionLeft = 2400;         // ... and to its caption
 };
 
 // What the pass derives from a row's controls on each turn.
@@ -66,8 +99,15 @@ public:
     // ok is false when the drive answered with an abort (or not at all).
     virtual double read(const GridRow& row, bool& ok) = 0;
     virtual void write(const GridRow& row, int64_t value) = 0;
+    // The write step of a row marked for writing: the entry as a number, or none when it is not
+    // one. By default a number is written when the row is supported; register windows select
+    // their addresses here whatever the entry is.
+    virtual void writeEntry(const GridRow& row, std::optional<int64_t> value)
+    {
+        if (value && supported(row)) write(row, *value);
+    }
 };
-std::unique_ptr<GridRowAccess> MakeSdoRowAccess(Vantor& app);
+std::unique_ptr<GridRowAccess> MakeSdoRowAccess(Vantor& app, bool traceWrites = true);
 
 // Grey of a cell being edited or whose last read was aborted.
 inline QColor GridGrey() { return QColor(0xE0, 0xE0, 0xE0); }
@@ -77,6 +117,7 @@ class IndexGrid : public QObject {
 public:
     // Makes the three controls of every row inside `container` (laid out in a grid).
     IndexGrid(Vantor& app, std::span<const GridRowDef> rows, const GridOptions& options, QWidget* container);
+    static constexpr int kRowTwips = 240; // height of a row placed by twips
     ~IndexGrid() override;
 
     std::vector<QLabel*> LabelIdx;
@@ -96,11 +137,26 @@ public:
     GridRow row(int k) const;
     // Read buttons: every cell back to polling (ends any editing).
     void setAllRead();
-    // Value buttons: put a text into the row's cell and mark it for writing.
-    void requestWrite(int k, const QString& text);
+    // Value buttons: put a text into a writable row's cell and mark it for writing. Returns
+    // false (and changes nothing) on a read-only row.
+    bool requestWrite(int k, const QString& text);
+    // Bit buttons: OR `bits` into the number the writable row's cell shows, in the row's display
+    // base, and mark it for writing. A cell that shows no number stays held as being edited until
+    // the user presses Enter in it. Returns false on a read-only row.
+    bool requestSetBits(int k, uint32_t bits);
 
     // Shows or hides all three controls of a row.
     void setRowVisible(int k, bool visible);
+    // Shows, hides and places the rows whose definitions depend on the unit type.
+    void layoutByUnit(const QString& unitType);
+    // Moves the three controls of a row to a top in twips (windows placed by twips).
+    void placeRow(int k, int topTwips);
+    int rowTop(int k) const; // twips
+
+    // The cell's state: 'R' polled, 'W' write pending, ' ' being edited.
+    QChar state(int k) const;
+    void setState(int k, QChar state);
+    bool writable(int k) const;
 
     QColor cellColour(int k) const;
     QColor windowColour() const { return windowColour_; }
@@ -108,8 +164,14 @@ public:
     // A window that writes some rows its own way: called with a row's entry when it is a number;
     // returning true means the window took it and the row is not written.
     std::function<bool(const GridRow& row, double value)> takeEntry;
-    // Row decoder: called with every value read (after the mask), for the window's own texts.
+    // Row decoder: called with the value of every row read and shown as a number in the pass
+    // (after sign fold and mask), for the window's own texts; never after "na" or a read the user
+    // typed over; after an aborted read (the abort value shown) only with decodeAbortedReads.
     std::function<void(const GridRow& row, double value)> rowRead;
+    // Row actions of the window: between a row's write and read steps (every row the pass does
+    // not skip), and after its read step (before the decoder).
+    std::function<void(const GridRow& row)> betweenWriteAndRead;
+    std::function<void(const GridRow& row)> afterRead;
 
     void setAccess(std::unique_ptr<GridRowAccess> access);
 
@@ -117,11 +179,14 @@ protected:
 
 private:
     void writeStep(int k, const GridRow& r);
-    void readStep(int k, const GridRow& r);
+    // Reads the row and shows it; the value when it shows a number that the decoder may see.
+    std::optional<double> readStep(int k, const GridRow& r);
     void setCellColour(int k, const QColor& c);
     bool readAllowed() const;
+    void fitContainer(); // rows placed by twips: the container covers them all
 
     Vantor& app_;
+    std::vector<GridRowDef> defs_;
     GridOptions options_;
     std::unique_ptr<GridRowAccess> access_;
     QColor windowColour_;

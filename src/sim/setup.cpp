@@ -1,21 +1,21 @@
 #include "sim/setup.h"
 
-#include "sim/cia402.h"
-#include "sim/grid_objects.h"
-#include "sim/pdo/positioner.h"
-#include "sim/pdo/synctpdo.h"
-#include "sim/simdrive.h"
+#include "sim/cia301/pdo.h"
+#include "sim/cia402/cia402.h"
+#include "sim/node/simdrive.h"
+#include "sim/objects/manufacturer.h"
+#include "sim/positioner/positioner.h"
 
 namespace sim {
 void SetUpStandardDrive(SimDrive& drive)
 {
-    InstallCia402(drive);
-    InstallGridObjects(drive);
-    InstallSyncTpdo(drive);
+    drive.add<Cia402Drive>();
+    drive.add<TransmitPdos>();
+    AddRows(drive, ManufacturerObjects());
 }
 
 void SetUpReverseTestNode(SimDrive& drive)
 {
-    InstallPositioner(drive);
+    drive.add<Positioner>();
 }
 } // namespace sim
