@@ -347,6 +347,16 @@ TEST_F(MsgRowTest, FixedRowsAndTheirReplies)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_TRUE(sameFrame(sent[0], 0x80, 0, 1, {0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(f9().RichTextBox1_MsgBd[0]->text().endsWith(">> Id=0080, Rtr=00, Data= 00\r\n"));
+    EXPECT_TRUE(traceLines().isEmpty()); // a node that is not operational sends no PDO on SYNC
+
+    // an operational node answers SYNC with its first transmit PDO
+    drive->setNmtState(sim::NmtState::Operational);
+    app->PollCanBus();
+    f9().RichTextBox1_MsgBd[1]->clear();
+    send(3);
+    takeSent();
+    ASSERT_EQ(traceLines().size(), 1);
+    EXPECT_TRUE(traceLines()[0].startsWith("<< T,  Id=01C1, Rtr=00, Data= ")) << traceLines()[0].toStdString();
 
     // node id 0: taken from the main window's box
     link().glbNodeId = 0;

@@ -1,6 +1,8 @@
 // The message timing monitor: intervals between frames of the watched COB-ID against the limits,
 // widened by the tick's loop time; the gap since the last watched frame; Clear.
 
+#include <set>
+
 #include "fixture.h"
 #include "trace/form22.h"
 #include "trace/form9.h"
@@ -151,6 +153,33 @@ TEST_F(MonitorTest, JitteryHeartbeatOutsideTheLimitsFails)
     pollFor(1000);
     EXPECT_EQ(verdict(), "Fail");
     EXPECT_EQ(app->forms.as<Form9>(9).CmdScriptOnOff[1]->text(), "Script_Is_Off");
+}
+
+TEST_F(MonitorTest, HeartbeatJitterWithinAndBeyondTheLimits)
+{
+    // +-10 ms around 250 ms: every interval lies within 225..275
+    drive->heartbeatJitterMs = 10;
+    drive->od().set(0x1017, 0, 250);
+    pollFor(300);
+    ClickWidget(f22().Cmd1Clear);
+    pollFor(5000);
+    EXPECT_EQ(verdict(), "Pass");
+    EXPECT_GE(f22().Text22CobIdCounter->text().toInt(), 18);
+    // the intervals do vary
+    std::set<QString> seen;
+    for (int i = 0; i < 10; ++i) {
+        pollFor(250);
+        seen.insert(f22().TextCobIdTiming->text());
+    }
+    EXPECT_GT(seen.size(), 3u);
+    EXPECT_EQ(verdict(), "Pass");
+
+    // +-40 ms: sooner or later two beats come closer than 225 ms or further than 275 ms apart
+    drive->heartbeatJitterMs = 40;
+    pollFor(5000);
+    EXPECT_EQ(verdict(), "Fail");
+    const int last = f22().TextCobIdTiming->text().toInt();
+    EXPECT_TRUE(last < 223 || last > 277) << last;
 }
 
 TEST_F(MonitorTest, FirstShowWithoutAnyWatchedFrameFailsTheGapAtOnce)
