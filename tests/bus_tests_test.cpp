@@ -154,3 +154,29 @@ TEST_F(BusTestsTest, OverloadTestTracesTheGuardedNodesAnswers)
     for (const QString& l : linesStartingWith(1, "<< ")) EXPECT_TRUE(l.contains("Id=0711")) << l.toStdString();
     EXPECT_EQ(f9().TraceCount[1]->text(), countBefore);
 }
+
+TEST_F(BusTestsTest, ASecondClickDuringATestStartsNothingAndClosingEndsIt)
+{
+    sim::Positioner* node = &bus.addDrive(2).add<sim::Positioner>();
+    bool clicked = false;
+    pump.onDoEvents = [&] {
+        if (node->setPoints == 3 && !clicked) {
+            clicked = true; // the user clicks the test buttons again while the first pass runs
+            ClickWidget(f9().CmdReverse_State2_Test);
+            ClickWidget(f9().CmdScriptOverloadTest);
+        }
+        if (node->setPoints == 9) pump.setProgramClosing(true); // the main window closes in pass 3
+    };
+    const double t0 = clock.peekMonotonic();
+    ClickWidget(f9().CmdReverse_State2_Test);
+    pump.onDoEvents = nullptr;
+    pump.setProgramClosing(false);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(linesStartingWith(1, "Test dx=").size(), 3);
+    EXPECT_EQ(node->setPoints, 9);
+    EXPECT_TRUE(takeSent().size() == 18u); // no NMT or guard frames of the overload test
+    EXPECT_LT(clock.peekMonotonic() - t0, 1.1); // passes of 661 and 353 ms, then the close
+    // once it is over, the button works again
+    ClickWidget(f9().CmdScriptOverloadTest);
+    EXPECT_EQ(takeSent().size(), 6u);
+}

@@ -4,12 +4,6 @@
 
 namespace busread {
 
-int32_t Since(Vantor& app, int32_t startMs)
-{
-    int32_t d = app.clock.Ms() - startMs;
-    return d < 0 ? d + 86400000 : d;
-}
-
 void Rest(Vantor& app, double remainingMs)
 {
     int wait = static_cast<int>(remainingMs);
@@ -18,12 +12,12 @@ void Rest(Vantor& app, double remainingMs)
     if (wait > 0) app.pump.WaitForInput(wait);
 }
 
-void TraceFramesFor(Vantor& app, int ms)
+void TraceFramesFor(Vantor& app, double ms)
 {
     Link& link = app.link;
     CanMsg f;
-    const int32_t t0 = app.clock.Ms();
-    for (int32_t e = 0; e < ms; e = Since(app, t0)) {
+    const Stopwatch watch(app.clock);
+    for (double e = 0; e < ms && !app.pump.programClosing(); e = watch.elapsedMs()) {
         if (link.adapter().CAN_Read(f) == 0) link.TraceCanMsg(1, QStringLiteral("<< "), f, link.TimeStampSeconds());
         else Rest(app, ms - e);
     }

@@ -1,7 +1,10 @@
 // The built-in bus tests of the message screen. They run inside their clicks; the traced frames
 // with their time stamps are their only report.
+#include <cmath>
+
 #include "app/form1.h"
 #include "app/vantor.h"
+#include "link/procedure.h"
 #include "link/textconv.h"
 #include "link/valuehelpers.h"
 #include "trace/busread.h"
@@ -20,6 +23,8 @@ void nodeIdFromMainWindow(Vantor& a)
 
 void Form9::CmdReverse_State2_Test_Click()
 {
+    const ProcedureGuard guard(BusTestRunning);
+    if (!guard) return;
     Vantor& a = app();
     Link& link = a.link;
     int32_t expected = 511; // move time the next pass allows for
@@ -28,7 +33,7 @@ void Form9::CmdReverse_State2_Test_Click()
     bool haveLast = false;
     for (int dx = 100; dx >= 0; --dx) {
         link.TraceText(1, QStringLiteral("Test dx=") + QString::number(dx));
-        const int32_t t0 = a.clock.Ms();
+        const Stopwatch sinceSend(a.clock);
         // Set-point pairs on the receive PDO: controlword 3Fh (new set-point) then 2Fh, target
         // 0, then dx in bytes 2 and 3, then 0 again.
         const int pairs[3][4] = {{0, 0, 0, 0}, {dx, dx, 0xFF, 0xFF}, {0, 0, 0, 0}};
@@ -37,12 +42,12 @@ void Form9::CmdReverse_State2_Test_Click()
             link.CanWriteMsg(0x302, 0, true, 6, 0x2F, 0, p[0], p[1], p[2], p[3], 0, 0);
             DelayMs(a.clock, a.pump, 1);
         }
-        const int32_t ts = a.clock.Ms();
+        const Stopwatch window(a.clock);
         CanMsg f;
-        for (int32_t e = 0; e < expected + 150; e = busread::Since(a, ts)) {
+        for (double e = 0; e < expected + 150 && !a.pump.programClosing(); e = window.elapsedMs()) {
             if (link.adapter().CAN_Read(f) == 0) {
                 link.TraceCanMsg(1, QStringLiteral("<< "), f, link.TimeStampSeconds());
-                moveMs = busread::Since(a, t0);
+                moveMs = static_cast<int32_t>(std::lround(sinceSend.elapsedMs()));
                 last = f;
                 haveLast = true;
             } else {
@@ -54,7 +59,7 @@ void Form9::CmdReverse_State2_Test_Click()
         link.TraceText(1, QString());
         if (moveMs > 700) lastPass = true;
         if (!haveLast || last.ID != 0x182 || last.DATA[1] != 0x06) lastPass = true;
-        if (lastPass) break;
+        if (lastPass || a.pump.programClosing()) break;
         while (link.adapter().CAN_Read(f) == 0) {
         }
         expected = moveMs;
@@ -63,6 +68,8 @@ void Form9::CmdReverse_State2_Test_Click()
 
 void Form9::CmdScriptOpEnableBrakeSyncTimings_Click()
 {
+    const ProcedureGuard guard(BusTestRunning);
+    if (!guard) return;
     Vantor& a = app();
     Link& link = a.link;
     nodeIdFromMainWindow(a);
@@ -82,6 +89,7 @@ void Form9::CmdScriptOpEnableBrakeSyncTimings_Click()
                 write(0x6040, 0, 15, 2);
                 DelayMs(a.clock, a.pump, 500);
                 write(0x6040, 0, 11, 2);
+                if (a.pump.programClosing()) return;
                 const QString title = QStringLiteral("Brake=") + vb::Str(brake) + QStringLiteral(",  AutoSyncEncEn=") + vb::Hex(v);
                 if (a.dialogs.MsgBox(this, QStringLiteral("Continue?"), MsgBoxButtons::OkCancel, title) == MsgBoxResult::Cancel)
                     return;
@@ -92,6 +100,8 @@ void Form9::CmdScriptOpEnableBrakeSyncTimings_Click()
 
 void Form9::CmdScriptOverloadTest_Click()
 {
+    const ProcedureGuard guard(BusTestRunning);
+    if (!guard) return;
     Vantor& a = app();
     Link& link = a.link;
     nodeIdFromMainWindow(a);

@@ -105,7 +105,7 @@ void Form22::Cmd1Clear_Click()
     TextPassFail->setText(kUnknown);
     TextTimeElapsed->setText(kUnknown);
     MonitorMsgCount = 0;
-    app().st.LoopLastMs = app().clock.Ms();
+    app().st.LoopLastMs = std::round(app().clock.MonotonicMs());
     app().st.LoopMaxMs = 0;
     MonitorToleranceMs = 0;
     MonitorPrevLoopMs = 0;

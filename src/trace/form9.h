@@ -76,7 +76,8 @@ public:
     ScriptRunner runner{app(), *this};
     // Sends the frame of message row 0..3 and traces the replies that follow.
     void SendScreenMsg(int row);
-    // The built-in bus tests, run inside their clicks.
+    // The built-in bus tests, run inside their clicks; one at a time.
+    bool BusTestRunning = false;
     void CmdReverse_State2_Test_Click();
     void CmdScriptOpEnableBrakeSyncTimings_Click();
     void CmdScriptOverloadTest_Click();

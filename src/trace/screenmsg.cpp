@@ -85,8 +85,8 @@ void Form9::SendScreenMsg(int row)
 
     // Frames already on the way are parked for the polling tick before the request goes out.
     CanMsg f;
-    const int32_t start = a.clock.Ms();
-    for (int32_t e = 0; e < 100; e = busread::Since(a, start)) {
+    const Stopwatch watch(a.clock);
+    for (double e = 0; e < 100 && !a.pump.programClosing(); e = watch.elapsedMs()) {
         if (link.adapter().CAN_Read(f) == 0) {
             link.FrameQueuePush(f.ID >= 0x580 && f.ID < 0x680 ? link.SdoQueue : link.MiscRxQueue, f);
         } else {

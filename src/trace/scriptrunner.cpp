@@ -30,8 +30,6 @@ QString ScriptRunner::StartLine(int year, int month, int day, double secondsOfDa
     return QStringLiteral("'start of script, ") + date + QStringLiteral(", ") + time;
 }
 
-int32_t ScriptRunner::sinceMs(int32_t startMs) { return busread::Since(app_, startMs); }
-
 void ScriptRunner::rest(double remainingMs) { busread::Rest(app_, remainingMs); }
 
 void ScriptRunner::sendFrame(const CanMsg& m)
@@ -87,7 +85,7 @@ void ScriptRunner::runLine()
         ScriptWaitMs = plan.waitMs;
         link.TraceText(1, QStringLiteral("wait=") + QString::number(ScriptWaitMs));
         ScriptState = 2;
-        ScriptWaitStartMs = app_.clock.Ms();
+        ScriptWaitStartMs = app_.clock.MonotonicMs();
     }
     if (plan.delay) {
         ScriptDelayMs = plan.delayMs;
@@ -98,14 +96,14 @@ void ScriptRunner::runLine()
         ScriptStopRequested = true;
     }
     if (plan.receive) {
-        const int32_t startMs = app_.clock.Ms();
+        const Stopwatch watch(app_.clock);
         CanMsg buffer;
         bool got = false;
         for (;;) {
             app_.pump.DoEvents();
             got = link.adapter().CAN_Read(buffer) == 0;
-            if (got) break;
-            const int32_t elapsed = sinceMs(startMs);
+            if (got || app_.pump.programClosing()) break;
+            const double elapsed = watch.elapsedMs();
             if (elapsed > ScriptDelayMs) break;
             rest(ScriptDelayMs + 1 - elapsed);
         }
@@ -140,12 +138,12 @@ void ScriptRunner::receive()
     CanMsg buffer;
     int count = 0;
     uint32_t status = 0;
-    int32_t elapsed = 0;
+    double elapsed = 0;
     do {
         app_.pump.DoEvents();
         status = link.adapter().CAN_Read(buffer);
         if (status == 0) link.TraceCanMsg(1, QStringLiteral("<< "), buffer, link.TimeStampSeconds());
-        elapsed = sinceMs(ScriptWaitStartMs);
+        elapsed = app_.clock.MonotonicMs() - ScriptWaitStartMs;
         ++count;
     } while (status == 0 && count <= 64);
     if (ScriptState == 2 && elapsed >= ScriptWaitMs) ScriptState = 1;

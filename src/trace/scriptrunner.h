@@ -25,7 +25,7 @@ public:
     qsizetype ScriptLineEnd = 0;   // position of the line's CR LF; -1 after a goto
     int32_t ScriptDelayMs = 1;
     int32_t ScriptWaitMs = 0;
-    int32_t ScriptWaitStartMs = 0;
+    double ScriptWaitStartMs = 0;  // a reading of the monotonic millisecond clock
     bool ScriptStopRequested = false;
     long ScriptGotoCount = 0;
     CanMsg ScriptMsg;
@@ -39,8 +39,6 @@ private:
     void receive();
     void end();
     void sendFrame(const CanMsg& m);
-    // Milliseconds since start (a millisecond-clock reading), across midnight.
-    int32_t sinceMs(int32_t startMs);
     // Nothing arrived: let the CPU rest until a frame may be there, at most remainingMs.
     void rest(double remainingMs);
 
