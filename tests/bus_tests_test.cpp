@@ -112,6 +112,9 @@ TEST_F(BusTestsTest, BrakeSyncCancelledAtTheFirstQuestionMadeSixWrites)
         EXPECT_EQ(sent[i].DATA[4], want[i].value);
     }
     EXPECT_EQ(dialogs.shown, QStringList({"Continue?"}));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].title, "Brake= 0,  AutoSyncEncEn=0");
+    EXPECT_EQ(dialogs.boxes[0].buttons, MsgBoxButtons::OkCancel);
     // requests into the script pane, replies into the trace pane
     EXPECT_EQ(linesStartingWith(0, ">> Id=0641").size(), 6);
     EXPECT_EQ(linesStartingWith(1, "<< ").size(), 6);
@@ -121,6 +124,14 @@ TEST_F(BusTestsTest, BrakeSyncRunToTheEndAsksSixteenQuestions)
 {
     ClickWidget(f9().CmdScriptOpEnableBrakeSyncTimings);
     EXPECT_EQ(dialogs.shown.size(), 16);
+    QStringList titles;
+    for (const auto& b : dialogs.boxes) titles << b.title;
+    EXPECT_EQ(titles, QStringList({"Brake= 0,  AutoSyncEncEn=0", "Brake= 0,  AutoSyncEncEn=10", "Brake= 0,  AutoSyncEncEn=20",
+                                   "Brake= 0,  AutoSyncEncEn=30", "Brake= 0,  AutoSyncEncEn=8", "Brake= 0,  AutoSyncEncEn=18",
+                                   "Brake= 0,  AutoSyncEncEn=28", "Brake= 0,  AutoSyncEncEn=38", "Brake= 4,  AutoSyncEncEn=0",
+                                   "Brake= 4,  AutoSyncEncEn=10", "Brake= 4,  AutoSyncEncEn=20", "Brake= 4,  AutoSyncEncEn=30",
+                                   "Brake= 4,  AutoSyncEncEn=8", "Brake= 4,  AutoSyncEncEn=18", "Brake= 4,  AutoSyncEncEn=28",
+                                   "Brake= 4,  AutoSyncEncEn=38"}));
     const auto sent = takeSent();
     // 2 brake writes and 16 x (option + 4 controlwords)
     EXPECT_EQ(sent.size(), 2u + 16u * 5u);

@@ -5,6 +5,7 @@
 
 #include "app/form1.h"
 #include "app/vantor.h"
+#include "link/format.h"
 #include "link/textconv.h"
 #include "trace/busread.h"
 #include "trace/form9.h"
@@ -27,7 +28,7 @@ double rowNumber(const QString& text, bool hex)
         return v;
     }
     const auto d = vb::ParseDecimal(t);
-    return d ? std::nearbyint(*d) : 0;
+    return d ? vb::Round(*d) : 0;
 }
 
 QString shown(double v, bool hex)

@@ -1,9 +1,9 @@
 #include "trace/scriptlang.h"
 
 #include <cmath>
-#include <limits>
 
 #include "link/clock.h"
+#include "link/format.h"
 #include "link/textconv.h"
 
 namespace script {
@@ -102,11 +102,7 @@ std::optional<uint32_t> ScriptHex(const QString& field)
 int32_t ScriptMs(const QString& token)
 {
     const double v = vb::Val(token);
-    if (!std::isfinite(v)) return 0;
-    const double r = std::nearbyint(v); // the default rounding mode: halves to even
-    if (r >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    if (r <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(r);
+    return std::isfinite(v) ? vb::CLng(v) : 0;
 }
 
 } // namespace script

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "link/format.h"
 #include "link/textconv.h"
 #include "trace/scriptlang.h"
 
@@ -88,7 +89,7 @@ QString buildWriteLine(const QString& line, CanMsg& m, int node, Tokens& tk, Eve
     } else {
         const auto d = vb::ParseDecimal(t);
         if (!d) return QStringLiteral("not sent: the value is no number");
-        const double r = std::nearbyint(*d);
+        const double r = vb::Round(*d);
         if (r < -2147483648.0 || r > 4294967295.0) return QStringLiteral("not sent: the value does not fit 4 bytes");
         value = static_cast<uint32_t>(static_cast<int64_t>(r));
     }

@@ -5,6 +5,7 @@
 
 #include "app/vantor.h"
 #include "app/vform.h"
+#include "link/format.h"
 #include "link/textconv.h"
 #include "link/valuehelpers.h"
 #include "trace/busread.h"
@@ -22,12 +23,9 @@ bool isBlank(const QString& s)
 
 QString ScriptRunner::StartLine(int year, int month, int day, double secondsOfDay)
 {
-    static const char* const months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const int s = static_cast<int>(std::floor(secondsOfDay)) % 86400;
-    const QString date = QString::asprintf("%02d/%s/%04d", day, months[(month - 1) % 12], year);
-    const QString time = QString::asprintf("%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
-    return QStringLiteral("'start of script, ") + date + QStringLiteral(", ") + time;
+    const int ms = static_cast<int>(std::floor(secondsOfDay)) % 86400 * 1000;
+    const QDateTime when(QDate(year, month, day), QTime::fromMSecsSinceStartOfDay(ms));
+    return QStringLiteral("'start of script, ") + vb::FormatDate(when, QStringLiteral("dd/mmm/yyyy, hh:nn:ss"));
 }
 
 void ScriptRunner::rest(double remainingMs) { busread::Rest(app_, remainingMs); }
