@@ -222,6 +222,19 @@ TEST_F(ScriptRunTest, ClearTraceAndReceiveWindow)
     EXPECT_EQ(l[2], "'end of script");
 }
 
+TEST_F(ScriptRunTest, ReceivePartReadsAtMostSixtyFiveFramesPerCall)
+{
+    setScript("wait=1000\r\n");
+    ClickWidget(f9().CmdSendScript);
+    app->PollCanBus(); // the wait begins
+    for (int i = 0; i < 100; ++i) bus.inject(makeCanMsg(0x1C1, 2, {0x37, 0x06}));
+    app->PollCanBus(); // the tick's own receive step takes one, the runner 65
+    EXPECT_EQ(bus.pending(), 100u - 66u);
+    EXPECT_EQ(trace().count("Id=01C1"), 66);
+    app->PollCanBus();
+    EXPECT_EQ(bus.pending(), 0u);
+}
+
 TEST_F(ScriptRunTest, EmptyScriptTracesStartAndEndOnly)
 {
     EXPECT_EQ(runScript(""), 1);
