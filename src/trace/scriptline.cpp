@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "link/clock.h"
 #include "link/format.h"
 #include "link/textconv.h"
 #include "trace/scriptlang.h"
@@ -115,6 +116,10 @@ QString buildWriteLine(const QString& line, CanMsg& m, int node, Tokens& tk, Eve
 ScriptLinePlan PlanScriptLine(const QString& line, CanMsg& msg, int node, EventPump* pump)
 {
     ScriptLinePlan plan;
+    // Handlers may run while the line is parsed: once per line is enough to keep the window
+    // responsive (the keywords are looked up without further pumps).
+    if (pump) pump->DoEvents();
+    pump = nullptr;
     Tokens tk;
     int count = 0;
     auto found = [&](const char* keyword) { return ParseScriptLine(line, QLatin1String(keyword), tk, count, pump) > 0; };

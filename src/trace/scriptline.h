@@ -30,5 +30,6 @@ struct ScriptLinePlan {
 };
 
 // Plans one line (without its line end). msg is the frame record the frame lines build on; it
-// takes the fields of every frame that is sent. node is the current node id.
+// takes the fields of every frame that is sent. node is the current node id. With a pump, pending
+// UI events are pumped once before the line is parsed.
 ScriptLinePlan PlanScriptLine(const QString& line, CanMsg& msg, int node, EventPump* pump = nullptr);
