@@ -3,6 +3,8 @@
 #include "sim/cia301/pdo.h"
 #include "sim/cia402/cia402.h"
 #include "sim/node/simdrive.h"
+#include "sim/nvm/store.h"
+#include "sim/reset/unitreset.h"
 #include "sim/objects/manufacturer.h"
 
 namespace sim {
@@ -11,5 +13,7 @@ void SetUpStandardDrive(SimDrive& drive)
     drive.add<Cia402Drive>();
     drive.add<TransmitPdos>();
     AddRows(drive, ManufacturerObjects());
+    drive.add<ParameterStore>();
+    drive.add<UnitReset>(); // hooks 5300h, defined above
 }
 } // namespace sim

@@ -1,0 +1,27 @@
+#include "sim/reset/unitreset.h"
+
+namespace sim {
+
+void UnitReset::attach(SimDrive& drive)
+{
+    OdEntry* e = drive.od().find(0x5300, 0);
+    if (!e) return;
+    // Other uses of the object keep their own handling.
+    auto before = e->onWrite;
+    e->onWrite = [this, before](OdEntry& entry) -> uint32_t {
+        if (before)
+            if (uint32_t abort = before(entry)) return abort;
+        if ((entry.u32() & 0xFFFF) == kResetCommand) pending_ = true;
+        return 0;
+    };
+}
+
+void UnitReset::advance(double)
+{
+    if (!pending_) return;
+    pending_ = false;
+    ++resets;
+    drive().resetApplication();
+}
+
+} // namespace sim
