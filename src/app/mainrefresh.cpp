@@ -1,17 +1,16 @@
 // The main window's refresh turn: pending requests, the grid, the CiA 402 panel, the exercise
 // step and the version box, in this order.
-#include <cmath>
 #include <QCheckBox>
-#include <QPalette>
 
 #include "app/cia402_commands.h"
 #include "app/cia402_texts.h"
+#include "app/colours.h"
 #include "app/controls.h"
 #include "app/form1.h"
-#include "app/indexgrid.h"
 #include "app/mainpanel.h"
 #include "app/nvmstore.h"
 #include "app/vantor.h"
+#include "link/format.h"
 #include "link/textconv.h"
 #include "link/valuehelpers.h"
 
@@ -21,18 +20,16 @@ namespace {
 // torque mode (4) leaves the box uncoloured.
 struct BitColour {
     int bit;
-    QRgb colour;
+    uint32_t colour;
     bool notInTorqueMode;
 };
-constexpr QRgb kLightOrange = 0xFFFFC080; // 80C0FFh as blue-green-red
-constexpr QRgb kLightRed = 0xFFFF8080;    // 8080FFh
 const BitColour kBitColours[] = {
-    {3, kLightRed, false},     // fault
-    {7, kLightOrange, false},  // warning
-    {8, kLightOrange, false},
-    {11, kLightOrange, false}, // internal limit active
-    {13, kLightOrange, true},
-    {14, kLightOrange, false},
+    {3, colour::LightRed, false},     // fault
+    {7, colour::LightOrange, false},  // warning
+    {8, colour::LightOrange, false},
+    {11, colour::LightOrange, false}, // internal limit active
+    {13, colour::LightOrange, true},
+    {14, colour::LightOrange, false},
 };
 
 const BitColour* ColourOfBit(int bit)
@@ -42,18 +39,7 @@ const BitColour* ColourOfBit(int bit)
     return nullptr;
 }
 
-void SetBackground(QWidget* w, const QColor& c)
-{
-    if (w->palette().color(QPalette::Base) == c) return;
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, c);
-    w->setPalette(p);
-}
-
 int64_t ReadSigned(Link& link, uint32_t index) { return static_cast<int64_t>(link.SdoReadIndex(index, 0, true)); }
-
-// A whole number as the "0" picture shows it: rounded half away from zero.
-QString Whole(double v) { return QString::number(static_cast<qlonglong>(std::llround(v))); }
 
 // Appends a line for each change of a state box; the list keeps its last lines only.
 void ShowStateChange(QListWidget* list, QLineEdit* box, int64_t value, const QString& line)
@@ -69,7 +55,6 @@ void ShowStateChange(QListWidget* list, QLineEdit* box, int64_t value, const QSt
 
 void StatuswordBits(Form1& f, Vantor& app, int64_t sw, int64_t mode)
 {
-    const QColor window = f.grid->windowColour();
     for (int b = 0; b < 16; ++b) {
         QLineEdit* box = f.Text6041Bit[b];
         const int n = static_cast<int>(vb::Val(vb::Mid(box->text(), 4, 2)));
@@ -78,7 +63,7 @@ void StatuswordBits(Form1& f, Vantor& app, int64_t sw, int64_t mode)
         if (set) f.Check6041BitLatch[b]->setCheckState(Qt::Checked); // cleared only by the user
         const BitColour* c = ColourOfBit(b);
         if (!c || (c->notInTorqueMode && mode == 4)) continue;
-        SetBackground(box, set ? QColor::fromRgb(c->colour) : window);
+        SetBackColour(box, set ? c->colour : colour::WindowBackground);
     }
 }
 
@@ -100,31 +85,15 @@ void HomingButtons(Form1& f, Vantor& app)
                                                  : QStringLiteral("Start Home Method35"));
 }
 
-// TODO(kit): the shared statistics helper replaces this once it is on main.
-double PopulationStdDev(const double* samples, int n)
-{
-    double sum = 0;
-    for (int i = 0; i < n; ++i) sum += samples[i];
-    const double mean = sum / n;
-    double sq = 0;
-    for (int i = 0; i < n; ++i) sq += (samples[i] - mean) * (samples[i] - mean);
-    return std::sqrt(sq / n);
-}
-
 } // namespace
 
 void AddVelocitySample(Vantor& app, double value)
 {
-    MainPanelState& p = app.form1().panel;
-    p.VelSampleIndex = (p.VelSampleIndex + 1) % static_cast<int>(p.VelSamples.size());
-    p.VelSamples[p.VelSampleIndex] = value;
-    const int n = static_cast<int>(p.VelSamples.size());
-    double sum = 0;
-    for (double s : p.VelSamples) sum += s;
-    const double mean = sum / n;
-    const double sd = PopulationStdDev(p.VelSamples.data(), n);
-    app.form1().LblVelStats->setText(vb::Right(QString(8, u' ') + Whole(mean), 8) + QStringLiteral(";   StdDev= ") +
-                                     Whole(sd));
+    SampleRing& ring = app.form1().panel.VelSamples;
+    ring.push(value);
+    const QString mean = vb::Format(ring.mean(), QStringLiteral("0"));
+    app.form1().LblVelStats->setText(vb::Right(QString(8, u' ') + mean, 8) + QStringLiteral(";   StdDev= ") +
+                                     vb::Format(ring.stdDev(), QStringLiteral("0")));
 }
 
 void RefreshMainWindow(Vantor& app)

@@ -1,10 +1,10 @@
 #include "app/nvmstore.h"
 
-#include <cmath>
 #include <QCheckBox>
 
 #include "app/form1.h"
 #include "app/vantor.h"
+#include "link/format.h"
 #include "link/valuehelpers.h"
 
 namespace {
@@ -12,23 +12,11 @@ namespace {
 // Lets events run once, and after a refused write until the pause has passed since its end.
 void PauseAfterWrite(Vantor& app, int result)
 {
-    const double start = app.clock.Timer() * 1000.0;
+    const Stopwatch sinceWrite(app.clock);
     app.pump.DoEvents();
     if (result == 0) return;
-    for (;;) {
-        double elapsed = app.clock.Timer() * 1000.0 - start;
-        if (elapsed < 0) elapsed += 86400000.0; // midnight fell inside the pause
-        if (elapsed >= kRefusedStorePauseMs) return;
-        app.pump.DoEvents();
-        app.pump.WaitForInput(static_cast<int>(std::ceil(kRefusedStorePauseMs - elapsed)));
-    }
-}
-
-// "####ms": whole milliseconds, no digits at all for 0.
-QString StoreTimeText(double ms)
-{
-    const long long whole = std::llround(ms);
-    return (whole == 0 ? QString() : QString::number(whole)) + QStringLiteral("ms");
+    PumpUntil(app.pump, app.clock, [&] { return sinceWrite.elapsedMs() >= kRefusedStorePauseMs; },
+              kRefusedStorePauseMs);
 }
 
 void ShowReadBack(Vantor& app, unsigned index)
@@ -47,7 +35,7 @@ void StoreParameters1010(Vantor& app)
         f.Text1Idx1010h1Status->setText(QStringLiteral("saving"));
         f.Text1NvmStoreTimeMs->setText(QStringLiteral("Measuring"));
         const int result = app.link.SdoWriteIndex(0x1010, 1, kStoreSignature, 4, true);
-        f.Text1NvmStoreTimeMs->setText(StoreTimeText(app.link.LastSdoWriteMs));
+        f.Text1NvmStoreTimeMs->setText(vb::Format(app.link.LastSdoWriteMs, QStringLiteral("####ms")));
         PauseAfterWrite(app, result);
         SetTag(button, QStringLiteral("R"));
     }

@@ -4,6 +4,7 @@
 #include "app/form1.h"
 #include "app/vantor.h"
 #include "link/adapter.h"
+#include "link/procedure.h"
 #include "link/textconv.h"
 
 namespace {
@@ -42,12 +43,15 @@ QString FailureText(int round, const Answer& a0, const Answer& a1)
 
 void RunSequenceTest(Vantor& app)
 {
+    // A click on the button while the test runs (at one of its event pumps) starts no second one.
+    ProcedureGuard guard(app.form1().panel.SequenceTestRunning);
+    if (!guard) return;
     Link& link = app.link;
     EventPump& pump = app.pump;
     const int node = link.glbNodeId & 0xFF;
     const uint32_t sdoReply = 0x580u + node;
     const uint32_t pdo = 0x180u + node;
-    for (int x = 1; x <= kSequenceTestRounds; ++x) {
+    for (int x = 1; x <= kSequenceTestRounds && !pump.programClosing(); ++x) {
         link.CanWriteMsg(0, 0, false, 2, 0x01, node, 0, 0, 0, 0, 0, 0);
         // 6081h := 03C8C0h on the node, then the same write twice to the absent node.
         link.CanWriteMsg(0x600u + node, 0, false, 8, 0x23, 0x81, 0x60, 0x00, 0xC0, 0xC8, 0x03, 0x00);
