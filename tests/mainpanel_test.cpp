@@ -413,6 +413,24 @@ TEST_F(MainPanelTest, SilentBusReportsMissingResponse)
     EXPECT_EQ(dialogs.boxes[1].prompt, expected);
 }
 
+TEST_F(MainPanelTest, ClickDuringTheSequenceTestStartsNoSecondOne)
+{
+    drive->setMode(sim::NodeMode::Off);
+    dialogs.defaultAnswer = MsgBoxResult::Cancel;
+    bool clicked = false;
+    pump.onDoEvents = [&] {
+        if (clicked) return;
+        clicked = true;
+        f1().Cmd_SequenceTest->click();
+    };
+    f1().Cmd_SequenceTest->click();
+    pump.onDoEvents = nullptr;
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    f1().Cmd_SequenceTest->click(); // ended: the button works again
+    EXPECT_EQ(dialogs.boxes.size(), 2u);
+}
+
 TEST_F(MainPanelTest, SequenceTestFailsOnAFrameOfAnotherKind)
 {
     // The PDO of the node is replaced by an emergency frame.
