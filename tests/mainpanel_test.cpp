@@ -511,6 +511,24 @@ TEST_F(MainPanelTest, FailedControlwordReadWritesNoControlword)
     }
 }
 
+TEST_F(MainPanelTest, FailedControlwordReadKeepsTheHomingCaptions)
+{
+    report(0x6061, 6);
+    drive->od().set(0x6040, 0, 0x001F); // homing started
+    refreshTurn();
+    refreshTurn();
+    ASSERT_EQ(f1().Cmd_StartStopHoming->text(), QStringLiteral("Stop Homing"));
+    // An aborted read is no controlword: the captions stay as the drive last reported.
+    bus.replyFilter = [](CanMsg& m) {
+        if (m.ID == 0x5C1 && m.DATA[1] == 0x40 && m.DATA[2] == 0x60 && (m.DATA[0] & 0xE0) == 0x40) m.DATA[0] = 0x80;
+        return true;
+    };
+    refreshTurn();
+    EXPECT_EQ(app->st.ControlwordCopy, 0x1F);
+    EXPECT_EQ(f1().Cmd_StartStopHoming->text(), QStringLiteral("Stop Homing"));
+    EXPECT_EQ(f1().Cmd_StartStopHomeMethod35->text(), QStringLiteral("Stop Home Method35"));
+}
+
 TEST_F(MainPanelTest, FailedStatuswordReadStepsNothing)
 {
     // A toggle or keypad step chosen from an aborted statusword read would act on a state the

@@ -1,12 +1,11 @@
 // The exercise cycle of the main window: while switched on, every few seconds a move to the
 // exercise value with alternating sign, in the profile mode the drive reports. The step only
 // requests the move; the main window's next refresh turn makes it.
-#include <cmath>
-
 #include "app/cia402_commands.h"
 #include "app/form1.h"
 #include "app/mainpanel.h"
 #include "app/vantor.h"
+#include "link/format.h"
 #include "link/textconv.h"
 
 namespace {
@@ -32,7 +31,7 @@ void ExerciseStep(Vantor& app)
     Form1& f = app.form1();
     MainPanelState& p = f.panel;
     AppState& st = app.st;
-    const double now = std::floor(app.clock.Timer());
+    const double now = vb::Int(app.clock.Timer());
     if (!f.Cmd1Exercise->text().contains(QStringLiteral("On"))) {
         p.ExerciseCycleStart = now;
         return;
@@ -57,7 +56,7 @@ void ExerciseStep(Vantor& app)
         sign = -sign;
         // A value that is no number keeps the previous target of that kind.
         const auto value = vb::ParseDecimal(f.TextExerciseValue->text());
-        RequestMove402(app, k.kind, value ? static_cast<int32_t>(static_cast<int64_t>(*value * sign))
+        RequestMove402(app, k.kind, value ? vb::CLng(*value * sign)
                                           : PendingTarget402(app, k.kind));
         return;
     }
