@@ -70,6 +70,44 @@ TEST_F(MainPanelTest, VelocityEntryBecomesAMoveAndAHiddenRowIsLeftAlone)
     EXPECT_EQ(count(sdo, QStringLiteral("R6071")) + count(sdo, QStringLiteral("W6071")), 0);
 }
 
+TEST_F(MainPanelTest, OneTurnServesItsRequestsInOrder)
+{
+    refreshTurn(); // start-up read-backs, version and unit type
+    drive->od().set(0x6040, 0, 0x0000);
+    f1().cmdHalt->click();       // cycle reading on: "Halt" waits for the turn
+    f1().cmdOperToggle->click(); // Shutdown from Switch On Disabled
+    f1().Cmd6060[0]->click();    // profile position
+    enterInCell(10, QStringLiteral("5000"));
+    takeSent();
+    refreshTurn();
+    const QStringList sdo = SdoRequests(takeSent());
+    ASSERT_FALSE(sdo.isEmpty());
+    EXPECT_FALSE(sdo.join(u' ').contains(QStringLiteral("101"))) << "nothing to store or restore";
+    const int gridEnd = sdo.indexOf(QStringLiteral("R607C"));
+    ASSERT_GE(gridEnd, 0) << sdo.join(u' ').toStdString();
+    EXPECT_EQ(sdo.mid(gridEnd + 1),
+              QStringList({
+                  "R6040", "W6040=0100",                                    // halt
+                  "R6041", "R6040", "W6040=0106", "R6041",                  // operation toggle
+                  "R6040", "W607A=00001388", "W6040=0116", "R6041", "W6040=0106", "R6041", // move
+                  "R6040",                                                  // controlword copy
+                  "R6041",                                                  // statusword
+                  "W6060=01", "R6061",                                      // mode
+                  "R5246",                                                  // motion state
+              }))
+        << sdo.mid(gridEnd + 1).join(u' ').toStdString();
+    EXPECT_EQ(cia().state(), State::ReadyToSwitchOn);
+}
+
+TEST_F(MainPanelTest, HiddenMainWindowSkipsOnlyItsGridRows)
+{
+    refreshTurn();
+    f1().hide();
+    takeSent();
+    app->RefreshWindow(1);
+    EXPECT_EQ(SdoRequests(takeSent()), QStringList({"R6040", "R6041", "R6061", "R5246"}));
+}
+
 TEST_F(MainPanelTest, VelocityStatisticsCountUnfilledSamplesAsZero)
 {
     report(0x606C, 1600);
