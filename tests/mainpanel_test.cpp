@@ -287,6 +287,23 @@ TEST_F(MainPanelTest, ExerciseMakesNoMoveOutsideProfileModes)
     EXPECT_FALSE(app->st.PendingMovePosition || app->st.PendingMoveVelocity || app->st.PendingMoveTorque);
 }
 
+TEST_F(MainPanelTest, ExerciseWithTextsThatAreNoNumbers)
+{
+    f1().Cmd6060[0]->click();
+    refreshTurn();
+    f1().Text1CycleTimeS->setText(QStringLiteral("x")); // counts as 0: a cycle on every turn
+    f1().Cmd1Exercise->click();
+    refreshTurn();
+    EXPECT_EQ(app->st.MoveTargetPosition, -100000);
+    f1().TextExerciseValue->setText(QStringLiteral("far"));
+    refreshTurn(); // -100000 made; the next cycle flips the sign but keeps the target
+    EXPECT_TRUE(app->st.PendingMovePosition);
+    EXPECT_EQ(app->st.MoveTargetPosition, -100000);
+    f1().TextExerciseValue->setText(QStringLiteral("100"));
+    refreshTurn();
+    EXPECT_EQ(app->st.MoveTargetPosition, -100) << "the sign alternated through the turn without a number";
+}
+
 // --- store and restore ---
 
 TEST_F(MainPanelTest, StartUpTurnReadsBothObjectsBackAndWritesNothing)
