@@ -11,10 +11,13 @@ void UnitReset::attach(SimDrive& drive)
     e->onWrite = [this, before](OdEntry& entry) -> uint32_t {
         if (before)
             if (uint32_t abort = before(entry)) return abort;
-        if ((entry.u32() & 0xFFFF) == kResetCommand) pending_ = true;
+        // A reset that took the node into its boot loader is done.
+        if ((entry.u32() & 0xFFFF) == kResetCommand && drive().mode() == NodeMode::Application) pending_ = true;
         return 0;
     };
 }
+
+void UnitReset::onReset() { pending_ = false; }
 
 void UnitReset::advance(double)
 {
