@@ -79,4 +79,17 @@ TEST_F(SimStoreTest, ResetCommandRestartsTheNodeAfterItsReply)
     EXPECT_EQ(drive.nmtState(), sim::NmtState::PreOperational);
 }
 
+TEST_F(SimStoreTest, ResetIntoTheBootLoaderIsNoApplicationReset)
+{
+    link.SdoWriteIndex(0x5300, 0, 6102, 2, false); // the application is to be left
+    link.SdoWriteIndex(0x5300, 0, 6103, 2, false);
+    link.pump().WaitForInput(5);
+    bus.CAN_Status();
+    EXPECT_EQ(drive.mode(), sim::NodeMode::BootLoader);
+    drive.setMode(sim::NodeMode::Application); // the loader starts the application again
+    link.pump().WaitForInput(5);
+    bus.CAN_Status();
+    EXPECT_EQ(drive.find<sim::UnitReset>()->resets, 0);
+}
+
 } // namespace

@@ -8,11 +8,11 @@ void UnitReset::attach(SimDrive& drive)
     if (!e) return;
     // Other uses of the object keep their own handling.
     auto before = e->onWrite;
-    e->onWrite = [this, before](OdEntry& entry) -> uint32_t {
+    e->onWrite = [this, before, &drive](OdEntry& entry) -> uint32_t {
         if (before)
             if (uint32_t abort = before(entry)) return abort;
         // A reset that took the node into its boot loader is done.
-        if ((entry.u32() & 0xFFFF) == kResetCommand && drive().mode() == NodeMode::Application) pending_ = true;
+        if ((entry.u32() & 0xFFFF) == kResetCommand && drive.mode() == NodeMode::Application) pending_ = true;
         return 0;
     };
 }
