@@ -1,8 +1,10 @@
 #pragma once
 // CiA 402 commands of the main window: controlword (6040h) writes that step the device-control
 // state machine, target moves, homing starts and stops, and the mode of operation. Every
-// controlword is built from the value just read from 6040h; every write is traced. Results are
-// not tested: failures show only in the link counters and the trace.
+// controlword is built from the value just read from 6040h; every write is traced. When that read
+// (or the statusword read a command chooses its step by) fails, the command writes no controlword
+// and leaves a line in the message list (controlword.h). Write results are not tested: failures
+// show only in the link counters and the trace.
 #include <cstdint>
 
 class Vantor;
@@ -37,3 +39,5 @@ enum class MoveKind { Position, Velocity, Torque };
 void RequestMove402(Vantor& app, MoveKind kind, int32_t target);
 // Makes the requested moves (position, velocity, torque, in this order).
 void ServePendingMoves402(Vantor& app);
+// The target of the last move requested of that kind.
+int32_t PendingTarget402(Vantor& app, MoveKind kind);

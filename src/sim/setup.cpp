@@ -4,6 +4,8 @@
 #include "sim/cia301/pdo.h"
 #include "sim/cia402/cia402.h"
 #include "sim/node/simdrive.h"
+#include "sim/nvm/store.h"
+#include "sim/reset/unitreset.h"
 #include "sim/objects/manufacturer.h"
 #include "sim/positioner/positioner.h"
 
@@ -14,6 +16,8 @@ void SetUpStandardDrive(SimDrive& drive)
     drive.add<TransmitPdos>();
     AddRows(drive, ManufacturerObjects());
     drive.add<BootLoader>(); // after the objects: it hooks the command object 5300h
+    drive.add<ParameterStore>();
+    drive.add<UnitReset>(); // after the boot loader: a reset into the loader is the loader's
 }
 
 void SetUpReverseTestNode(SimDrive& drive)

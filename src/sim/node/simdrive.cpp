@@ -82,11 +82,7 @@ bool SimDrive::serveCore(const CanMsg& m, double nowMs)
         case 0x01: enterNmt(NmtState::Operational, nowMs); break;
         case 0x02: enterNmt(NmtState::Stopped, nowMs); break;
         case 0x80: enterNmt(NmtState::PreOperational, nowMs); break;
-        case 0x81:
-            for (size_t i = 0; i < behaviours_.size(); ++i)
-                if (behaviours_[i]->modes().has(NodeMode::Application)) behaviours_[i]->onReset();
-            bootUp(nowMs);
-            break;
+        case 0x81: resetApplication(); break;
         case 0x82: bootUp(nowMs); break;
         default: break;
         }
@@ -106,6 +102,14 @@ bool SimDrive::serveCore(const CanMsg& m, double nowMs)
         return true;
     }
     return false;
+}
+
+void SimDrive::resetApplication()
+{
+    delayed_.clear();
+    for (size_t i = 0; i < behaviours_.size(); ++i)
+        if (behaviours_[i]->modes().has(NodeMode::Application)) behaviours_[i]->onReset();
+    bootUp(lastMs_);
 }
 
 void SimDrive::enterNmt(NmtState s, double nowMs)
@@ -136,6 +140,11 @@ void SimDrive::advance(double nowMs)
 {
     lastMs_ = nowMs;
     if (mode_ == NodeMode::Off) return;
+    while (!delayed_.empty() && delayed_.front().dueMs <= nowMs) {
+        const CanMsg m = delayed_.front().msg;
+        delayed_.erase(delayed_.begin());
+        transmit(m);
+    }
     if (mode_ == NodeMode::Application) {
         const uint32_t period = od_.get(0x1017, 0) & 0xFFFF;
         if (period == 0) {
@@ -179,6 +188,7 @@ double SimDrive::msUntilNext(double nowMs) const
     const auto consider = [&](double d) {
         if (d >= 0 && (best < 0 || d < best)) best = d;
     };
+    if (!delayed_.empty()) consider(delayed_.front().dueMs - nowMs < 0 ? 0 : delayed_.front().dueMs - nowMs);
     if (mode_ == NodeMode::Application) {
         if (nextHeartbeatMs_ < 0) consider((od_.get(0x1017, 0) & 0xFFFF) ? 0 : -1);
         else consider(std::max(0.0, nextHeartbeatMs_ + heartbeatOffsetMs_ - nowMs));

@@ -34,6 +34,9 @@ public:
     ObjectDictionary& od() { return od_; }
 
     NodeMode mode() const { return mode_; }
+    // NMT reset of the application: behaviours back to their power-on state, then the boot-up
+    // frame.
+    void resetApplication();
     // Switches what the node runs. Starting the application resets its behaviours and sends the
     // boot-up frame, as at power-on.
     void setMode(NodeMode m);
@@ -87,6 +90,9 @@ public:
     uint32_t sdoSegmentAbortCode = 0x08000000;
     // Data length of the SDO replies; the bytes past it go out as they are, not cleared.
     int sdoReplyLen = 8;
+    // The reply to the SDO request being served goes out this many ms later (an object that takes
+    // time to act, such as a store to non-volatile memory).
+    void delayThisReply(double ms) { replyDelayMs_ = ms; }
 
     // --- heartbeat timing (tests) ---
     // Each heartbeat goes out up to this many ms before or after its due time (spread evenly,
@@ -113,6 +119,13 @@ private:
     void sendAbort(uint32_t index, int sub, uint32_t code);
     // Stores a value received by SDO: 0, or the abort code (the old value stays).
     uint32_t storeValue(OdEntry& e, const QByteArray& bytes);
+
+    struct DelayedReply {
+        CanMsg msg;
+        double dueMs;
+    };
+    std::vector<DelayedReply> delayed_;
+    double replyDelayMs_ = 0;
 
     int nodeId_;
     NodeMode mode_ = NodeMode::Application;
