@@ -144,6 +144,10 @@ public:
     void cmdBackground_Click();
     void Cmd1SaveWindow_Click();
     void Cmd1LoadWindow_Click();
+    void CmdReadNvmFlash_Click();
+    void CmdReadRam_Click();
+    void CmdReadRamRenesas_Click();
+    void Cmd1_StoreSetup_Click();
     void Cmd1DisplayForm2_Click();
     void Cmd1UpgradeMode_Click();
     void cmdOperToggle_Click();

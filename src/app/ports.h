@@ -12,6 +12,7 @@ class UpgradeTerminalPort {
 public:
     virtual ~UpgradeTerminalPort() = default;
     virtual void stopTimer() {}                       // the tick disables Timer3 on every pass
+    virtual void startTimer() {}                      // Timer3 on, at the end of the parameter store
     virtual bool terminalVisible() { return false; }
     virtual void receiveByte(int) {}                  // one data byte of a received frame
     virtual void showAdapterStatus(uint32_t) {}       // after the frame's bytes
@@ -32,6 +33,7 @@ class MessagePanesPort {
 public:
     virtual ~MessagePanesPort() = default;
     virtual void appendTraceLines(const QStringList&) {}
+    virtual void clearTracePane() {}
 };
 
 struct Ports {

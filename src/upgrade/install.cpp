@@ -13,6 +13,7 @@ public:
     explicit TerminalPort(Vantor& app) : app_(app) {}
     Form3& f() { return app_.forms.as<Form3>(3); }
     void stopTimer() override { f().Timer3->stop(); }
+    void startTimer() override { f().Timer3->start(); }
     bool terminalVisible() override { return f().isVisible(); }
     void receiveByte(int b) override
     {
