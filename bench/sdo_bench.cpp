@@ -6,7 +6,7 @@
 #include "link/link.h"
 #include "sim/setup.h"
 #include "sim/simbus.h"
-#include "sim/simdrive.h"
+#include "sim/node/simdrive.h"
 
 namespace {
 

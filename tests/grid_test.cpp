@@ -7,7 +7,7 @@
 
 #include "app/indexgrid.h"
 #include "fixture.h"
-#include "sim/simdrive.h"
+#include "sim/node/simdrive.h"
 
 namespace {
 

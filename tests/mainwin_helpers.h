@@ -7,7 +7,7 @@
 
 #include "fixture.h"
 #include "app/cia402_commands.h"
-#include "sim/cia402.h"
+#include "sim/cia402/cia402.h"
 
 
 

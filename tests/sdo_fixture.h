@@ -10,7 +10,7 @@
 #include "fixture.h"
 #include "link/link.h"
 #include "sim/simbus.h"
-#include "sim/simdrive.h"
+#include "sim/node/simdrive.h"
 
 inline std::vector<int> bytesOf(const CanMsg& m)
 {
@@ -63,10 +63,8 @@ struct SdoLink : ::testing::Test {
     // Milliseconds of fake time that f takes.
     double msTaken(const std::function<void()>& f)
     {
-        const double t0 = clock.peek();
+        const double t0 = clock.peekMonotonic();
         f();
-        double d = clock.peek() - t0;
-        if (d < 0) d += 86400.0;
-        return d * 1000.0;
+        return (clock.peekMonotonic() - t0) * 1000.0;
     }
 };

@@ -5,7 +5,7 @@
 #include "app/indexgrid.h"
 #include "app/indexsupport.h"
 #include "fixture.h"
-#include "sim/simdrive.h"
+#include "sim/node/simdrive.h"
 
 namespace {
 

@@ -13,12 +13,17 @@ struct AppState {
 
     // polling tick
     bool PollFoundClosed = false;
-    int32_t LoopLastMs = 0;
+    // A pass of the tick is running on the open adapter; a close clicked meanwhile waits for it.
+    bool PassRunning = false;
+    bool CloseAfterPass = false;
+    // Loop time: LoopLastMs is a reading of the monotonic millisecond clock (Clock::MonotonicMs,
+    // rounded); the timing monitor's "Clear Fail / Start" takes it there too.
+    double LoopLastMs = 0;
     int32_t LoopElapsedMs = 0;
     int32_t LoopMaxMs = 0;
 
     // neighbours reset by the tick
-    double GraphLastSampleMs = 0;
+    double GraphLastSampleMs = 0; // a reading of the monotonic millisecond clock
     int GraphRedrawCountdown = 0;
     int GpioTestState = -1;
     double Value5008Sub1 = 0;

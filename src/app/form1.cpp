@@ -132,7 +132,9 @@ Form1::Form1(Vantor& app) : VForm(app, 1, QString::fromLatin1(WindowCaption(1)))
 
 void Form1::closeEvent(QCloseEvent* e)
 {
-    // Closing the main window ends the program's loop: the window is kept, only hidden.
+    // Closing the main window ends the program's loop: the window is kept, only hidden. Every
+    // wait still running (inside the tick, a pause of some procedure) ends at once from here on.
+    app().pump.setProgramClosing(true);
     Form_QueryUnload();
     e->ignore();
     hide();
@@ -192,6 +194,11 @@ void Form1::CANinit(int code)
 {
     auto& st = app().st;
     auto& adapter = app().link.adapter();
+    if (st.CloseAfterPass) {
+        // A close that still waits for the tick's pass is done first, as it was asked first.
+        st.CloseAfterPass = false;
+        closeByPortLabel();
+    }
     if (Label2->text().left(6) == QStringLiteral("Closed")) {
         const uint32_t status = adapter.CAN_Init(static_cast<uint16_t>(code), 0);
         Label2->setText(QStringLiteral("Initted, ") + QString::number(status) + QStringLiteral(", ") + BaudCodeToText(code));
@@ -218,15 +225,16 @@ void Form1::closeByPortLabel()
 
 void Form1::CANclose()
 {
-    Clock& clock = app().clock;
-    const double start = clock.Timer() * 1000.0;
+    EventPump& pump = app().pump;
+    const Stopwatch watch(app().clock);
+    app().st.CloseAfterPass = false; // a close waiting for the tick's pass is done here
     closeByPortLabel();
+    // A little over a second of events (cut short when the program is closing).
     for (;;) {
-        app().pump.DoEvents();
-        double elapsed = clock.Timer() * 1000.0 - start;
-        if (elapsed < 0) elapsed += 86400000.0; // across midnight
-        if (elapsed > 1000) break;
-        app().pump.WaitForInput(static_cast<int>(1001 - elapsed));
+        pump.DoEvents();
+        const double elapsed = watch.elapsedMs();
+        if (elapsed > 1000 || pump.programClosing()) break;
+        pump.WaitForInput(static_cast<int>(1001 - elapsed));
     }
     LabelCanStatus->setText(QString());
 }
@@ -239,14 +247,20 @@ void Form1::CAN_InitKey_Click()
 void Form1::CAN_CloseKey_Click()
 {
     CheckMonitorSdo->setChecked(false);
-    Clock& clock = app().clock;
-    const double start = clock.Timer();
+    auto& st = app().st;
+    EventPump& pump = app().pump;
+    if (st.PassRunning) {
+        // Clicked inside a pass of the polling tick: the pass finishes on the open adapter and the
+        // tick closes it as soon as the pass is over.
+        st.CloseAfterPass = true;
+        return;
+    }
+    const Stopwatch watch(app().clock);
     for (;;) {
-        double elapsed = clock.Timer() - start;
-        if (elapsed < 0) elapsed += 86400.0;
-        if (elapsed >= 0.311) app().pump.DoEvents();
-        if (elapsed >= 0.311 || !app().st.PollFoundClosed) break;
-        app().pump.WaitForInput(static_cast<int>((0.311 - elapsed) * 1000) + 1);
+        const double elapsed = watch.elapsedMs();
+        if (elapsed >= 311) pump.DoEvents();
+        if (elapsed >= 311 || !st.PollFoundClosed || pump.programClosing()) break;
+        pump.WaitForInput(static_cast<int>(311 - elapsed) + 1);
     }
     CANclose();
 }

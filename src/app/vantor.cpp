@@ -1,9 +1,12 @@
 #include "app/vantor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <QCoreApplication>
 
 #include "app/form1.h"
 #include "app/refresh.h"
+#include "link/procedure.h"
 #include "link/textconv.h"
 
 namespace {
@@ -31,6 +34,7 @@ Vantor::Vantor(CanAdapter& adapter, Clock& clk, EventPump& pmp, Dialogs& dlg)
       link(adapter, clk, pmp, *linkUi_),
       forms(*this)
 {
+    pump.setProgramClosing(false);
 }
 
 Vantor::~Vantor()
@@ -68,6 +72,7 @@ bool Vantor::PollCanBus()
     }
     int counter = 0;
     if (f1.Label2->text().left(6) != QStringLiteral("Closed")) {
+        const ProcedureGuard pass(st.PassRunning);
         UpgradeTerminalPort& f3 = *ports.upgrade;
         TimingMonitorPort& f22 = *ports.monitor;
         passCount = 0;
@@ -86,10 +91,9 @@ bool Vantor::PollCanBus()
                     CanMsg frame;
                     double stamp = 0;
                     const uint32_t r = link.CanReadNextFrame(0, 0, frame, stamp);
-                    const int32_t now = clock.Ms();
-                    st.LoopElapsedMs = now - st.LoopLastMs;
-                    if (st.LoopElapsedMs < 0) st.LoopElapsedMs += 86400000;
-                    st.LoopLastMs = clock.Ms();
+                    const double now = std::round(clock.MonotonicMs());
+                    st.LoopElapsedMs = static_cast<int32_t>(std::min(now - st.LoopLastMs, 2147483647.0));
+                    st.LoopLastMs = std::round(clock.MonotonicMs());
                     if (st.LoopElapsedMs > st.LoopMaxMs) st.LoopMaxMs = st.LoopElapsedMs;
                     f22.showLoopTimes(st.LoopElapsedMs, st.LoopMaxMs);
                     if (r != 0) {
@@ -135,11 +139,12 @@ bool Vantor::PollCanBus()
             }
             RefreshWindow(9);
             ++passCount;
-            if (!(f1.CheckMonitorSdo->isChecked() && f1.isVisible())) break;
+            if (!(f1.CheckMonitorSdo->isChecked() && f1.isVisible()) || st.CloseAfterPass) break;
             if (maxPasses >= 0 && passCount >= maxPasses) break;
         }
     }
     st.PollFoundClosed = false;
+    if (st.CloseAfterPass) f1.CANclose(); // the close clicked during the pass, now that it is over
     return busy;
 }
 

@@ -25,6 +25,14 @@ double SystemClock::Timer()
     return t;
 }
 
+double SystemClock::MonotonicSeconds()
+{
+    // Counted from the first reading in the program, so its values stay small.
+    using namespace std::chrono;
+    static const steady_clock::time_point origin = steady_clock::now();
+    return duration<double>(steady_clock::now() - origin).count();
+}
+
 double FakeClock::Timer()
 {
     double now = t_;
@@ -32,10 +40,30 @@ double FakeClock::Timer()
     return now;
 }
 
+double FakeClock::MonotonicSeconds()
+{
+    double now = mono_;
+    advance(step_);
+    return now;
+}
+
 void FakeClock::advance(double seconds)
 {
+    if (seconds > 0) mono_ += seconds;
     t_ += seconds;
+    wrap();
+}
+
+void FakeClock::stepTimeOfDay(double seconds)
+{
+    t_ += seconds;
+    wrap();
+}
+
+void FakeClock::wrap()
+{
     while (t_ >= 86400.0) t_ -= 86400.0;
+    while (t_ < 0) t_ += 86400.0;
 }
 
 void QtEventPump::DoEvents()
@@ -66,4 +94,18 @@ void FakeEventPump::DoEvents()
 void FakeEventPump::WaitForInput(int ms)
 {
     if (ms > 0) clock_.advance(ms / 1000.0);
+}
+
+bool PumpUntil(EventPump& pump, Clock& clock, const std::function<bool()>& done, int timeoutMs, int pollMs)
+{
+    const Stopwatch watch(clock);
+    for (;;) {
+        if (done()) return true;
+        if (pump.programClosing()) return false;
+        const double elapsed = watch.elapsedMs();
+        if (elapsed >= timeoutMs) return false;
+        pump.DoEvents();
+        const int rest = static_cast<int>(timeoutMs - elapsed);
+        if (pollMs > 0 && rest > 0) pump.WaitForInput(rest < pollMs ? rest : pollMs);
+    }
 }

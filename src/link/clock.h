@@ -1,37 +1,69 @@
 #pragma once
-// Time of day and the event pump, both injectable so tests run on a fake clock.
+// Time of day, a monotonic clock for durations and the event pump, all injectable so tests run
+// on a fake clock.
 #include <cstdint>
 #include <functional>
 
 class Clock {
 public:
     virtual ~Clock() = default;
-    // Seconds since local midnight, with milliseconds as fraction (0 <= t < 86400).
+    // Seconds since local midnight, with milliseconds as fraction (0 <= t < 86400). Only for
+    // what a text shows (time stamps, the timer display): it jumps at midnight and whenever the
+    // wall clock is set, so no duration is taken from it.
     virtual double Timer() = 0;
     // Time stamp of frames: the same seconds since midnight.
     virtual double TimeStampSeconds() { return Timer(); }
-    // Millisecond clock: Timer() * 1000 rounded to a whole number.
+    // Seconds since some fixed moment; never steps back or jumps with the wall clock. Every
+    // duration (waits, time-outs, loop times) is measured on it.
+    virtual double MonotonicSeconds() = 0;
+    double MonotonicMs() { return MonotonicSeconds() * 1000.0; }
+    // Millisecond clock of the time of day: Timer() * 1000 rounded to a whole number.
     int32_t Ms() { return static_cast<int32_t>(Timer() * 1000.0 + 0.5) % 86400000; }
 };
 
-// Wall clock of the local time zone.
+// Measures a duration on the monotonic clock.
+class Stopwatch {
+public:
+    explicit Stopwatch(Clock& clock) : clock_(&clock), startMs_(clock.MonotonicMs()) {}
+    void start() { startMs_ = clock_->MonotonicMs(); }
+    // Milliseconds since start (one reading of the clock).
+    double elapsedMs() const { return clock_->MonotonicMs() - startMs_; }
+    double startMs() const { return startMs_; }
+
+private:
+    Clock* clock_;
+    double startMs_;
+};
+
+// Wall clock of the local time zone; steady clock for durations.
 class SystemClock : public Clock {
 public:
     double Timer() override;
+    double MonotonicSeconds() override;
 };
 
-// A clock for tests: every reading advances it by `step` seconds, wrapping at midnight.
+// A clock for tests: every reading (of either clock) advances both by `step` seconds. The time of
+// day wraps at midnight and can be stepped alone, as when the user sets the clock or daylight
+// saving time ends; the monotonic reading only ever moves forward with advance() and readings.
 class FakeClock : public Clock {
 public:
-    explicit FakeClock(double start = 36000.0, double step = 0.0001) : t_(start), step_(step) {}
+    explicit FakeClock(double start = 36000.0, double step = 0.0001) : t_(start), mono_(start), step_(step) {}
     double Timer() override;
+    double MonotonicSeconds() override;
     double peek() const { return t_; }
+    double peekMonotonic() const { return mono_; }
+    // Sets the time of day only (the monotonic reading keeps its value).
     void set(double t) { t_ = t; }
+    // Steps the time of day only, by seconds (negative: back).
+    void stepTimeOfDay(double seconds);
+    // Time passes: both readings move on.
     void advance(double seconds);
     void setStep(double s) { step_ = s; }
 
 private:
+    void wrap();
     double t_;
+    double mono_;
     double step_;
 };
 
@@ -43,6 +75,12 @@ public:
     // Nothing to do: wait up to `ms` for new input (a UI event or a frame). Must not change
     // what the user sees or the order of bus traffic; only saves the CPU.
     virtual void WaitForInput(int ms) = 0;
+    // The program is closing (its main window has closed): every wait ends at once.
+    bool programClosing() const { return closing_; }
+    void setProgramClosing(bool closing) { closing_ = closing; }
+
+private:
+    bool closing_ = false;
 };
 
 // Processes Qt events; waits by blocking in the event dispatcher.
@@ -65,3 +103,8 @@ public:
 private:
     FakeClock& clock_;
 };
+
+// Pumps events until done() is true (true), or timeoutMs has passed on the monotonic clock or the
+// program is closing (false). done() is asked first, so a condition already met pumps nothing;
+// between pumps the pump may rest up to pollMs waiting for input.
+bool PumpUntil(EventPump& pump, Clock& clock, const std::function<bool()>& done, int timeoutMs, int pollMs = 1);

@@ -18,13 +18,6 @@ Link::Link(CanAdapter& adapter, Clock& clock, EventPump& pump, LinkUi& ui)
 {
 }
 
-double Link::elapsedSince(double startMs)
-{
-    double e = clock_.Timer() * 1000.0 - startMs;
-    if (e < 0) e += 86400000.0;
-    return e;
-}
-
 void Link::idle(double remainingMs)
 {
     int wait = static_cast<int>(remainingMs);
@@ -66,12 +59,12 @@ uint32_t Link::SdoWaitReply(int node, CanMsg& frame)
 {
     double stamp;
     if (SdoQueue.pop(frame, stamp)) return 0;
-    const double start = clock_.Timer() * 1000.0;
+    const Stopwatch watch(clock_);
     for (;;) {
         const uint32_t status = adapter_->CAN_Read(frame);
         pump_.DoEvents();
-        const double elapsed = elapsedSince(start);
-        if (status != 0 && status != READ_ABORT && elapsed < 151) {
+        const double elapsed = watch.elapsedMs();
+        if (status != 0 && status != READ_ABORT && elapsed < 151 && !closing()) {
             idle(151 - elapsed);
             continue;
         }
@@ -89,12 +82,12 @@ uint32_t Link::SdoWaitReply(int node, CanMsg& frame)
 uint32_t Link::CanReadNextFrame(int timeoutMs, int node, CanMsg& frame, double& stamp)
 {
     if (MiscRxQueue.pop(frame, stamp)) return 0;
-    const double start = clock_.Timer() * 1000.0;
+    const Stopwatch watch(clock_);
     for (;;) {
         const uint32_t status = adapter_->CAN_Read(frame);
         pump_.DoEvents();
-        const double elapsed = elapsedSince(start);
-        if (status != 0 && elapsed < timeoutMs) {
+        const double elapsed = watch.elapsedMs();
+        if (status != 0 && elapsed < timeoutMs && !closing()) {
             idle(timeoutMs - elapsed);
             continue;
         }
@@ -110,13 +103,13 @@ uint32_t Link::CanReadNextFrame(int timeoutMs, int node, CanMsg& frame, double& 
 
 uint32_t Link::CanReadWait(int timeoutMs, CanMsg& frame)
 {
-    const double start = clock_.Timer() * 1000.0;
+    const Stopwatch watch(clock_);
     for (;;) {
         const uint32_t status = adapter_->CAN_Read(frame);
         pump_.DoEvents();
         if (status == 0) return 0;
-        const double elapsed = elapsedSince(start);
-        if (elapsed >= timeoutMs) return status;
+        const double elapsed = watch.elapsedMs();
+        if (elapsed >= timeoutMs || closing()) return status;
         idle(timeoutMs - elapsed);
     }
 }
@@ -218,21 +211,22 @@ double Link::SdoReadIndex(uint32_t index, int sub, bool isSigned)
             const uint32_t st = SdoSendReadRequest(glbNodeId, index, sub, false);
             if (st != 0) sdoErrRetLine(st, index, sub);
         }
-        const double start = clock_.Timer() * 1000.0;
+        const Stopwatch watch(clock_);
         int count = 0;
         uint32_t status;
         double elapsed;
         for (;;) {
-            elapsed = elapsedSince(start);
+            elapsed = watch.elapsedMs();
             status = sdoNodeReply(glbNodeId, rec);
             if (elapsed >= 311) pump_.DoEvents();
             ++count;
-            if (status == 0 || status == READ_ABORT || (elapsed >= 151 && count >= 2)) break;
+            if (status == 0 || status == READ_ABORT || (elapsed >= 151 && count >= 2) || closing()) break;
         }
         overtimeCheck(elapsed);
         if (status != 0) {
             countNoReply();
             pump_.DoEvents();
+            if (closing()) break; // no further requests once the program is closing
             continue;
         }
         const uint32_t gotIndex = rec.DATA[2] * 256u + rec.DATA[1];
@@ -263,14 +257,14 @@ int Link::SdoWriteIndex(uint32_t index, int sub, int64_t value, int size, bool t
 {
     CanMsg rec;
     SdoSendWriteRequest(glbNodeId, index, sub, value, size, trace);
-    const double start = clock_.Timer() * 1000.0;
+    const Stopwatch watch(clock_);
     uint32_t status;
     double elapsed;
     for (;;) {
         status = sdoNodeReply(glbNodeId, rec);
         pump_.DoEvents();
-        elapsed = elapsedSince(start);
-        if (status == 0 || elapsed >= 151) break;
+        elapsed = watch.elapsedMs();
+        if (status == 0 || elapsed >= 151 || closing()) break;
         idle(151 - elapsed);
     }
     LastSdoWriteMs = elapsed;

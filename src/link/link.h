@@ -145,7 +145,8 @@ private:
     void sdoMismatchLine(uint32_t index, int sub, uint32_t gotIndex, int gotSub, const char* separator);
     // After a read that yielded nothing: let the CPU rest until input may be there.
     void idle(double remainingMs);
-    double elapsedSince(double startMs);
+    // The program is closing: waits end at once.
+    bool closing() const { return pump_.programClosing(); }
     void overtimeCheck(double elapsedMs);
     void countNoReply();
     void countWrongIndex();

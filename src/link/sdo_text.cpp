@@ -13,15 +13,15 @@ constexpr double kTextReplyWaitMs = 2311;
 
 uint32_t Link::sdoTextReplyWait(CanMsg& reply, double& elapsed)
 {
-    const double start = clock_.Timer() * 1000.0;
+    const Stopwatch watch(clock_);
     int attempts = 0;
     uint32_t status;
     for (;;) {
-        elapsed = elapsedSince(start);
+        elapsed = watch.elapsedMs();
         status = sdoNodeReply(glbNodeId, reply);
         if (elapsed >= 311) pump_.DoEvents();
         ++attempts;
-        if (status == 0 || (elapsed >= kTextReplyWaitMs && attempts >= 2)) return status;
+        if (status == 0 || (elapsed >= kTextReplyWaitMs && attempts >= 2) || closing()) return status;
     }
 }
 

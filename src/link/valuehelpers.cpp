@@ -89,12 +89,11 @@ QString ByteToPrintable(int b)
 
 void DelayMs(Clock& clock, EventPump& pump, double ms)
 {
-    const double start = clock.Timer() * 1000.0;
+    const Stopwatch watch(clock);
     for (;;) {
         pump.DoEvents();
-        double elapsed = clock.Timer() * 1000.0 - start;
-        if (elapsed < 0) elapsed += 86400000.0;
-        if (elapsed >= ms) return;
+        const double elapsed = watch.elapsedMs();
+        if (elapsed >= ms || pump.programClosing()) return;
         // Sleep until the next event or the end of the pause rather than spinning.
         const int left = static_cast<int>(ms - elapsed);
         if (left > 1) pump.WaitForInput(left);

@@ -18,5 +18,6 @@ double ToSignedBySize(double value, int bytes, bool isSigned);
 double Hex48ToSigned(const QString& text, int bytes, bool isSigned);
 int32_t StepResolutionFromCode(int32_t code);
 QString ByteToPrintable(int b);
-// Returns after at least ms milliseconds, pumping events in every pass (at least once).
+// Returns after at least ms milliseconds (at once when the program is closing), pumping events in
+// every pass (at least once).
 void DelayMs(Clock& clock, EventPump& pump, double ms);

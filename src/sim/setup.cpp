@@ -1,13 +1,15 @@
 #include "sim/setup.h"
 
-#include "sim/cia402.h"
-#include "sim/grid_objects.h"
-#include "sim/simdrive.h"
+#include "sim/cia301/pdo.h"
+#include "sim/cia402/cia402.h"
+#include "sim/node/simdrive.h"
+#include "sim/objects/manufacturer.h"
 
 namespace sim {
 void SetUpStandardDrive(SimDrive& drive)
 {
-    InstallCia402(drive);
-    InstallGridObjects(drive);
+    drive.add<Cia402Drive>();
+    drive.add<TransmitPdos>();
+    AddRows(drive, ManufacturerObjects());
 }
 } // namespace sim

@@ -11,12 +11,9 @@ SimBus::SimBus(Clock& clock) : clock_(clock) {}
 
 double SimBus::nowMs()
 {
-    const double t = clock_.Timer() * 1000.0;
-    if (lastClockMs_ >= 0) {
-        double d = t - lastClockMs_;
-        if (d < 0) d += 86400000.0;
-        busMs_ += d;
-    }
+    // Bus time follows the monotonic clock, so a step of the wall clock does not move it.
+    const double t = clock_.MonotonicMs();
+    if (lastClockMs_ >= 0) busMs_ += t - lastClockMs_;
     lastClockMs_ = t;
     return busMs_;
 }

@@ -9,7 +9,7 @@
 
 #include "link/adapter.h"
 #include "link/clock.h"
-#include "sim/simdrive.h"
+#include "sim/node/simdrive.h"
 
 namespace sim {
 

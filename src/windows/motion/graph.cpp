@@ -5,7 +5,7 @@
 void SampleGraphPoint(Vantor& app)
 {
     // No visibility test: samples when 100 ms have passed since the last sample.
-    const double now = app.clock.Timer() * 1000.0;
+    const double now = app.clock.MonotonicMs();
     if (now - app.st.GraphLastSampleMs < 100) return;
     app.st.GraphLastSampleMs = now;
 }

@@ -1,18 +1,12 @@
-#include "sim/cia402.h"
+#include "sim/cia402/cia402.h"
 
 #include <cmath>
 
-#include "sim/simdrive.h"
+#include "sim/cia402/objects.h"
 
 namespace sim {
 
 namespace {
-
-// The ticker that carries the drive: found again through the node's ticker list.
-struct Cia402Ticker {
-    std::shared_ptr<Cia402Drive> drive;
-    void operator()(double nowMs) const { drive->tick(nowMs); }
-};
 
 // Statusword bits of each state (bits 0..3, 5, 6).
 uint16_t StateBits(Cia402Drive::State s)
@@ -45,50 +39,27 @@ double Toward(double value, double goal, double step)
 
 } // namespace
 
-Cia402Drive::Cia402Drive(SimDrive& drive) : drive_(drive)
+void Cia402Drive::attach(SimDrive& drive)
 {
-    makeObjects();
-}
-
-void Cia402Drive::makeObjects()
-{
-    ObjectDictionary& od = drive_.od();
-    od.addNumber(0x6040, 0, 2, 0).onWrite = [this](OdEntry& e) {
+    AddRows(drive, Cia402Objects());
+    ObjectDictionary& od = drive.od();
+    od.find(0x6040, 0)->onWrite = [this](OdEntry& e) {
         controlwordWritten(static_cast<uint16_t>(e.u32()));
         return 0u;
     };
-    od.addNumber(0x6041, 0, 2, StateBits(state_), Access::RO).onRead = [this](OdEntry& e) { e.setU32(statusword()); };
-    od.addNumber(0x6060, 0, 1, 0).onWrite = [this](OdEntry& e) {
+    od.find(0x6041, 0)->onRead = [this](OdEntry& e) { e.setU32(statusword()); };
+    od.find(0x6060, 0)->onWrite = [this](OdEntry& e) {
         const int mode = e.i32();
         if (!ModeSupported(mode)) return Abort::ValueRange;
         modeWritten(mode);
         return 0u;
     };
-    od.addNumber(0x6061, 0, 1, 0, Access::RO);
-    od.addNumber(0x6062, 0, 4, 0, Access::RO);  // position demand
-    od.addNumber(0x6064, 0, 4, 0, Access::RO);  // position actual
-    od.addNumber(0x606C, 0, 4, 0, Access::RO);  // velocity actual
-    od.addNumber(0x6071, 0, 2, 0);              // target torque
-    od.addNumber(0x6077, 0, 2, 0, Access::RO);  // torque actual
-    od.addNumber(0x607A, 0, 4, 0);              // target position
-    od.addNumber(0x607C, 0, 4, 0);              // home offset
-    od.addNumber(0x6081, 0, 4, 10000);          // profile velocity, steps/s
-    od.addNumber(0x6083, 0, 4, 100000);         // profile acceleration, steps/s^2
-    od.addNumber(0x6084, 0, 4, 100000);         // profile deceleration
-    od.addNumber(0x6085, 0, 4, 1000000);        // quick stop deceleration
-    od.addNumber(0x6098, 0, 1, 35);             // homing method
-    od.addNumber(0x6099, 0, 1, 2, Access::RO);
-    od.addNumber(0x6099, 1, 4, 5000);           // homing speed
-    od.addNumber(0x6099, 2, 4, 1000);
-    od.addNumber(0x60FF, 0, 4, 0);              // target velocity
-    od.addNumber(0x6502, 0, 4, 0xAD, Access::RO); // position, velocity, torque, homing, cyclic sync position
-    od.addNumber(0x5246, 0, 1, 0, Access::RO);  // state of the motion generator
     publish();
 }
 
 int32_t Cia402Drive::od32(uint32_t index, int sub) const
 {
-    OdEntry* e = drive_.od().find(index, sub);
+    OdEntry* e = drive().od().find(index, sub);
     return e ? e->i32() : 0;
 }
 
@@ -133,8 +104,9 @@ void Cia402Drive::raiseFault()
     publish();
 }
 
-void Cia402Drive::reset()
+void Cia402Drive::onReset()
 {
+    lastMs_ = -1;
     state_ = State::SwitchOnDisabled;
     cw_ = 0;
     mode_ = 0;
@@ -142,7 +114,7 @@ void Cia402Drive::reset()
     stopMotion();
     homingAttained_ = false;
     setPointAck_ = false;
-    ObjectDictionary& od = drive_.od();
+    ObjectDictionary& od = drive().od();
     od.set(0x6040, 0, 0);
     od.set(0x6060, 0, 0);
     od.set(0x6061, 0, 0);
@@ -253,7 +225,7 @@ void Cia402Drive::modeWritten(int mode)
         setPointAck_ = false;
     }
     mode_ = mode;
-    drive_.od().set(0x6061, 0, static_cast<uint32_t>(mode) & 0xFF);
+    drive().od().set(0x6061, 0, static_cast<uint32_t>(mode) & 0xFF);
     publish();
 }
 
@@ -265,7 +237,7 @@ void Cia402Drive::stopMotion()
     vel_ = 0;
 }
 
-void Cia402Drive::tick(double nowMs)
+void Cia402Drive::advance(double nowMs)
 {
     const double dt = lastMs_ < 0 ? 0 : (nowMs - lastMs_) / 1000.0;
     lastMs_ = nowMs;
@@ -339,7 +311,7 @@ void Cia402Drive::tick(double nowMs)
 
 void Cia402Drive::publish()
 {
-    ObjectDictionary& od = drive_.od();
+    ObjectDictionary& od = drive().od();
     const auto asU32 = [](double v) { return static_cast<uint32_t>(static_cast<int32_t>(std::lround(v))); };
     od.set(0x6041, 0, statusword());
     od.set(0x6064, 0, asU32(pos_));
@@ -353,20 +325,6 @@ void Cia402Drive::publish()
         else if (mode_ == 4) motion = torque_ != 0 ? 0x36 : 0x30;
     }
     od.set(0x5246, 0, motion);
-}
-
-void InstallCia402(SimDrive& drive)
-{
-    auto d = std::make_shared<Cia402Drive>(drive);
-    drive.tickers.push_back(Cia402Ticker{d});
-    drive.onResetNode.push_back([d] { d->reset(); });
-}
-
-Cia402Drive* FindCia402(SimDrive& drive)
-{
-    for (auto& t : drive.tickers)
-        if (auto* c = t.target<Cia402Ticker>()) return c->drive.get();
-    return nullptr;
 }
 
 } // namespace sim

@@ -1,113 +1,8 @@
-#include "sim/simdrive.h"
+// The SDO server of the simulated node: expedited and segmented upload and download over the
+// object dictionary, with the faults tests ask for.
+#include "sim/node/simdrive.h"
 
 namespace sim {
-
-SimDrive::SimDrive(int nodeId) : nodeId_(nodeId)
-{
-    od_.addNumber(0x1000, 0, 4, 0x00020192, Access::RO);
-    od_.addNumber(0x1001, 0, 1, 0, Access::RO);
-    od_.addText(0x1008, 0, "Vantor sim drive");
-    od_.addText(0x1009, 0, "HW1.0");
-    od_.addText(0x100A, 0, "V7.23.4");
-    od_.addNumber(0x100C, 0, 2, 0);
-    od_.addNumber(0x100D, 0, 1, 0);
-    od_.addNumber(0x1017, 0, 2, 0).onWrite = [this](OdEntry&) {
-        nextHeartbeatMs_ = -1; // restart the producer with the new period
-        return 0u;
-    };
-    od_.addNumber(0x1018, 0, 1, 4, Access::RO);
-    od_.addNumber(0x1018, 1, 4, 0x000002AB, Access::RO);
-    od_.addNumber(0x1018, 2, 4, 0x00001234, Access::RO);
-    od_.addNumber(0x1018, 3, 4, 0x00070017, Access::RO);
-    od_.addNumber(0x1018, 4, 4, 0x00C0FFEE, Access::RO);
-    od_.addNumber(0x5001, 0, 1, 1, Access::RO);
-    od_.addNumber(0x5001, 1, 4, 0);
-}
-
-void SimDrive::receive(const CanMsg& m, double nowMs)
-{
-    advance(nowMs);
-    if (m.isExtended()) {
-        for (auto& h : frameHandlers)
-            if (h(m, nowMs)) return;
-        return;
-    }
-    const uint32_t id = m.ID;
-    if (id == 0 && !m.isRemote() && m.LEN >= 2) {
-        const int target = m.DATA[1];
-        if (target != 0 && target != nodeId_) return;
-        switch (m.DATA[0]) {
-        case 0x01: nmt_ = NmtState::Operational; break;
-        case 0x02: nmt_ = NmtState::Stopped; break;
-        case 0x80: nmt_ = NmtState::PreOperational; break;
-        case 0x81:
-            for (auto& f : onResetNode) f();
-            bootUp(nowMs);
-            break;
-        case 0x82: bootUp(nowMs); break;
-        default: break;
-        }
-        return;
-    }
-    if (id == 0x700u + nodeId_ && m.isRemote()) {
-        CanMsg r;
-        r.ID = 0x700 + nodeId_;
-        r.LEN = 1;
-        r.DATA[0] = static_cast<uint8_t>((guardToggle_ ? 0x80 : 0) | static_cast<uint8_t>(nmt_));
-        guardToggle_ = !guardToggle_;
-        if (send) send(r);
-        return;
-    }
-    if (id == 0x600u + nodeId_ && !m.isRemote()) {
-        if (nmt_ == NmtState::Stopped) return;
-        serveSdo(m);
-        return;
-    }
-    for (auto& h : frameHandlers)
-        if (h(m, nowMs)) return;
-}
-
-void SimDrive::bootUp(double nowMs)
-{
-    nmt_ = NmtState::PreOperational;
-    guardToggle_ = false;
-    seg_ = Seg::None;
-    CanMsg b;
-    b.ID = 0x700 + nodeId_;
-    b.LEN = 1;
-    b.DATA[0] = 0;
-    if (send) send(b);
-    nextHeartbeatMs_ = -1;
-    lastMs_ = nowMs;
-}
-
-void SimDrive::advance(double nowMs)
-{
-    lastMs_ = nowMs;
-    const uint32_t period = od_.get(0x1017, 0) & 0xFFFF;
-    if (period == 0) {
-        nextHeartbeatMs_ = -1;
-    } else {
-        if (nextHeartbeatMs_ < 0) nextHeartbeatMs_ = nowMs + period;
-        // One heartbeat per due time; a long gap sends only the latest one.
-        if (nowMs >= nextHeartbeatMs_) {
-            CanMsg h;
-            h.ID = 0x700 + nodeId_;
-            h.LEN = 1;
-            h.DATA[0] = static_cast<uint8_t>(nmt_);
-            if (send) send(h);
-            while (nextHeartbeatMs_ <= nowMs) nextHeartbeatMs_ += period;
-        }
-    }
-    for (auto& t : tickers) t(nowMs);
-}
-
-double SimDrive::msUntilNext(double nowMs) const
-{
-    if (nextHeartbeatMs_ < 0) return (od_.get(0x1017, 0) & 0xFFFF) ? 0 : -1;
-    const double d = nextHeartbeatMs_ - nowMs;
-    return d < 0 ? 0 : d;
-}
 
 void SimDrive::sendSdo(const uint8_t d[8])
 {
@@ -130,6 +25,23 @@ void SimDrive::sendAbort(uint32_t index, int sub, uint32_t code)
                           static_cast<uint8_t>((code >> 16) & 0xFF),
                           static_cast<uint8_t>((code >> 24) & 0xFF)};
     sendSdo(d);
+}
+
+uint32_t SimDrive::storeValue(OdEntry& e, const QByteArray& bytes)
+{
+    QByteArray old = e.bytes;
+    e.bytes = bytes;
+    if (!e.isText && !e.inRange(e.u32())) {
+        e.bytes = old;
+        return Abort::ValueRange;
+    }
+    if (e.onWrite) {
+        if (uint32_t a = e.onWrite(e)) {
+            e.bytes = old;
+            return a;
+        }
+    }
+    return 0;
 }
 
 void SimDrive::serveSdo(const CanMsg& req)
@@ -206,22 +118,10 @@ void SimDrive::serveSdo(const CanMsg& req)
         const bool sized = q[0] & 0x01;
         if (expedited) {
             const int n = sized ? 4 - ((q[0] >> 2) & 3) : 4;
-            if (e->isText) {
-                QByteArray old = e->bytes;
-                e->bytes = QByteArray(reinterpret_cast<const char*>(q + 4), n);
-                if (e->onWrite) {
-                    if (uint32_t a = e->onWrite(*e)) { e->bytes = old; return sendAbort(index, sub, a); }
-                }
-            } else {
-                if (sized && n != e->size) return sendAbort(index, sub, Abort::LengthMismatch);
-                QByteArray old = e->bytes;
-                uint32_t v = 0;
-                for (int i = 0; i < e->size && i < 4; ++i) v |= static_cast<uint32_t>(q[4 + i]) << (8 * i);
-                e->setU32(v);
-                if (e->onWrite) {
-                    if (uint32_t a = e->onWrite(*e)) { e->bytes = old; return sendAbort(index, sub, a); }
-                }
-            }
+            if (!e->isText && sized && n != e->size) return sendAbort(index, sub, Abort::LengthMismatch);
+            const int len = e->isText ? n : (e->size < 4 ? e->size : 4);
+            if (uint32_t a = storeValue(*e, QByteArray(reinterpret_cast<const char*>(q + 4), len)))
+                return sendAbort(index, sub, a);
             seg_ = Seg::None;
             const uint8_t d[8] = {0x60, q[1], q[2], q[3], 0, 0, 0, 0};
             return sendSdo(d);
@@ -259,15 +159,9 @@ void SimDrive::serveSdo(const CanMsg& req)
             if (!e) return sendAbort(segIndex_, segSub_, Abort::NoObject);
             if (segSized_ && static_cast<uint32_t>(segData_.size()) != segSize_)
                 return sendAbort(segIndex_, segSub_, Abort::LengthMismatch);
-            QByteArray old = e->bytes;
-            if (e->isText) e->bytes = segData_;
-            else {
-                if (segData_.size() != e->size) return sendAbort(segIndex_, segSub_, Abort::LengthMismatch);
-                e->bytes = segData_;
-            }
-            if (e->onWrite) {
-                if (uint32_t a = e->onWrite(*e)) { e->bytes = old; return sendAbort(segIndex_, segSub_, a); }
-            }
+            if (!e->isText && segData_.size() != e->size)
+                return sendAbort(segIndex_, segSub_, Abort::LengthMismatch);
+            if (uint32_t a = storeValue(*e, segData_)) return sendAbort(segIndex_, segSub_, a);
         }
         return sendSdo(d);
     }
