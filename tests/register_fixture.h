@@ -8,7 +8,7 @@
 
 #include "fixture.h"
 #include "sim/memory/registermemory.h"
-#include "sim/simdrive.h"
+#include "sim/node/simdrive.h"
 
 inline QString SdoRequestText(const CanMsg& m)
 {
@@ -37,12 +37,7 @@ struct RegisterFixture : ProgramFixture {
         drive->od().set(0x5007, 0, 7); // a value the bracket must put back
         takeSent();
     }
-    sim::RegisterMemory ownMemory;
-    sim::RegisterMemory& registerMemory()
-    {
-        ownMemory.attach(drive->od());
-        return ownMemory;
-    }
+    sim::RegisterMemory& registerMemory() { return *drive->find<sim::RegisterMemory>(); }
 
     // The SDO requests sent since the last call, as texts.
     QStringList sdo()

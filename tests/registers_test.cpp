@@ -69,9 +69,6 @@ TEST_F(RegisterRows, SaveReadOfTheAccessCodeThatFailsStopsTheWholeBracket)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        sim::RegisterMemory fresh;
-        fresh.attach(drive->od());
-        mem = &fresh;
         drive->od().set(0x5007, 0, 7);
         c.fault(*this);
         takeSent();

@@ -5,6 +5,7 @@
 #include "app/form1.h"
 #include "app/registers.h"
 #include "app/vantor.h"
+#include "link/procedure.h"
 #include "link/valuehelpers.h"
 
 namespace {
@@ -40,18 +41,6 @@ const DumpDef& defOf(DumpKind k)
 // Reads that got no reply at all, one after the other, before a dump gives up on the drive.
 constexpr int kSilentReadsToStop = 3;
 
-// The procedures of this module run to their end inside one click and pump events meanwhile:
-// another click on one of their buttons is ignored until the running one has returned.
-bool gBusy = false;
-struct BusyGuard {
-    bool ok;
-    BusyGuard() : ok(!gBusy) { gBusy = true; }
-    ~BusyGuard()
-    {
-        if (ok) gBusy = false;
-    }
-};
-
 // The 44 objects of "Read Parameters and Save to File", in order (sub-index, signed).
 struct ParamRead {
     uint32_t index;
@@ -83,8 +72,8 @@ QStringList DumpLines(DumpKind kind, const QStringList& cells)
 
 void RunMemoryDump(Vantor& app, DumpKind kind, QPushButton* button)
 {
-    BusyGuard guard;
-    if (!guard.ok) return;
+    ProcedureGuard guard(app.st.DumpRunning);
+    if (!guard) return; // a click during a dump or the parameter reads
     const DumpDef& d = defOf(kind);
     Link& link = app.link;
     RegisterWindow win(app, d.object);
@@ -121,8 +110,8 @@ void RunMemoryDump(Vantor& app, DumpKind kind, QPushButton* button)
 
 void StoreSetup(Vantor& app)
 {
-    BusyGuard guard;
-    if (!guard.ok) return;
+    ProcedureGuard guard(app.st.DumpRunning);
+    if (!guard) return;
     app.form1().CheckMonitorSdo->setChecked(false);
     DelayMs(app.clock, app.pump, 300);
     app.pump.DoEvents();

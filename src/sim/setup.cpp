@@ -2,6 +2,7 @@
 
 #include "sim/cia301/pdo.h"
 #include "sim/cia402/cia402.h"
+#include "sim/memory/registermemory.h"
 #include "sim/node/simdrive.h"
 #include "sim/objects/manufacturer.h"
 
@@ -10,6 +11,7 @@ void SetUpStandardDrive(SimDrive& drive)
 {
     drive.add<Cia402Drive>();
     drive.add<TransmitPdos>();
+    drive.add<RegisterMemory>();
     AddRows(drive, ManufacturerObjects());
 }
 } // namespace sim

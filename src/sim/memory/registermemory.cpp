@@ -1,6 +1,6 @@
 #include "sim/memory/registermemory.h"
 
-#include "sim/od.h"
+#include "sim/node/simdrive.h"
 
 namespace sim {
 
@@ -36,7 +36,22 @@ uint8_t DataRamByte(uint32_t a) { return static_cast<uint8_t>(a * 3 + (a >> 8));
 uint8_t MemRamByte(uint32_t a) { return static_cast<uint8_t>(a ^ (a >> 8) ^ 0x5A); }
 uint16_t FlashProgramWord(uint32_t a) { return static_cast<uint16_t>(a * 0x0101 + 1); }
 
-const uint32_t kObjects[] = {0x5301, 0x5302, 0x5303};
+// The access-code object and the register-window objects.
+const ObjectRow kRegisterObjects[] = {
+    {0x5007, 0, 2, 0},                      // device access code
+    {0x5301, 0, 1, 2, Access::RO},          // flash window: number of entries
+    {0x5301, 1, 2, 0},                      // flash word address
+    {0x5301, 2, 2, 0xFFFF},                 // flash word
+    {0x5302, 0, 1, 2, Access::RO},          // data-space window: number of entries
+    {0x5302, 1, 2, 0},                      // data-space address
+    {0x5302, 2, 1, 0},                      // data-space byte
+    {0x5303, 0, 1, 5, Access::RO},          // memory window: number of entries
+    {0x5303, 1, 4, 0},                      // memory address
+    {0x5303, 2, 1, 0},                      // byte
+    {0x5303, 3, 2, 0},                      // word, little-endian
+    {0x5303, 4, 4, 0},                      // four bytes, little-endian
+    {0x5303, 5, 1, 0, Access::RO},          // state of the non-volatile record
+};
 } // namespace
 
 RegisterMemory::RegisterMemory()
@@ -112,56 +127,55 @@ void RegisterMemory::writeMem(uint32_t a, uint32_t value, int bytes)
     for (int i = 0; i < bytes; ++i) setMemByte(a + i, static_cast<uint8_t>(value >> (8 * i)));
 }
 
-void RegisterMemory::attach(ObjectDictionary& od)
+bool RegisterMemory::accessCodeHeld() const { return drive().od().get(0x5007, 0) == kDriveAccessCode; }
+
+void RegisterMemory::attach(SimDrive& drive)
 {
-    od_ = &od;
-    if (!od.find(0x5007, 0)) od.addNumber(0x5007, 0, 2, 0);
-    for (uint32_t obj : kObjects) od.addNumber(obj, 0, 1, obj == 0x5303 ? 5 : 2, Access::RO);
+    AddRows(drive, kRegisterObjects);
+    ObjectDictionary& od = drive.od();
 
     // sub 1: the address latches
-    od.addNumber(0x5301, 1, 2, 0).onWrite = [this](OdEntry& e) { flashLatch_ = e.u32() & 0xFFFF; return 0u; };
-    od.addNumber(0x5302, 1, 2, 0).onWrite = [this](OdEntry& e) { dataLatch_ = e.u32() & 0xFFFF; return 0u; };
-    od.addNumber(0x5303, 1, 4, 0).onWrite = [this](OdEntry& e) { memLatch_ = e.u32(); return 0u; };
+    od.find(0x5301, 1)->onWrite = [this](OdEntry& e) { flashLatch_ = e.u32() & 0xFFFF; return 0u; };
+    od.find(0x5302, 1)->onWrite = [this](OdEntry& e) { dataLatch_ = e.u32() & 0xFFFF; return 0u; };
+    od.find(0x5303, 1)->onWrite = [this](OdEntry& e) { memLatch_ = e.u32(); return 0u; };
 
     // Every data write below is refused unless 5007h.0 holds the access code.
-    OdEntry& flashValue = od.addNumber(0x5301, 2, 2, 0xFFFF);
+    OdEntry& flashValue = *od.find(0x5301, 2);
     flashValue.onRead = [this](OdEntry& e) { e.setU32(flashWord(flashLatch_)); };
     flashValue.onWrite = [this](OdEntry& e) -> uint32_t {
-        if (od_->get(0x5007, 0) != kDriveAccessCode) return ++refusedWrites, kAbortNoAccessCode;
+        if (!accessCodeHeld()) return ++refusedWrites, kAbortNoAccessCode;
         writes.push_back({0x5301, flashLatch_, e.u32(), 2});
         setFlashWord(flashLatch_, static_cast<uint16_t>(e.u32()));
         return 0u;
     };
 
-    OdEntry& dataValueEntry = od.addNumber(0x5302, 2, 1, 0);
+    OdEntry& dataValueEntry = *od.find(0x5302, 2);
     dataValueEntry.onRead = [this](OdEntry& e) { e.setU32(dataByte(dataLatch_)); };
     dataValueEntry.onWrite = [this](OdEntry& e) -> uint32_t {
-        if (od_->get(0x5007, 0) != kDriveAccessCode) return ++refusedWrites, kAbortNoAccessCode;
+        if (!accessCodeHeld()) return ++refusedWrites, kAbortNoAccessCode;
         writes.push_back({0x5302, dataLatch_, e.u32(), 1});
         writeData(dataLatch_, static_cast<uint8_t>(e.u32()));
         return 0u;
     };
 
     // 5303h: sub 2 byte, sub 3 word, sub 4 four bytes (little-endian from the address), sub 5
-    // the record state (read-only).
+    // the record state.
     for (int sub = 2; sub <= 4; ++sub) {
         const int bytes = sub == 2 ? 1 : sub == 3 ? 2 : 4;
-        OdEntry& m = od.addNumber(0x5303, sub, bytes, 0);
+        OdEntry& m = *od.find(0x5303, sub);
         m.onRead = [this, bytes](OdEntry& e) {
             uint32_t v = 0;
             for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | memByte(memLatch_ + i);
             e.setU32(v);
         };
         m.onWrite = [this, bytes](OdEntry& e) -> uint32_t {
-            if (od_->get(0x5007, 0) != kDriveAccessCode) return ++refusedWrites, kAbortNoAccessCode;
+            if (!accessCodeHeld()) return ++refusedWrites, kAbortNoAccessCode;
             writes.push_back({0x5303, memLatch_, e.u32(), bytes});
             writeMem(memLatch_, e.u32(), bytes);
             return 0u;
         };
     }
-    od.addNumber(0x5303, 5, 1, 0, Access::RO).onRead = [this](OdEntry& e) {
-        e.setU32(static_cast<uint32_t>(recordState(memLatch_)));
-    };
+    od.find(0x5303, 5)->onRead = [this](OdEntry& e) { e.setU32(static_cast<uint32_t>(recordState(memLatch_))); };
 }
 
 } // namespace sim

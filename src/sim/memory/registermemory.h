@@ -8,19 +8,19 @@
 #include <unordered_map>
 #include <vector>
 
-namespace sim {
+#include "sim/node/behaviour.h"
 
-class ObjectDictionary;
+namespace sim {
 
 constexpr uint32_t kDriveAccessCode = 41730;
 // Abort code of a data write made without the access code.
 constexpr uint32_t kAbortNoAccessCode = 0x08000020;
 
-class RegisterMemory {
+class RegisterMemory : public Behaviour {
 public:
     RegisterMemory(); // the images as the drive holds them after power-up
-    // Adds 5007h.0 and the register-window objects to the dictionary.
-    void attach(ObjectDictionary& od);
+    // Defines 5007h.0 and the register-window objects and hooks their reads and writes.
+    void attach(SimDrive& drive) override;
 
     // --- the images, for the drive's own logic and for tests (no access code needed) ---
     uint8_t dataByte(uint32_t address) const { return data_[address & 0xFFFF]; }
@@ -62,7 +62,7 @@ private:
     std::array<uint16_t, 0x10000> flash_{};
     std::unordered_map<uint32_t, uint8_t> mem_; // bytes written or set; others read their region's fill
     uint32_t flashLatch_ = 0, dataLatch_ = 0, memLatch_ = 0;
-    ObjectDictionary* od_ = nullptr;
+    bool accessCodeHeld() const;
 };
 
 } // namespace sim
