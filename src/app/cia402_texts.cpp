@@ -1,4 +1,5 @@
 #include "app/cia402_texts.h"
+#include "app/unitfamily.h"
 
 #include "link/valuehelpers.h"
 
@@ -128,7 +129,7 @@ QString StatuswordBitsText402(int64_t statusword, int bit, int64_t mode, int64_t
     const bool set = (statusword & (int64_t{1} << bit)) != 0;
     const char* text = kBitBase[bit];
     if (bit == 8) text = (factoryConfig & 0x20) ? "Bit8  = MS" : "Bit8  = AbsRefLost";
-    if (bit == 14) text = unitType == QStringLiteral("ZRK_Closed_Loop") ? "Bit14 = Locked Rotor" : "Bit14 = MS";
+    if (bit == 14) text = IsZrkClosedLoop(unitType) ? "Bit14 = Locked Rotor" : "Bit14 = MS";
     for (const auto& row : kModeBits) {
         if (row.mode != mode) continue;
         if (bit == 10 && row.bit10) text = row.bit10;

@@ -1,11 +1,42 @@
 #include "app/controls.h"
 
+#include <QAbstractButton>
 #include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QObject>
 #include <QVariant>
 #include <QWidget>
+
+// --- captions --------------------------------------------------------------------------------
+
+QString Caption(const QWidget* w)
+{
+    if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+    if (auto* t = qobject_cast<const QTextEdit*>(w)) return t->toPlainText();
+    if (auto* t = qobject_cast<const QPlainTextEdit*>(w)) return t->toPlainText();
+    if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
+    return w->windowTitle();
+}
+
+void SetCaption(QWidget* w, const QString& text)
+{
+    if (Caption(w) == text) return;
+    if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
+    else if (auto* t = qobject_cast<QTextEdit*>(w)) t->setPlainText(text);
+    else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) t->setPlainText(text);
+    else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(text);
+    else w->setWindowTitle(text);
+}
 
 // --- request tags ------------------------------------------------------------------------------
 
@@ -36,7 +67,71 @@ bool Serve(QWidget* w, const QString& req, const QString& resetTo, const std::fu
     return true;
 }
 
+void PostNumber(QWidget* w, int number, const char* property) { Post(w, QString::number(number), property); }
+
+bool ServeNumber(QWidget* w, const QString& resetTo, const std::function<void(int)>& serve, const char* property)
+{
+    const QString held = read(w, property);
+    bool isNumber = false;
+    const int number = held.trimmed().toInt(&isNumber);
+    if (!isNumber || held == resetTo) return false;
+    return Serve(w, held, resetTo, [&] {
+        if (serve) serve(number);
+    }, property);
+}
+
 } // namespace request
+
+// --- caption cycles ----------------------------------------------------------------------------
+
+namespace caption {
+
+namespace {
+const CaptionStep* stepOf(const QWidget* w, CaptionCycle cycle, size_t* at = nullptr)
+{
+    const QString c = Caption(w);
+    for (size_t i = 0; i < cycle.size(); ++i)
+        if (c == QLatin1String(cycle[i].caption)) {
+            if (at) *at = i;
+            return &cycle[i];
+        }
+    return nullptr;
+}
+// Counts the clicks on a button, so that a refresh routine sees a click made while it served one.
+const char* const kClicks = "_captionClicks";
+int clicks(const QWidget* w) { return w->property(kClicks).toInt(); }
+} // namespace
+
+void Bind(QAbstractButton* b, CaptionCycle cycle)
+{
+    QObject::connect(b, &QAbstractButton::clicked, b, [b, cycle] { Advance(b, cycle); });
+}
+
+void Advance(QWidget* w, CaptionCycle cycle)
+{
+    size_t at = 0;
+    if (!stepOf(w, cycle, &at)) return;
+    w->setProperty(kClicks, clicks(w) + 1);
+    SetCaption(w, QLatin1String(cycle[(at + 1) % cycle.size()].caption));
+}
+
+bool Requests(const QWidget* w, CaptionCycle cycle)
+{
+    const CaptionStep* s = stepOf(w, cycle);
+    return s && s->requests;
+}
+
+bool Serve(QWidget* w, CaptionCycle cycle, const std::function<void()>& serve)
+{
+    const CaptionStep* s = stepOf(w, cycle);
+    if (!s || !s->requests) return false;
+    const int before = clicks(w);
+    if (serve) serve();
+    if (s->afterServe && clicks(w) == before) SetCaption(w, QLatin1String(s->afterServe));
+    return true;
+}
+
+} // namespace caption
 
 // --- clickable controls ------------------------------------------------------------------------
 

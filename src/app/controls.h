@@ -1,10 +1,16 @@
 #pragma once
 // Small mechanisms every window uses on its controls: clicks and key presses on controls that
-// have no such signal, and request tags.
+// have no such signal, captions, request tags and caption cycles.
 #include <functional>
+#include <span>
 #include <QString>
 
+class QAbstractButton;
 class QWidget;
+
+// The text a control shows: a label's or button's caption, a text box's text, a frame's title.
+QString Caption(const QWidget* w);
+void SetCaption(QWidget* w, const QString& text);
 
 // A click (left button released over the control) on a control that has no clicked signal.
 void OnClick(QWidget* w, std::function<void()> handler);
@@ -23,4 +29,40 @@ bool Is(const QWidget* w, const QString& request, const char* property = "Tag");
 // then waits for the next turn. Returns whether the request was served.
 bool Serve(QWidget* w, const QString& request, const QString& resetTo, const std::function<void()>& serve,
            const char* property = "Tag");
+
+// Numeric requests: the number is the request ("0".."7" for a command button of a row of
+// buttons, "32" for a value to write). A control holding a number other than `resetTo` is served
+// with that number and then reset as Serve does; any other text is left alone.
+void PostNumber(QWidget* w, int number, const char* property = "Tag");
+bool ServeNumber(QWidget* w, const QString& resetTo, const std::function<void(int number)>& serve,
+                 const char* property = "Tag");
 } // namespace request
+
+// Caption cycles: a button whose caption is its request state. Each click moves the caption to the
+// next step of the cycle (the last wraps to the first; a caption outside the cycle stays), so a
+// second click can withdraw a request before it is served. The refresh routine serves a step
+// that requests work and then moves the caption on, as the step says.
+struct CaptionStep {
+    const char* caption;
+    bool requests = false;            // the refresh routine acts while the caption reads this
+    const char* afterServe = nullptr; // the caption once served; nullptr: it stays
+};
+using CaptionCycle = std::span<const CaptionStep>;
+
+namespace caption {
+// Clicks on the button advance its cycle.
+void Bind(QAbstractButton* b, CaptionCycle cycle);
+void Advance(QWidget* w, CaptionCycle cycle);
+// Whether the caption is a step that requests work.
+bool Requests(const QWidget* w, CaptionCycle cycle);
+// When the caption requests work: runs `serve`, then sets the step's caption after serving -
+// unless a click during `serve` (events are pumped in bus waits) changed the caption, which then
+// waits for the next turn. Returns whether it served.
+bool Serve(QWidget* w, CaptionCycle cycle, const std::function<void()>& serve);
+} // namespace caption
+
+// The lead/lag buttons of the register windows: updates while "Update is On" (every turn) or
+// "Update Once" (one turn); a clear is requested by "Clear-ing".
+inline constexpr CaptionStep kLeadLagUpdateCycle[] = {
+    {"Update is Off"}, {"Update is On", true}, {"Update Once", true, "Update is Off"}};
+inline constexpr CaptionStep kLeadLagClearCycle[] = {{"Clear"}, {"Clear-ing", true, "Clear"}};

@@ -32,9 +32,10 @@ QString QtDialogs::SaveFileName(QWidget* parent, const QString& caption, const Q
     return QFileDialog::getSaveFileName(parent, caption, start, filter, selected.isEmpty() ? nullptr : &selected);
 }
 
-int ScriptedDialogs::MsgBox(QWidget*, const QString& prompt, int, const QString&)
+int ScriptedDialogs::MsgBox(QWidget*, const QString& prompt, int buttons, const QString& title)
 {
     shown << prompt;
+    boxes.push_back({prompt, title, buttons});
     if (answers.empty()) return defaultAnswer;
     const int a = answers.front();
     answers.pop_front();

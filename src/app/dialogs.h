@@ -57,12 +57,19 @@ public:
         QString filter;
         QString selectedFilter;
     };
+    // How a message box was shown.
+    struct MsgBoxCall {
+        QString prompt;
+        QString title;
+        int buttons = MsgBoxButtons::OkOnly;
+    };
     std::deque<int> answers;
     std::deque<QString> fileNames;
-    QStringList shown;
+    QStringList shown;            // the prompt of every box, in order
+    std::vector<MsgBoxCall> boxes; // every box, in order
     std::vector<FileDialogCall> fileDialogs;
     int defaultAnswer = MsgBoxResult::Ok;
-    int MsgBox(QWidget*, const QString& prompt, int, const QString&) override;
+    int MsgBox(QWidget*, const QString& prompt, int buttons, const QString& title) override;
     QString OpenFileName(QWidget*, const QString& caption, const QString& start, const QString& filter,
                          const QString& selectedFilter = QString()) override;
     QString SaveFileName(QWidget*, const QString& caption, const QString& start, const QString& filter,

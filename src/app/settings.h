@@ -5,14 +5,16 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/twips.h"
+
 namespace settings {
 
 inline const char* kFileName = "VIZizadezez.ini";
 
 // Window positions are kept in twips.
-constexpr int kTwipsPerPixel = 15;
-inline int Twips(int pixels) { return pixels * kTwipsPerPixel; }
-inline int Pixels(int twips) { return twips / kTwipsPerPixel; }
+using ::kTwipsPerPixel;
+using ::Pixels;
+using ::Twips;
 
 // Folder of the settings file for a working directory: the directory itself when its first
 // character is "C" or "D", else "C:\temp" (another drive, a network path). Where paths have no

@@ -1,7 +1,6 @@
 #include "link/link.h"
 
-#include <cmath>
-
+#include "link/format.h"
 #include "link/textconv.h"
 #include "link/valuehelpers.h"
 
@@ -58,9 +57,7 @@ void Link::SdoDownloadExpedited(bool trace, int node, uint32_t index, int sub, i
 
 QString Link::FormatPassFail(double number, double expected, double actual, const QString& label)
 {
-    const long long whole = std::llround(number);
-    QString s = whole == 0 ? QString() : QString::number(whole);
-    s += QLatin1Char(' ');
+    QString s = vb::Format(number, QStringLiteral("### "));
     s += actual == expected ? QStringLiteral(" Pass: ") : QStringLiteral(" Fail: ");
     s += QStringLiteral("Expect =") + vb::CStr(expected) + QStringLiteral(", Actual =") + vb::CStr(actual);
     if (s.size() < 50) s += QString(50 - s.size(), QLatin1Char(' '));

@@ -12,20 +12,11 @@
 
 #include "app/settings.h"
 #include "app/vantor.h"
+#include "app/twips.h"
 #include "link/textconv.h"
 #include "trace/help_hook.h"
 
 namespace {
-
-// Lengths of the window are kept in twips.
-int px(int twips) { return settings::Pixels(twips); }
-int tw(int pixels) { return settings::Twips(pixels); }
-void setLeftTw(QWidget* w, int left) { w->move(px(left), w->y()); }
-void setTopTw(QWidget* w, int top) { w->move(w->x(), px(top)); }
-void setWidthTw(QWidget* w, int width) { w->resize(px(width), w->height()); }
-void setHeightTw(QWidget* w, int height) { w->resize(w->width(), px(height)); }
-void placeTw(QWidget* w, int left, int top, int width, int height) { w->setGeometry(px(left), px(top), px(width), px(height)); }
-int widthTw(const QWidget* w) { return tw(w->width()); }
 
 // The window's outer height exceeds its client area by the caption, the menu and the borders.
 constexpr int kFrameTwips = 690;
@@ -166,37 +157,37 @@ Form9::Form9(Vantor& app) : VForm(app, 9, QStringLiteral("Message Screen and Scr
     CmdScriptOverloadTest = new QPushButton(QStringLiteral("Script Overload Test"), c);
 
     // Design-time places (twips), for the controls the resize rules leave alone.
-    placeTw(CmdScriptOnOff[0], 120, 60, 1500, 330);
-    placeTw(CmdSendScript, 2000, 60, 1500, 330);
-    placeTw(CmdClearScreen9MsgBd[0], 6000, 60, 1200, 330);
-    placeTw(CmdScriptOnOff[1], 8300, 60, 1500, 330);
-    placeTw(CmdClearScreen9MsgBd[1], 15000, 60, 1200, 330);
-    placeTw(RichTextBox1_MsgBd[0], 120, 450, 8000, 6000);
-    placeTw(RichTextBox1_MsgBd[1], 8300, 450, 9500, 6000);
-    placeTw(TextScriptFilePathName[0], 120, 7000, 7800, 285);
-    placeTw(Label1, 1340, 7400, 5500, 240);
-    placeTw(CmdSendMsg[0], 120, 7600, 1150, 330);
+    PlaceTwips(CmdScriptOnOff[0], 120, 60, 1500, 330);
+    PlaceTwips(CmdSendScript, 2000, 60, 1500, 330);
+    PlaceTwips(CmdClearScreen9MsgBd[0], 6000, 60, 1200, 330);
+    PlaceTwips(CmdScriptOnOff[1], 8300, 60, 1500, 330);
+    PlaceTwips(CmdClearScreen9MsgBd[1], 15000, 60, 1200, 330);
+    PlaceTwips(RichTextBox1_MsgBd[0], 120, 450, 8000, 6000);
+    PlaceTwips(RichTextBox1_MsgBd[1], 8300, 450, 9500, 6000);
+    PlaceTwips(TextScriptFilePathName[0], 120, 7000, 7800, 285);
+    PlaceTwips(Label1, 1340, 7400, 5500, 240);
+    PlaceTwips(CmdSendMsg[0], 120, 7600, 1150, 330);
     for (int i = 0; i < 11; ++i) {
         // heading order: id, frame type, length, then the data bytes
         const int slot = i == 8 ? 0 : i == 10 ? 1 : i == 9 ? 2 : 3 + i;
-        placeTw(TextTxMisc[i], 1340 + slot * 480, 7600, 450, 330);
+        PlaceTwips(TextTxMisc[i], 1340 + slot * 480, 7600, 450, 330);
     }
-    placeTw(LabelMsgUnits, 1340 + 11 * 480, 7640, 200, 285);
-    placeTw(CmdHelp_RdWr, 1340 + 11 * 480 + 240, 7600, 330, 330);
-    placeTw(CmdSendMsg[3], 1340 + 11 * 480 + 630, 7600, 1150, 330);
-    placeTw(CmdSendMsg[1], 120, 7900, 1500, 330);
-    placeTw(CmdSendMsg[2], 1700, 7900, 1800, 330);
-    placeTw(TextScriptFilePathName[1], 8300, 7900, 7000, 285);
-    placeTw(Label2[0], 14000, 7090, 1900, 285);
-    placeTw(TraceCount[0], 15900, 7090, 900, 285);
-    placeTw(CmdClearTrace, 12000, 7210, 1600, 330);
-    placeTw(Label2[1], 14000, 7450, 1900, 285);
-    placeTw(TraceCount[1], 15900, 7450, 900, 285);
-    placeTw(CmdScriptOpEnableBrakeSyncTimings, 9950, 7000, 2000, 330);
-    placeTw(CmdScriptOverloadTest, 9950, 7330, 2000, 330);
-    placeTw(CmdReverse_State2_Test, 9950, 7660, 2000, 330);
+    PlaceTwips(LabelMsgUnits, 1340 + 11 * 480, 7640, 200, 285);
+    PlaceTwips(CmdHelp_RdWr, 1340 + 11 * 480 + 240, 7600, 330, 330);
+    PlaceTwips(CmdSendMsg[3], 1340 + 11 * 480 + 630, 7600, 1150, 330);
+    PlaceTwips(CmdSendMsg[1], 120, 7900, 1500, 330);
+    PlaceTwips(CmdSendMsg[2], 1700, 7900, 1800, 330);
+    PlaceTwips(TextScriptFilePathName[1], 8300, 7900, 7000, 285);
+    PlaceTwips(Label2[0], 14000, 7090, 1900, 285);
+    PlaceTwips(TraceCount[0], 15900, 7090, 900, 285);
+    PlaceTwips(CmdClearTrace, 12000, 7210, 1600, 330);
+    PlaceTwips(Label2[1], 14000, 7450, 1900, 285);
+    PlaceTwips(TraceCount[1], 15900, 7450, 900, 285);
+    PlaceTwips(CmdScriptOpEnableBrakeSyncTimings, 9950, 7000, 2000, 330);
+    PlaceTwips(CmdScriptOverloadTest, 9950, 7330, 2000, 330);
+    PlaceTwips(CmdReverse_State2_Test, 9950, 7660, 2000, 330);
 
-    resize(px(18000), px(9000));
+    resize(Pixels(18000), Pixels(9000));
     Form_Load();
 }
 
@@ -378,8 +369,8 @@ void Form9::Form_Load()
     for (const QString& line : *lines) {
         QString key, value;
         settings::SplitItem(line, key, value);
-        if (key == QLatin1String("Left")) move(px(static_cast<int>(vb::Val(value))), y());
-        else if (key == QLatin1String("Top")) move(x(), px(static_cast<int>(vb::Val(value))));
+        if (key == QLatin1String("Left")) move(Pixels(static_cast<int>(vb::Val(value))), y());
+        else if (key == QLatin1String("Top")) move(x(), Pixels(static_cast<int>(vb::Val(value))));
         else if (key == QLatin1String("PgmText0")) TextScriptFilePathName[0]->setText(value);
         else if (key == QLatin1String("PgmText1")) TextScriptFilePathName[1]->setText(value);
     }
@@ -390,8 +381,8 @@ void Form9::Form_QueryUnload()
     const QString path = settingsPath();
     if (!path.isEmpty()) {
         const QStringList keys = {
-            QStringLiteral("Left=") + QString::number(tw(x())),
-            QStringLiteral("Top=") + QString::number(tw(y())),
+            QStringLiteral("Left=") + QString::number(Twips(x())),
+            QStringLiteral("Top=") + QString::number(Twips(y())),
             QStringLiteral("PgmText0=") + TextScriptFilePathName[0]->text(),
             QStringLiteral("PgmText1=") + TextScriptFilePathName[1]->text(),
         };
@@ -418,28 +409,28 @@ void Form9::Form_Resize()
     const int menuH = menuBar->sizeHint().height();
     menuBar->setGeometry(0, 0, width(), menuH);
     client_->setGeometry(0, menuH, width(), qMax(0, height() - menuH));
-    const int W = tw(width());
-    const int H = tw(client_->height()) + kFrameTwips;
+    const int W = Twips(width());
+    const int H = Twips(client_->height()) + kFrameTwips;
 
     const int P = W / 2 - 700;
     if (P - 120 > 0) {
-        setWidthTw(RichTextBox1_MsgBd[0], P - 120);
-        setLeftTw(CmdClearScreen9MsgBd[0], P - 120 - widthTw(CmdClearScreen9MsgBd[0]));
-        const int sendLeft = (P - 120 - widthTw(CmdSendScript)) / 2;
-        if (sendLeft > 0) setLeftTw(CmdSendScript, sendLeft);
-        setLeftTw(RichTextBox1_MsgBd[1], P);
-        setWidthTw(RichTextBox1_MsgBd[1], P + 1200);
-        setLeftTw(CmdScriptOnOff[1], P);
-        const int testLeft = P + 150 + widthTw(CmdScriptOnOff[1]);
+        SetWidthTwips(RichTextBox1_MsgBd[0], P - 120);
+        SetLeftTwips(CmdClearScreen9MsgBd[0], P - 120 - WidthTwips(CmdClearScreen9MsgBd[0]));
+        const int sendLeft = (P - 120 - WidthTwips(CmdSendScript)) / 2;
+        if (sendLeft > 0) SetLeftTwips(CmdSendScript, sendLeft);
+        SetLeftTwips(RichTextBox1_MsgBd[1], P);
+        SetWidthTwips(RichTextBox1_MsgBd[1], P + 1200);
+        SetLeftTwips(CmdScriptOnOff[1], P);
+        const int testLeft = P + 150 + WidthTwips(CmdScriptOnOff[1]);
         for (QWidget* b : {static_cast<QWidget*>(CmdScriptOpEnableBrakeSyncTimings), static_cast<QWidget*>(CmdScriptOverloadTest),
                            static_cast<QWidget*>(CmdReverse_State2_Test)})
-            setLeftTw(b, testLeft);
-        setLeftTw(CmdClearScreen9MsgBd[1], W - 240 - widthTw(CmdClearScreen9MsgBd[1]));
+            SetLeftTwips(b, testLeft);
+        SetLeftTwips(CmdClearScreen9MsgBd[1], W - 240 - WidthTwips(CmdClearScreen9MsgBd[1]));
     }
 
     const int B = H - 360;
     if (B - 2115 > 0) {
-        for (MsgPane* p : RichTextBox1_MsgBd) setHeightTw(p, B - 2115);
+        for (MsgPane* p : RichTextBox1_MsgBd) SetHeightTwips(p, B - 2115);
         struct Row {
             int k;
             std::vector<QWidget*> controls;
@@ -456,11 +447,11 @@ void Form9::Form_Resize()
             {750, {CmdSendMsg[1], CmdSendMsg[2], TextScriptFilePathName[1]}},
         };
         for (const Row& r : rows)
-            for (QWidget* w : r.controls) setTopTw(w, B - r.k);
+            for (QWidget* w : r.controls) SetTopTwips(w, B - r.k);
         // The bus-test buttons stay beside the lower controls.
-        setTopTw(CmdScriptOpEnableBrakeSyncTimings, B - 1650);
-        setTopTw(CmdScriptOverloadTest, B - 1320);
-        setTopTw(CmdReverse_State2_Test, B - 990);
+        SetTopTwips(CmdScriptOpEnableBrakeSyncTimings, B - 1650);
+        SetTopTwips(CmdScriptOverloadTest, B - 1320);
+        SetTopTwips(CmdReverse_State2_Test, B - 990);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "link/textconv.h"
 #include "link/valuehelpers.h"
 #include "app/cia402_texts.h"
+#include "app/unitfamily.h"
 
 namespace {
 
@@ -155,12 +156,6 @@ const GuardRow kGuardTexts[] = {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kSep = QStringLiteral(",  ");
 
-// Unit of the ZRK or WPL family: decided by the first two letters of the unit type.
-bool isZrkOrWplFamily(const QString& unitType)
-{
-    return unitType.startsWith(QLatin1String("ZR")) || unitType.startsWith(QLatin1String("WP"));
-}
-
 int32_t le32(const uint8_t* d) { return static_cast<int32_t>(d[0] | d[1] << 8 | d[2] << 16 | uint32_t(d[3]) << 24); }
 
 void appendLine(QString& c, const char* text)
@@ -193,7 +188,7 @@ QString emergencyComment(const CanMsg& f, const QString& unitType)
     } else {
         bool withoutFlags = false;
         for (uint32_t k : kEmcyCodesWithoutFlags) withoutFlags = withoutFlags || k == code;
-        if (!withoutFlags) appendFlags(c, f, kDriveFlags, std::size(kDriveFlags), isZrkOrWplFamily(unitType));
+        if (!withoutFlags) appendFlags(c, f, kDriveFlags, std::size(kDriveFlags), IsZrkOrWplFamily(unitType));
     }
     return c;
 }
@@ -325,7 +320,7 @@ QString TraceDecoder::CanMsgTraceComment(const CanMsg& frame, const TraceContext
                 if (n == 4 && node == ctx.glbNodeId) {
                     int32_t r = f.DATA[5] | f.DATA[6] << 8 | f.DATA[7] << 16;
                     if (r >= 0x800000) r -= 0x1000000;
-                    const double scaled = isZrkOrWplFamily(ctx.glbUnitType) ? r * 12000000.0 / 33554432.0
+                    const double scaled = IsZrkOrWplFamily(ctx.glbUnitType) ? r * 12000000.0 / 33554432.0
                                                                              : r * 10000000.0 / 16777216.0;
                     c += kSep + HexFixed(f.DATA[0], 1) + kSep + QString::number(le32(f.DATA + 1)) + kSep +
                          QString::number(r) + kSep + QString::number(std::llround(scaled));
