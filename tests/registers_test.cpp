@@ -225,6 +225,22 @@ TEST_F(RegisterRows, WindowVariantsMapAddressesAndReadInOneTransfer)
         EXPECT_EQ(sdo(), c.reads);
         if (c.reads.size() == 1) EXPECT_EQ(cell(0)->text(), QStringLiteral("na"));
     }
+    // Address selections of the write step traced (the bracket and the reads are not).
+    RecordingTrace trace;
+    link().setTraceSink(&trace);
+    RegisterRowOptions traced;
+    traced.object = regwin::kMemoryWindow;
+    traced.traceSelections = true;
+    const GridRowDef trows[] = {{"87042h", "U2", "h Reg", "RWR"}};
+    make(trows, traced);
+    enter(0, QStringLiteral("0102"));
+    grid->pass();
+    link().setTraceSink(nullptr);
+    ASSERT_EQ(trace.frames.size(), 2u);
+    EXPECT_EQ(SdoRequestText(trace.frames[0].msg), QStringLiteral("W5303.1=00087042"));
+    EXPECT_EQ(SdoRequestText(trace.frames[1].msg), QStringLiteral("W5303.1=00087043"));
+    EXPECT_EQ(cell(0)->text(), QStringLiteral("0102"));
+
     EXPECT_EQ(MapRegister(RegisterMap::LatticeBaseUpToFFFF, 0x1234), 0x01000034u);
     EXPECT_EQ(MapRegister(RegisterMap::LatticeBaseUpToFFFF, 0x87042), 0x87042u);
 }
