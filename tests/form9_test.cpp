@@ -15,7 +15,7 @@
 #include "app/settings.h"
 #include "fixture.h"
 #include "trace/form9.h"
-#include "trace/help_hook.h"
+#include "app/form16.h"
 
 namespace {
 
@@ -440,19 +440,20 @@ TEST_F(Form9Test, ResizeLaysOutThePanes)
 
 TEST_F(Form9Test, HelpTextsGoToTheHelpWindow)
 {
-    QString shown;
-    int w = 0, h = 0;
-    helphook::ShowHelpText = [&](Vantor&, const QString& t, int tw, int th) { shown = t, w = tw, h = th; };
-    f9().CmdHelp_RdWr->click();
+    f9().show();
+    ClickWidget(f9().CmdHelp_RdWr);
+    Form16& help = app->forms.as<Form16>(16);
+    ASSERT_TRUE(help.isVisible());
+    QString shown = help.helpText();
     EXPECT_TRUE(shown.startsWith("\r\nSDO Read Codes:\r\n====="));
     EXPECT_TRUE(shown.endsWith("             Reply\r\n" + QString(77, u'-')));
     EXPECT_EQ(shown.count("\r\n"), 30);
-    EXPECT_EQ(w, 8595);
-    EXPECT_EQ(h, 7290);
+    EXPECT_EQ(help.outerWidthTwips(), 8595);
+    EXPECT_EQ(help.outerHeightTwips(), 7290);
     f9().mnuHelp->trigger();
+    shown = help.helpText();
     EXPECT_TRUE(shown.startsWith("Script Commands \r\ndelay=d    'delay d milliseconds,\r\n"));
     EXPECT_TRUE(shown.endsWith("wr1000h00=d or nnnnh[, wl=1 or 2 or 4]\r\n"));
-    EXPECT_EQ(w, 7080);
-    EXPECT_EQ(h, 6375);
-    helphook::ShowHelpText = nullptr;
+    EXPECT_EQ(help.outerWidthTwips(), 7080);
+    EXPECT_EQ(help.outerHeightTwips(), 6375);
 }

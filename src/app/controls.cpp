@@ -1,6 +1,9 @@
 #include "app/controls.h"
 
+#include <algorithm>
 #include <QAbstractButton>
+#include <QPushButton>
+#include <QStyle>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -192,4 +195,23 @@ void OnKeyPress(QWidget* w, std::function<void(int)> handler)
         std::function<void(int)> handler_;
     };
     w->installEventFilter(new KeyFilter(w, std::move(handler)));
+}
+
+int CaptionWidth(const QPushButton* b)
+{
+    const QStyle* st = b->style();
+    const int text = b->fontMetrics().size(Qt::TextShowMnemonic, b->text()).width();
+    return text + st->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) +
+           2 * st->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+}
+
+void WidenToText(QWidget* w)
+{
+    const int need = w->sizeHint().width();
+    if (w->width() < need) w->resize(need, w->height());
+}
+
+void NarrowToText(QPushButton* b)
+{
+    b->setFixedWidth(std::max(CaptionWidth(b), b->sizeHint().height()));
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QPushButton;
 class QWidget;
 
 // The text a control shows: a label's or button's caption, a text box's text, a frame's title.
@@ -16,6 +17,14 @@ void SetCaption(QWidget* w, const QString& text);
 void OnClick(QWidget* w, std::function<void()> handler);
 // Key presses on a control as character codes (Enter is 13); the key still reaches the control.
 void OnKeyPress(QWidget* w, std::function<void(int keyAscii)> handler);
+
+// Control sizes that follow the caption in the window's font.
+// Width a button needs to show its caption whole (the style's margins and frame included).
+int CaptionWidth(const QPushButton* b);
+// A control placed by position keeps its place and grows to the width its text needs.
+void WidenToText(QWidget* w);
+// A button with a short fixed caption ("?", a digit) gets just the width of its caption.
+void NarrowToText(QPushButton* b);
 
 // Request tags: a handler leaves a request text on a control (its Tag, or another text property
 // such as a caption) and returns; the window's refresh routine serves it on its next turn and

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QScreen>
 #include <QScrollArea>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -26,20 +27,22 @@ QLineEdit* smallBox(const QString& text = QString(), int width = 40)
 
 Form1::Form1(Vantor& app) : VForm(app, 1, QString::fromLatin1(WindowCaption(1)))
 {
-    // The control set is taller than many screens: it scrolls inside the window.
+    // Three columns of controls with the message lists beside them; on a screen too small for
+    // them the control set scrolls inside the window.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
+    scroll_ = new QScrollArea;
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll_);
     auto* content = new QWidget;
-    scroll->setWidget(content);
+    scroll_->setWidget(content);
     auto* top = new QHBoxLayout(content);
-    resize(1400, 900);
     leftColumn = new QVBoxLayout;
+    middleColumn = new QVBoxLayout;
     rightColumn = new QVBoxLayout;
-    top->addLayout(leftColumn, 1);
+    top->addLayout(leftColumn, 0);
+    top->addLayout(middleColumn, 0);
     top->addLayout(rightColumn, 1);
 
     // Adapter group
@@ -113,7 +116,8 @@ Form1::Form1(Vantor& app) : VForm(app, 1, QString::fromLatin1(WindowCaption(1)))
 
     List1 = new QListWidget;
     List1->setUniformItemSizes(true);
-    rightColumn->addWidget(List1);
+    List1->setMinimumHeight(120);
+    rightColumn->addWidget(List1, 1);
 
     CmdNodeAndBaud = new QPushButton(QStringLiteral("NodeId and Baud"));
     CmdHybrid = new QPushButton(QStringLiteral("Hybrid and Torque"));
@@ -122,12 +126,23 @@ Form1::Form1(Vantor& app) : VForm(app, 1, QString::fromLatin1(WindowCaption(1)))
 
     buildGrid();
     buildControls();
+    leftColumn->addStretch(1);
+    middleColumn->addStretch(1);
+    // The window opens at the size of its controls, or as large as the screen allows.
+    QSize size = sizeHint();
+    if (QScreen* s = screen()) size = size.boundedTo(s->availableGeometry().size() - QSize(16, 48));
+    resize(size);
     Form_Load();
 
     connect(CAN_InitKey, &QPushButton::clicked, this, [this] { CAN_InitKey_Click(); });
     connect(CAN_CloseKey, &QPushButton::clicked, this, [this] { CAN_CloseKey_Click(); });
     connect(CAN_StatusKey, &QPushButton::clicked, this, [this] { CAN_StatusKey_Click(); });
     connect(CAN_VersionInfoKey, &QPushButton::clicked, this, [this] { CAN_VersionInfoKey_Click(); });
+}
+
+QSize Form1::sizeHint() const
+{
+    return scroll_->widget()->sizeHint();
 }
 
 void Form1::closeEvent(QCloseEvent* e)

@@ -164,6 +164,13 @@ public:
     void Cmd6041BitLatchClear_Click();
     void Cmd1Exercise_Click();
     void Form_Click();
+    // help buttons (form1_help.cpp)
+    void connectHelpButtons();
+    void Cmd1_AbsRefLost_Click();
+    void Cmd1_Help_Velocity_Filter_Click();
+    void Cmd1Help_LSS_Baudrate_Click();
+    void Cmd1HelpRollover_Click();
+    void Cmd1HelpResetAndNMT_Click();
     // Settings: the main window's block of the settings file is applied when the window is made
     // and the file is rewritten when the window is closed.
     void Form_Load();
@@ -196,12 +203,17 @@ public:
     void showWrongIndex(const QString& t) override { LblWrngIndx->setText(t); }
     void showRxOvertime(const QString& t) override { Lbl1RxOverTime->setText(t); }
 
+    // The size that shows every control without scrolling.
+    QSize sizeHint() const override;
+
 protected:
     void closeEvent(QCloseEvent* e) override;
 
     // Layout areas other parts of the window fill.
-    QVBoxLayout* leftColumn;
-    QVBoxLayout* rightColumn;
+    QVBoxLayout* leftColumn;   // adapter, link counters, index grid
+    QVBoxLayout* middleColumn; // CiA 402 panel, NMT and LSS, commands
+    QVBoxLayout* rightColumn;  // message lists, window buttons
+    class QScrollArea* scroll_;
 
     // --- index grid and unit type (made by buildGrid) ---
 public:

@@ -1,4 +1,5 @@
 // The main window's control set and command handlers.
+#include <algorithm>
 #include <functional>
 #include <QCheckBox>
 #include <QEvent>
@@ -158,38 +159,41 @@ void Form1::buildControls()
         Check6041BitLatch[b] = new QCheckBox;
         Check6041BitLatch[b]->setObjectName(QStringLiteral("Check6041BitLatch%1").arg(b));
         Check6041BitLatch[b]->setToolTip(QStringLiteral("Latch, double click to clear"));
-        bits->addWidget(Check6041BitLatch[b], b % 8, (b / 8) * 2);
-        bits->addWidget(Text6041Bit[b], b % 8, (b / 8) * 2 + 1);
+        Text6041Bit[b]->setMaximumWidth(70);
+        bits->addWidget(Check6041BitLatch[b], b % 4, (b / 4) * 2);
+        bits->addWidget(Text6041Bit[b], b % 4, (b / 4) * 2 + 1);
     }
     pg->addLayout(bits, 3, 0, 1, 4);
     Cmd6041BitLatchClear = Button("Cmd6041BitLatchClear", "Clear All Check Latches");
-    pg->addWidget(Cmd6041BitLatchClear, 4, 0, 1, 2);
+    pg->addWidget(Cmd6041BitLatchClear, 0, 2, 1, 2);
 
     Label3 = Label("Label3", "Write Idx6060");
     auto* modes = new QHBoxLayout;
     modes->addWidget(Label3);
+    modes->addStretch(1);
     for (int i = 0; i < 6; ++i) {
         Cmd6060[i]->setObjectName(QStringLiteral("Cmd6060_%1").arg(i));
         Cmd6060[i]->setText(QString::fromLatin1(kModeButtons[i].caption));
         Cmd6060[i]->setToolTip(QString::fromLatin1(kModeButtons[i].toolTip));
+        NarrowToText(Cmd6060[i]);
         modes->addWidget(Cmd6060[i]);
     }
-    pg->addLayout(modes, 5, 0, 1, 4);
+    pg->addLayout(modes, 4, 0, 1, 4);
     Label22 = Label("Label22", "Modes of Operations 6061h.0=");
     Text6061 = Box("Text6061", "");
-    pg->addWidget(Label22, 6, 0, 1, 2);
-    pg->addWidget(Text6061, 6, 2, 1, 2);
+    pg->addWidget(Label22, 5, 0, 1, 2);
+    pg->addWidget(Text6061, 5, 2, 1, 2);
 
     cmdOperToggle = Button("cmdOperToggle", "Operation_Toggle");
     CmdOperToggleBack = Button("CmdOperToggleBack", "Toggle Back");
     cmdImed = Button("cmdImed", "Finish First");
     cmdRelAbsN = Button("cmdRelAbsN", "Absolute");
     cmdHalt = Button("cmdHalt", "Motion");
-    pg->addWidget(cmdOperToggle, 7, 0);
-    pg->addWidget(CmdOperToggleBack, 7, 1);
-    pg->addWidget(cmdHalt, 7, 2);
-    pg->addWidget(cmdImed, 8, 0);
-    pg->addWidget(cmdRelAbsN, 8, 1);
+    pg->addWidget(cmdOperToggle, 6, 0);
+    pg->addWidget(CmdOperToggleBack, 6, 1);
+    pg->addWidget(cmdHalt, 6, 2);
+    pg->addWidget(cmdImed, 7, 0);
+    pg->addWidget(cmdRelAbsN, 7, 1);
 
     Cmd_StartStopHoming = Button("Cmd_StartStopHoming", "Start Homing");
     Cmd_StartStopHomeMethod35 = Button("Cmd_StartStopHomeMethod35", "Start Home Method35");
@@ -198,16 +202,16 @@ void Form1::buildControls()
     Cmd_StartStopHoming->hide();
     Cmd_StartStopHomeMethod35->hide();
     Label_HomingButton->hide();
-    pg->addWidget(Label_HomingButton, 9, 0);
-    pg->addWidget(Cmd_StartStopHoming, 9, 1);
-    pg->addWidget(Cmd_StartStopHomeMethod35, 9, 2);
+    pg->addWidget(Label_HomingButton, 8, 0);
+    pg->addWidget(Cmd_StartStopHoming, 8, 1);
+    pg->addWidget(Cmd_StartStopHomeMethod35, 8, 2, 1, 2);
 
     Cmd1Exercise = Button("Cmd1Exercise", "Exercise Unit Is Off");
     TextExerciseValue = Box("TextExerciseValue", "100000", "Exercise value for 607A or 60FF", 90);
-    pg->addWidget(Cmd1Exercise, 10, 0);
-    pg->addWidget(TextExerciseValue, 10, 1);
-    pg->addWidget(Text1CycleTimeS, 10, 2);
-    pg->addWidget(Label1, 10, 3);
+    pg->addWidget(Cmd1Exercise, 9, 0);
+    pg->addWidget(TextExerciseValue, 9, 1);
+    pg->addWidget(Text1CycleTimeS, 9, 2);
+    pg->addWidget(Label1, 9, 3);
 
     Label35 = Label("Label35", "Idx5215h.0");
     Label18 = Label("Label18", "Desired Setpoint");
@@ -215,24 +219,24 @@ void Form1::buildControls()
     Label16 = Label("Label16", "d Velocity");
     Text2VelAct = Box("Text2VelAct", "", "Display<==Idx5215/1.6777216", 90);
     LblVelStats = Label("LblVelStats", "Idx606C Velocity Stats");
-    pg->addWidget(Label35, 11, 0);
-    pg->addWidget(Label18, 11, 1);
-    pg->addWidget(Label19, 11, 2);
-    pg->addWidget(Label16, 12, 0);
-    pg->addWidget(Text2VelAct, 12, 2);
-    pg->addWidget(LblVelStats, 13, 0, 1, 4);
+    pg->addWidget(Label35, 10, 0);
+    pg->addWidget(Label18, 10, 1);
+    pg->addWidget(Label19, 10, 2);
+    pg->addWidget(Label16, 11, 0);
+    pg->addWidget(Text2VelAct, 11, 2);
+    pg->addWidget(LblVelStats, 12, 0, 1, 2);
 
     Label25 = Label("Label25", "Idx5246h=", "ucState3000");
     Text5246 = Box("Text5246", "----", "Motor State", 60);
     Text5247 = Box("Text5247", "----", "Motor State", 60);
-    pg->addWidget(Label25, 14, 0);
-    pg->addWidget(Text5246, 14, 1);
-    pg->addWidget(Text5247, 14, 2);
-    pg->addWidget(Text1_AppVersion, 14, 3);
+    pg->addWidget(Label25, 13, 0);
+    pg->addWidget(Text5246, 13, 1);
+    pg->addWidget(Text5247, 13, 2);
+    pg->addWidget(Text1_AppVersion, 13, 3);
 
     CmdVisibleInvisible = Button("CmdVisibleInvisible", "Make Visible");
-    pg->addWidget(CmdVisibleInvisible, 15, 0);
-    rightColumn->addWidget(panel);
+    pg->addWidget(CmdVisibleInvisible, 12, 2, 1, 2);
+    middleColumn->addWidget(panel);
 
     // --- NMT and LSS ---
     auto* nmtBox = new QGroupBox;
@@ -294,12 +298,17 @@ void Form1::buildControls()
     ng->addWidget(CmdReadRamRenesas, 8, 2);
     ng->addWidget(Cmd1_StoreSetup, 9, 0, 1, 2);
     ng->addWidget(Cmd_SequenceTest, 9, 2);
+    auto* helps = new QHBoxLayout;
+    for (QPushButton* b : {Cmd1HelpResetAndNMT, Cmd1Help_LSS_Baudrate, Cmd1_AbsRefLost, Cmd1_Help_Velocity_Filter})
+        NarrowToText(b);
+    helps->addWidget(Cmd1_AbsRefLost);
+    helps->addWidget(Cmd1_Help_Velocity_Filter);
+    helps->addWidget(Cmd1HelpRollover);
+    helps->addStretch(1);
     ng->addWidget(Cmd38_Test, 10, 0);
-    ng->addWidget(Cmd1_AbsRefLost, 10, 1);
-    ng->addWidget(Cmd1_Help_Velocity_Filter, 10, 2);
-    ng->addWidget(Cmd1HelpRollover, 11, 0);
-    ng->addWidget(Cmd1DisplayForm2, 11, 1);
-    leftColumn->addWidget(nmtBox);
+    ng->addLayout(helps, 10, 1);
+    ng->addWidget(Cmd1DisplayForm2, 10, 2);
+    middleColumn->addWidget(nmtBox);
 
     // --- window buttons ---
     auto* winBox = new QGroupBox;
@@ -320,10 +329,21 @@ void Form1::buildControls()
             w.raise();
         });
         windowButtons.push_back(b);
-        wg->addWidget(b, k / 3, k % 3);
-        ++k;
     }
-    leftColumn->addWidget(winBox);
+    // Two columns; a caption wider than a column takes a whole row.
+    int widest = 0;
+    for (QPushButton* b : windowButtons) widest = std::max(widest, b->sizeHint().width());
+    int column = 0;
+    for (QPushButton* b : windowButtons) {
+        if (b->sizeHint().width() * 3 > widest * 2 && widest > 0 && b->sizeHint().width() == widest) {
+            if (column) ++k, column = 0;
+            wg->addWidget(b, k++, 0, 1, 2);
+            continue;
+        }
+        wg->addWidget(b, k, column);
+        if (++column == 2) ++k, column = 0;
+    }
+    rightColumn->addWidget(winBox);
 
     // --- handlers ---
     connect(CheckMonitorSdo, &QCheckBox::toggled, this, [this] { CheckMonitorSdo_Click(); });
@@ -354,6 +374,7 @@ void Form1::buildControls()
     connect(Cmd6041BitLatchClear, &QPushButton::clicked, this, [this] { Cmd6041BitLatchClear_Click(); });
     connect(Cmd1Exercise, &QPushButton::clicked, this, [this] { Cmd1Exercise_Click(); });
     OnClick(this, [this] { Form_Click(); });
+    connectHelpButtons();
 
     // Buttons whose handlers belong to a subsystem's installer (app().buttons, by control name);
     // the application's own handlers of these come with their modules.

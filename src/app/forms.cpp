@@ -4,6 +4,9 @@
 #include <cstdlib>
 
 #include "app/form1.h"
+#include "app/form16.h"
+#include "app/form17.h"
+#include "app/form18.h"
 #include "app/vantor.h"
 #include "app/vform.h"
 
@@ -25,9 +28,9 @@ const WindowRow kCaptions[] = {
     {13, "Step, Direction, Capture In, and Trip Out"},
     {14, "Factor Group (Ch9)"},
     {15, "Encoder Auto-Sync Tests"},
-    {16, "Help"},
-    {17, "Timing Diagrams"},
-    {18, "NMT Reset and Store/Restore Help"},
+    {16, "Help Window"},
+    {17, "Help Window: Bridge, Brake, and Encoder Timings to Operation_Enable"},
+    {18, "Help Window: NMT Resets, PowerOn, Store, Restore, Default Values"},
     {19, "Help"},
     {20, "Cyclic Sync Position Mode (Ch17) Functionality"},
     {21, "Hybrid Registers"},
@@ -62,6 +65,9 @@ const char* WindowCaption(int n)
 Forms::Forms(Vantor& app) : app_(app)
 {
     factories_[1] = [](Vantor& a) -> VForm* { return new Form1(a); };
+    factories_[16] = [](Vantor& a) -> VForm* { return new Form16(a); };
+    factories_[17] = [](Vantor& a) -> VForm* { return new Form17(a); };
+    factories_[18] = [](Vantor& a) -> VForm* { return new Form18(a); };
 }
 
 Forms::~Forms()

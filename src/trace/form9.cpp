@@ -1,6 +1,7 @@
 #include "trace/form9.h"
 
 #include "app/controls.h"
+#include "app/help.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include "app/vantor.h"
 #include "app/twips.h"
 #include "link/textconv.h"
-#include "trace/help_hook.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ constexpr int kFrameTwips = 690;
 const QString kTraceOff = QStringLiteral("Script_Is_Off");
 const QString kExecute = QStringLiteral("Execute");
 
-// Help of the SDO codes (lines), and its window size in twips.
-const char* const kSdoCodesHelp[] = {
+// Help of the SDO codes.
+const HelpLine kSdoCodesHelpLines[] = {
     "",
     "SDO Read Codes:",
     "=============================================================================",
@@ -58,10 +58,10 @@ const char* const kSdoCodesHelp[] = {
     "             Reply",
     "-----------------------------------------------------------------------------",
 };
-constexpr int kSdoCodesHelpSize[2] = {8595, 7290};
+constexpr HelpTopic kSdoCodesHelp = MakeHelpTopic(kSdoCodesHelpLines, 8595, 7290);
 
-// Help of the script commands, and its window size in twips.
-const char* const kScriptCommandsHelp[] = {
+// Help of the script commands.
+const HelpLine kScriptCommandsHelpLines[] = {
     "Script Commands ",
     "delay=d    'delay d milliseconds,",
     "           '  after each (>>) send can message,",
@@ -82,14 +82,7 @@ const char* const kScriptCommandsHelp[] = {
     "wr1000h00=d or nnnnh[, wl=1 or 2 or 4]",
     "",
 };
-constexpr int kScriptCommandsHelpSize[2] = {7080, 6375};
-
-template <size_t N> QString joinLines(const char* const (&lines)[N])
-{
-    QStringList l;
-    for (const char* s : lines) l << QString::fromLatin1(s);
-    return l.join(QStringLiteral("\r\n"));
-}
+constexpr HelpTopic kScriptCommandsHelp = MakeHelpTopic(kScriptCommandsHelpLines, 7080, 6375);
 
 // Message row: tool tips of the boxes by index (data bytes 0..7, id, length, frame type).
 const char* kTxMiscTips[3] = {"ID in Hex or Decimal", "Len in Hex or Decimal", "0=no rtr, 1=rtr, 2=29bit, 3=29bit w/rtr"};
@@ -166,26 +159,36 @@ Form9::Form9(Vantor& app) : VForm(app, 9, QStringLiteral("Message Screen and Scr
     PlaceTwips(RichTextBox1_MsgBd[1], 8300, 450, 9500, 6000);
     PlaceTwips(TextScriptFilePathName[0], 120, 7000, 7800, 285);
     PlaceTwips(Label1, 1340, 7400, 5500, 240);
-    PlaceTwips(CmdSendMsg[0], 120, 7600, 1150, 330);
+    PlaceTwips(CmdSendMsg[0], 120, 7600, 1150, 300);
     for (int i = 0; i < 11; ++i) {
         // heading order: id, frame type, length, then the data bytes
         const int slot = i == 8 ? 0 : i == 10 ? 1 : i == 9 ? 2 : 3 + i;
-        PlaceTwips(TextTxMisc[i], 1340 + slot * 480, 7600, 450, 330);
+        PlaceTwips(TextTxMisc[i], 1340 + slot * 480, 7600, 450, 300);
     }
     PlaceTwips(LabelMsgUnits, 1340 + 11 * 480, 7640, 200, 285);
-    PlaceTwips(CmdHelp_RdWr, 1340 + 11 * 480 + 240, 7600, 330, 330);
-    PlaceTwips(CmdSendMsg[3], 1340 + 11 * 480 + 630, 7600, 1150, 330);
-    PlaceTwips(CmdSendMsg[1], 120, 7900, 1500, 330);
-    PlaceTwips(CmdSendMsg[2], 1700, 7900, 1800, 330);
+    PlaceTwips(CmdHelp_RdWr, 1340 + 11 * 480 + 240, 7600, 330, 300);
+    PlaceTwips(CmdSendMsg[3], 1340 + 11 * 480 + 630, 7600, 1150, 300);
+    PlaceTwips(CmdSendMsg[1], 120, 7900, 1500, 300);
+    PlaceTwips(CmdSendMsg[2], 1700, 7900, 1800, 300);
     PlaceTwips(TextScriptFilePathName[1], 8300, 7900, 7000, 285);
     PlaceTwips(Label2[0], 14000, 7090, 1900, 285);
     PlaceTwips(TraceCount[0], 15900, 7090, 900, 285);
-    PlaceTwips(CmdClearTrace, 12000, 7210, 1600, 330);
+    PlaceTwips(CmdClearTrace, 12000, 7210, 1600, 300);
     PlaceTwips(Label2[1], 14000, 7450, 1900, 285);
     PlaceTwips(TraceCount[1], 15900, 7450, 900, 285);
-    PlaceTwips(CmdScriptOpEnableBrakeSyncTimings, 9950, 7000, 2000, 330);
-    PlaceTwips(CmdScriptOverloadTest, 9950, 7330, 2000, 330);
-    PlaceTwips(CmdReverse_State2_Test, 9950, 7660, 2000, 330);
+    PlaceTwips(CmdScriptOpEnableBrakeSyncTimings, 9950, 7000, 2000, 300);
+    PlaceTwips(CmdScriptOverloadTest, 9950, 7330, 2000, 300);
+    PlaceTwips(CmdReverse_State2_Test, 9950, 7660, 2000, 300);
+
+    // Captions and labels show whole in the window's font.
+    for (QPushButton* b : c->findChildren<QPushButton*>()) WidenToText(b);
+    for (QLabel* l : c->findChildren<QLabel*>()) WidenToText(l);
+    NarrowToText(CmdHelp_RdWr);
+    // the three bus-test buttons stand in one column of one width
+    const int testWidth = qMax(CmdScriptOpEnableBrakeSyncTimings->width(),
+                               qMax(CmdScriptOverloadTest->width(), CmdReverse_State2_Test->width()));
+    for (QPushButton* b : {CmdScriptOpEnableBrakeSyncTimings, CmdScriptOverloadTest, CmdReverse_State2_Test})
+        b->resize(testWidth, b->height());
 
     resize(Pixels(18000), Pixels(9000));
     Form_Load();
@@ -263,17 +266,14 @@ void Form9::appendTraceLines(const QStringList& lines)
 // ---------------------------------------------------------------------------------------------
 // Help
 
-QString Form9::SdoCodesHelpText() { return joinLines(kSdoCodesHelp); }
-QString Form9::ScriptCommandsHelpText() { return joinLines(kScriptCommandsHelp); }
-
 void Form9::CmdHelp_RdWr_Click()
 {
-    helphook::Show(app(), SdoCodesHelpText(), kSdoCodesHelpSize[0], kSdoCodesHelpSize[1]);
+    ShowHelpTopic(app(), kSdoCodesHelp);
 }
 
 void Form9::mnuHelp_Click()
 {
-    helphook::Show(app(), ScriptCommandsHelpText(), kScriptCommandsHelpSize[0], kScriptCommandsHelpSize[1]);
+    ShowHelpTopic(app(), kScriptCommandsHelp);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -425,6 +425,17 @@ void Form9::Form_Resize()
         for (QWidget* b : {static_cast<QWidget*>(CmdScriptOpEnableBrakeSyncTimings), static_cast<QWidget*>(CmdScriptOverloadTest),
                            static_cast<QWidget*>(CmdReverse_State2_Test)})
             SetLeftTwips(b, testLeft);
+        // The node-guard counters follow the bus-test buttons.
+        int testRight = 0;
+        for (QWidget* b : {static_cast<QWidget*>(CmdScriptOpEnableBrakeSyncTimings), static_cast<QWidget*>(CmdScriptOverloadTest),
+                           static_cast<QWidget*>(CmdReverse_State2_Test)})
+            testRight = qMax(testRight, testLeft + WidthTwips(b));
+        SetLeftTwips(CmdClearTrace, testRight + 120);
+        const int labelLeft = testRight + 120 + WidthTwips(CmdClearTrace) + 120;
+        for (int k = 0; k < 2; ++k) {
+            SetLeftTwips(Label2[k], labelLeft);
+            SetLeftTwips(TraceCount[k], labelLeft + qMax(WidthTwips(Label2[0]), WidthTwips(Label2[1])) + 60);
+        }
         SetLeftTwips(CmdClearScreen9MsgBd[1], W - 240 - WidthTwips(CmdClearScreen9MsgBd[1]));
     }
 
@@ -448,10 +459,11 @@ void Form9::Form_Resize()
         };
         for (const Row& r : rows)
             for (QWidget* w : r.controls) SetTopTwips(w, B - r.k);
-        // The bus-test buttons stay beside the lower controls.
+        // The bus-test buttons stay beside the lower controls, between the panes and the trace
+        // file's path.
         SetTopTwips(CmdScriptOpEnableBrakeSyncTimings, B - 1650);
-        SetTopTwips(CmdScriptOverloadTest, B - 1320);
-        SetTopTwips(CmdReverse_State2_Test, B - 990);
+        SetTopTwips(CmdScriptOverloadTest, B - 1350);
+        SetTopTwips(CmdReverse_State2_Test, B - 1050);
     }
 }
 

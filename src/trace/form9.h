@@ -74,10 +74,6 @@ public:
     // Lines written into the trace pane by other parts of the program (the memory dumps).
     void appendTraceLines(const QStringList& lines);
 
-    // The help texts of the window (lines joined by CR LF).
-    static QString SdoCodesHelpText();
-    static QString ScriptCommandsHelpText();
-
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;

@@ -1,0 +1,37 @@
+#pragma once
+// The help window: one read-only text box in a fixed-width font that fills the window. Help
+// buttons fill it (ShowHelp); the node set-up scans append their progress to it, and closing it
+// is the user's way to stop such a scan (HelpWindowClosed).
+#include <QPlainTextEdit>
+
+#include "app/vform.h"
+
+class Form16 : public VForm {
+    Q_OBJECT
+public:
+    explicit Form16(Vantor& app);
+
+    QPlainTextEdit* RichTextBox1Help;
+
+    // The text, lines ended by CR LF.
+    QString helpText() const;
+    void setHelpText(const QString& text);
+    // Appends one line at the end and brings it into view.
+    void appendLine(const QString& line);
+
+    // The window's outer size (frame included) in twips.
+    void setOuterSizeTwips(int widthTwips, int heightTwips);
+    int outerWidthTwips() const;
+    int outerHeightTwips() const;
+
+    void Form_Resize();
+
+    // Frame of a sizable window around its client area, in twips: the outer size of the help
+    // texts' sizes counts it.
+    static constexpr int kFrameWidthTwips = 120;
+    static constexpr int kFrameHeightTwips = 465;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+};
