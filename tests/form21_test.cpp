@@ -77,6 +77,26 @@ TEST_F(HybridWindow, LeadLagButtonsByClicksAndPasses)
     EXPECT_EQ(drive->od().get(0x5007, 0), 7u);
 }
 
+TEST_F(HybridWindow, LeadLagRequestIsOneBracketAroundTheReadAndTheWrite)
+{
+    mem->setDataByte(0x205D, 0x58);
+    ClickWidget(w->CmdUpdateLeadLag);
+    ClickWidget(w->CmdUpdateLeadLag); // "Update Once"
+    takeSent();
+    turn();
+    const QStringList sent = sdo();
+    const QStringList expected = {"R5007.0", "W5007.0=A302", "W5302.1=205D", "R5302.2", "W5302.2=D8", "W5007.0=0007"};
+    const qsizetype at = sent.indexOf(QStringLiteral("W5302.1=205D"));
+    ASSERT_GE(at, 2);
+    EXPECT_EQ(sent.mid(at - 2, expected.size()), expected);
+    const qsizetype strobe = sent.indexOf(QStringLiteral("W5302.1=2021"));
+    ASSERT_GE(strobe, 2);
+    EXPECT_EQ(sent.mid(strobe - 2, 6), (QStringList{"R5007.0", "W5007.0=A302", "W5302.1=2021", "R5302.2",
+                                                    "W5302.2=01", "W5007.0=0007"}));
+    EXPECT_EQ(sent.mid(strobe + 3, 3), (QStringList{"W5007.0=0007", "W5302.1=2021", "R5302.2"}))
+        << "then row 18 is read";
+}
+
 TEST_F(HybridWindow, StrobesGoOutOnOldFirmwareButStopWhenTheAccessCodeCannotBeSaved)
 {
     app->st.glbVersion = QStringLiteral("V5.40"); // no register rows, but the strobes are written
