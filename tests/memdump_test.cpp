@@ -98,6 +98,19 @@ TEST_F(MemoryDumps, FailedReadsShowQuestionMarksAndASilentDriveEndsTheReading)
     EXPECT_EQ(f1().CmdReadRam->text(), QStringLiteral("Read Ram "));
 }
 
+TEST_F(MemoryDumps, ClosingTheProgramEndsADump)
+{
+    int pumps = 0;
+    pump.onDoEvents = [&] {
+        if (++pumps == 10) pump.setProgramClosing(true);
+    };
+    ClickWidget(f1().CmdReadNvmFlash);
+    pump.onDoEvents = nullptr;
+    pump.setProgramClosing(false);
+    EXPECT_LT(sdo().count(QStringLiteral("R5301.2")), 20);
+    EXPECT_FALSE(app->st.DumpRunning);
+}
+
 TEST_F(MemoryDumps, StoreSetupReadsTheParametersInOrderAndStartsTheUpgradeTimer)
 {
     f1().CheckMonitorSdo->setChecked(true);

@@ -84,6 +84,7 @@ void RunMemoryDump(Vantor& app, DumpKind kind, QPushButton* button)
     cells.reserve(static_cast<int>((d.last - d.first + 1) / d.step));
     int silent = 0;
     for (uint32_t a = d.first; a <= d.last; a += d.step) {
+        if (app.pump.programClosing()) return; // the main window has closed: nothing more to show
         if (silent >= kSilentReadsToStop) {
             cells << unread;
             continue;
@@ -103,6 +104,7 @@ void RunMemoryDump(Vantor& app, DumpKind kind, QPushButton* button)
     // Phase 2: the pane emptied once, then line by line.
     app.ports.panes->clearTracePane();
     for (const QString& line : DumpLines(kind, cells)) {
+        if (app.pump.programClosing()) return;
         app.ports.panes->appendTraceLines({line});
         app.pump.DoEvents();
     }
@@ -115,6 +117,9 @@ void StoreSetup(Vantor& app)
     app.form1().CheckMonitorSdo->setChecked(false);
     DelayMs(app.clock, app.pump, 300);
     app.pump.DoEvents();
-    for (const ParamRead& p : kParameterReads) app.link.SdoReadIndex(p.index, p.sub, true);
+    for (const ParamRead& p : kParameterReads) {
+        if (app.pump.programClosing()) return;
+        app.link.SdoReadIndex(p.index, p.sub, true);
+    }
     app.ports.upgrade->startTimer();
 }
