@@ -122,7 +122,7 @@ TEST_F(MemoryDumps, StoreSetupReadsTheParametersInOrderAndStartsTheUpgradeTimer)
     EXPECT_EQ(sent.first(), QStringLiteral("R6007.0"));
     EXPECT_EQ(sent.mid(30, 2), (QStringList{"R608F.1", "R608F.2"}));
     EXPECT_EQ(sent.last(), QStringLiteral("R6502.0"));
-    EXPECT_TRUE(app->forms.as<Form3>(3).Timer3->isActive());
+    EXPECT_TRUE(app->forms.as<Form3>(3).Timer3.isActive());
 }
 
 } // namespace

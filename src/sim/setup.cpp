@@ -1,5 +1,6 @@
 #include "sim/setup.h"
 
+#include "sim/boot/bootloader.h"
 #include "sim/cia301/pdo.h"
 #include "sim/cia402/cia402.h"
 #include "sim/memory/registermemory.h"
@@ -13,5 +14,6 @@ void SetUpStandardDrive(SimDrive& drive)
     drive.add<TransmitPdos>();
     drive.add<RegisterMemory>();
     AddRows(drive, ManufacturerObjects());
+    drive.add<BootLoader>(); // after the objects: it hooks the command object 5300h
 }
 } // namespace sim
