@@ -37,6 +37,7 @@ struct AppState {
     // main window
     int ControlwordCopy = 0;
     bool HelpWindowClosed = false;
+    bool DumpRunning = false; // a memory dump or the parameter reads of Store Setup
 
     // --- main window's CiA 402 requests (served on the main window's refresh turn) ---
     bool PendingModeWrite = false;

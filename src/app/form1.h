@@ -147,6 +147,10 @@ public:
     void Cmd1LoadWindow_Click();
     void CmdResetUnit_Click();
     void Cmd_SequenceTest_Click();
+    void CmdReadNvmFlash_Click();
+    void CmdReadRam_Click();
+    void CmdReadRamRenesas_Click();
+    void Cmd1_StoreSetup_Click();
     void Cmd1DisplayForm2_Click();
     void Cmd1UpgradeMode_Click();
     void cmdOperToggle_Click();

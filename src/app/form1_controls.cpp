@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/cia402_commands.h"
+#include "app/memdump.h"
 #include "app/controls.h"
 #include "app/cia402_texts.h"
 #include "app/form1.h"
@@ -360,6 +361,10 @@ void Form1::buildControls()
     connect(Cmd1LoadWindow, &QPushButton::clicked, this, [this] { Cmd1LoadWindow_Click(); });
     connect(CmdResetUnit, &QPushButton::clicked, this, [this] { CmdResetUnit_Click(); });
     connect(Cmd_SequenceTest, &QPushButton::clicked, this, [this] { Cmd_SequenceTest_Click(); });
+    connect(CmdReadNvmFlash, &QPushButton::clicked, this, [this] { CmdReadNvmFlash_Click(); });
+    connect(CmdReadRam, &QPushButton::clicked, this, [this] { CmdReadRam_Click(); });
+    connect(CmdReadRamRenesas, &QPushButton::clicked, this, [this] { CmdReadRamRenesas_Click(); });
+    connect(Cmd1_StoreSetup, &QPushButton::clicked, this, [this] { Cmd1_StoreSetup_Click(); });
     connect(Cmd1DisplayForm2, &QPushButton::clicked, this, [this] { Cmd1DisplayForm2_Click(); });
     connect(Cmd1UpgradeMode, &QPushButton::clicked, this, [this] { Cmd1UpgradeMode_Click(); });
     connect(cmdOperToggle, &QPushButton::clicked, this, [this] { cmdOperToggle_Click(); });
@@ -440,6 +445,11 @@ void Form1::Cmd1SaveWindow_Click()
     SetTag(Cmd1SaveWindow, QStringLiteral("W"));
     if (!CheckMonitorSdo->isChecked()) StoreParameters1010(app());
 }
+
+void Form1::CmdReadNvmFlash_Click() { RunMemoryDump(app(), DumpKind::Flash, CmdReadNvmFlash); }
+void Form1::CmdReadRam_Click() { RunMemoryDump(app(), DumpKind::Ram, CmdReadRam); }
+void Form1::CmdReadRamRenesas_Click() { RunMemoryDump(app(), DumpKind::RamRenesas, CmdReadRamRenesas); }
+void Form1::Cmd1_StoreSetup_Click() { StoreSetup(app()); }
 
 void Form1::Cmd1LoadWindow_Click()
 {

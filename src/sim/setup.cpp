@@ -3,6 +3,7 @@
 #include "sim/boot/bootloader.h"
 #include "sim/cia301/pdo.h"
 #include "sim/cia402/cia402.h"
+#include "sim/memory/registermemory.h"
 #include "sim/node/simdrive.h"
 #include "sim/nvm/store.h"
 #include "sim/reset/unitreset.h"
@@ -14,6 +15,7 @@ void SetUpStandardDrive(SimDrive& drive)
 {
     drive.add<Cia402Drive>();
     drive.add<TransmitPdos>();
+    drive.add<RegisterMemory>();
     AddRows(drive, ManufacturerObjects());
     drive.add<BootLoader>(); // after the objects: it hooks the command object 5300h
     drive.add<ParameterStore>();
