@@ -33,6 +33,7 @@ int main(int argc, char** argv)
     if (opts.adapter.isEmpty()) {
         auto bus = std::make_unique<sim::SimBus>(clock);
         sim::SetUpStandardDrive(bus->addDrive(0x41));
+        sim::SetUpReverseTestNode(bus->addDrive(2));
         adapter = std::move(bus);
     } else {
         adapter = std::make_unique<QCanBusAdapter>(opts.adapter);

@@ -161,8 +161,8 @@ TEST_F(TraceLines, GoldenLinesForEveryKindOfFrame)
          ">> Id=0605, Rtr=00, Data= 40 41 60 00 00 00 00 00    'Rd Idx6041h00\r\n'Len=15, only 8 data bytes in the frame"},
         {"length above 8 on a remote PDO", 0, ">> ", frame(0x1C1, 9, {}, 1), 0x41, "",
          ">> Id=01C1, Rtr=01, Data= 00 00 00 00 00 00 00 00    'Pdo1Tx\r\n'Len=9, only 8 data bytes in the frame"},
-        {"standard frame with an identifier beyond 16 bits", 1, "<< ", frame(0x12345, 0, {}), 0x41, "",
-         kRx + "Id=00012345, Rtr=00, Data="},
+        {"standard frame with an identifier beyond 16 bits shows its low four digits", 1, "<< ", frame(0x12345, 0, {}), 0x41, "",
+         kRx + "Id=2345, Rtr=00, Data="},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

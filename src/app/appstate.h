@@ -21,6 +21,7 @@ struct AppState {
     double LoopLastMs = 0;
     int32_t LoopElapsedMs = 0;
     int32_t LoopMaxMs = 0;
+    bool MessageScreenWorked = false; // the message screen's turn ran a script step or a message
 
     // neighbours reset by the tick
     double GraphLastSampleMs = 0; // a reading of the monotonic millisecond clock
@@ -36,6 +37,7 @@ struct AppState {
     // main window
     int ControlwordCopy = 0;
     bool HelpWindowClosed = false;
+    bool DumpRunning = false; // a memory dump or the parameter reads of Store Setup
 
     // --- main window's CiA 402 requests (served on the main window's refresh turn) ---
     bool PendingModeWrite = false;

@@ -1,5 +1,6 @@
 #include "app/cia402_commands.h"
 
+#include "app/controlword.h"
 #include "app/form1.h"
 #include "app/vantor.h"
 
@@ -18,7 +19,6 @@ void Write(Vantor& app, uint32_t index, int64_t value, int size)
     app.link.SdoWriteIndex(index, 0, value, size, true);
 }
 
-int64_t ReadControlword(Vantor& app) { return ReadSigned(app, kControlword); }
 void WriteControlword(Vantor& app, int64_t cw) { Write(app, kControlword, cw, 2); }
 int64_t ReadStatusword(Vantor& app) { return ReadSigned(app, kStatusword); }
 
@@ -86,11 +86,26 @@ void ToggleBy(Vantor& app, const CwStep* step)
     ReadStatusword(app);
 }
 
+// The drive's state (statusword And 6Fh) and controlword for a toggle; nothing when either read
+// failed (the toggle then writes nothing).
+bool ReadForToggle(Vantor& app, const char* what, int& state)
+{
+    const auto sw = ReadStatuswordForChange(app, what);
+    if (!sw) return false;
+    const auto cw = ReadControlwordForChange(app, what);
+    if (!cw) return false;
+    state = static_cast<int>(*sw & 0x6F);
+    app.st.ControlwordCopy = Low16(*cw);
+    return true;
+}
+
 } // namespace
 
 void MoveProfilePosition402(Vantor& app, int32_t target, bool relative, bool immediate)
 {
-    int64_t cw = ReadControlword(app) & 0xFE9F; // change-immediately, relative and halt cleared
+    const auto read = ReadControlwordForChange(app, "Position move");
+    if (!read) return; // no target either: the move is not made
+    int64_t cw = *read & 0xFE9F; // change-immediately, relative and halt cleared
     if (relative) cw |= 0x40;
     if (immediate) cw |= 0x20;
     if (HaltAsked(app)) cw |= 0x100;
@@ -106,26 +121,25 @@ void MoveProfilePosition402(Vantor& app, int32_t target, bool relative, bool imm
 void MoveProfileVelocity402(Vantor& app, int32_t target, bool, bool)
 {
     Write(app, 0x60FF, target, 4);
-    int64_t cw = ReadControlword(app);
-    if (!(cw & 0x100) && HaltAsked(app)) WriteControlword(app, cw | 0x100);
+    const auto cw = ReadControlwordForChange(app, "Velocity move halt");
+    if (cw && !(*cw & 0x100) && HaltAsked(app)) WriteControlword(app, *cw | 0x100);
 }
 
 void MoveProfileTorque402(Vantor& app, int32_t target, bool, bool)
 {
     Write(app, 0x6071, target, 2);
-    int64_t cw = ReadControlword(app) & 0xFEFF;
-    if (HaltAsked(app)) cw |= 0x100;
-    WriteControlword(app, cw);
+    const bool halt = HaltAsked(app);
+    ChangeControlword(app, "Torque move", [halt](int64_t cw) { return (cw & 0xFEFF) | (halt ? 0x100 : 0); });
 }
 
 void StartHoming402(Vantor& app)
 {
-    WriteControlword(app, (ReadControlword(app) & 0xFFEF) | 0x10);
+    ChangeControlword(app, "Homing start", [](int64_t cw) { return (cw & 0xFFEF) | 0x10; });
 }
 
 void StopHoming402(Vantor& app)
 {
-    WriteControlword(app, ReadControlword(app) & 0xFFEF);
+    ChangeControlword(app, "Homing stop", [](int64_t cw) { return cw & 0xFFEF; });
 }
 
 void StartHomeMethod35(Vantor& app)
@@ -141,8 +155,8 @@ void StopHomeMethod35(Vantor& app)
 
 void OperationEnableToggle402(Vantor& app)
 {
-    const int state = static_cast<int>(ReadStatusword(app) & 0x6F);
-    app.st.ControlwordCopy = Low16(ReadControlword(app));
+    int state = 0;
+    if (!ReadForToggle(app, "Operation toggle", state)) return;
     if (const CwStep* step = FindStep(kToggleForward, state)) {
         ToggleBy(app, step);
     } else if (state == 0x07) {
@@ -158,8 +172,8 @@ void OperationEnableToggle402(Vantor& app)
 
 void OperationEnableToggleBack402(Vantor& app)
 {
-    const int state = static_cast<int>(ReadStatusword(app) & 0x6F);
-    app.st.ControlwordCopy = Low16(ReadControlword(app));
+    int state = 0;
+    if (!ReadForToggle(app, "Toggle back", state)) return;
     if (const CwStep* step = FindStep(kToggleBack, state)) ToggleBy(app, step);
 }
 
@@ -167,12 +181,13 @@ void Exercise402Transitions(Vantor& app)
 {
     const QString tag = Tag(app.form1().Text402State[0]);
     const char key = tag.isEmpty() ? '\0' : tag[0].toLatin1();
-    const int state = static_cast<int>(ReadStatusword(app) & 0x6F);
+    const auto sw = ReadStatuswordForChange(app, "Keypad command");
+    if (!sw) return;
+    const int state = static_cast<int>(*sw & 0x6F);
     for (const auto& row : kKeypad) {
         if (row.key != key || row.state != state) continue;
-        const int64_t cw = (ReadControlword(app) & row.mask) | row.bits;
-        WriteControlword(app, cw);
-        ReadStatusword(app);
+        if (ChangeControlword(app, "Keypad command", [&row](int64_t cw) { return (cw & row.mask) | row.bits; }))
+            ReadStatusword(app);
         return;
     }
 }
@@ -184,10 +199,8 @@ void WriteModesOfOperation(Vantor& app)
 
 void WriteHaltBit402(Vantor& app)
 {
-    int64_t cw = ReadControlword(app);
-    if (HaltAsked(app)) cw |= 0x100;
-    else cw &= 0xFFFFFEFF;
-    WriteControlword(app, cw);
+    const bool halt = HaltAsked(app);
+    ChangeControlword(app, "Halt", [halt](int64_t cw) { return halt ? cw | 0x100 : cw & 0xFFFFFEFF; });
 }
 
 void RequestMove402(Vantor& app, MoveKind kind, int32_t target)
@@ -229,14 +242,12 @@ void ServePendingMoves402(Vantor& app)
     }
 }
 
-bool GuardedControlwordUpdate(Vantor& app, uint16_t mask, uint16_t bits, const QString& what)
+int32_t PendingTarget402(Vantor& app, MoveKind kind)
 {
-    const int64_t cw = ReadControlword(app);
-    if (!app.link.SdoReadOk) {
-        app.link.AddMsgListLine(what + QStringLiteral(": controlword 6040h could not be read, nothing written"));
-        return false;
+    switch (kind) {
+    case MoveKind::Position: return app.st.MoveTargetPosition;
+    case MoveKind::Velocity: return app.st.MoveTargetVelocity;
+    case MoveKind::Torque: return app.st.MoveTargetTorque;
     }
-    const int64_t signedMask = static_cast<int16_t>(mask);
-    WriteControlword(app, (cw & signedMask) | bits);
-    return true;
+    return 0;
 }

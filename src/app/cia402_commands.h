@@ -1,10 +1,11 @@
 #pragma once
 // CiA 402 commands of the main window: controlword (6040h) writes that step the device-control
 // state machine, target moves, homing starts and stops, and the mode of operation. Every
-// controlword is built from the value just read from 6040h; every write is traced. Results are
-// not tested: failures show only in the link counters and the trace.
+// controlword is built from the value just read from 6040h; every write is traced. When that read
+// (or the statusword read a command chooses its step by) fails, the command writes no controlword
+// and leaves a line in the message list (controlword.h). Write results are not tested: failures
+// show only in the link counters and the trace.
 #include <cstdint>
-#include <QString>
 
 class Vantor;
 
@@ -38,9 +39,5 @@ enum class MoveKind { Position, Velocity, Torque };
 void RequestMove402(Vantor& app, MoveKind kind, int32_t target);
 // Makes the requested moves (position, velocity, torque, in this order).
 void ServePendingMoves402(Vantor& app);
-
-// A controlword change new = (cw And mask) Or bits on the value just read from 6040h; the mask is
-// taken as a signed 16-bit number, so bits above the low 16 are kept. When the read fails (an
-// abort or no answer) nothing is written and a line goes into the message list naming `what`.
-// Returns whether the controlword was written.
-bool GuardedControlwordUpdate(Vantor& app, uint16_t mask, uint16_t bits, const QString& what);
+// The target of the last move requested of that kind.
+int32_t PendingTarget402(Vantor& app, MoveKind kind);

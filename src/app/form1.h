@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "app/mainpanel.h"
 #include "app/vform.h"
 #include "link/link.h"
 
@@ -144,6 +145,12 @@ public:
     void cmdBackground_Click();
     void Cmd1SaveWindow_Click();
     void Cmd1LoadWindow_Click();
+    void CmdResetUnit_Click();
+    void Cmd_SequenceTest_Click();
+    void CmdReadNvmFlash_Click();
+    void CmdReadRam_Click();
+    void CmdReadRamRenesas_Click();
+    void Cmd1_StoreSetup_Click();
     void Cmd1DisplayForm2_Click();
     void Cmd1UpgradeMode_Click();
     void cmdOperToggle_Click();
@@ -176,10 +183,11 @@ public:
     // Parts of the window built in their own files.
     void buildGrid();       // the main index grid
     void buildControls();   // the rest of the control set and its handlers
-    // The main window's refresh turn: its grid rows (only while visible), then pending requests.
+    // The main window's refresh turn (RefreshMainWindow, mainrefresh.cpp); the grid pass is one
+    // of its steps.
     void refreshGrid();
-    void serveRequests();
-    void turn() override; // RefreshMainWindow
+    void turn() override;
+    MainPanelState panel; // what the CiA 402 panel keeps between turns
 
     void CANinit(int code);
     void CANclose();

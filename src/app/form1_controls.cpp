@@ -11,10 +11,13 @@
 #include <QVBoxLayout>
 
 #include "app/cia402_commands.h"
+#include "app/memdump.h"
 #include "app/controls.h"
 #include "app/cia402_texts.h"
 #include "app/form1.h"
 #include "app/forms.h"
+#include "app/nvmstore.h"
+#include "app/sequencetest.h"
 #include "app/vantor.h"
 #include "link/textconv.h"
 #include "link/valuehelpers.h"
@@ -273,6 +276,9 @@ void Form1::buildControls()
     Cmd1LoadWindow = Button("Cmd1LoadWindow", "ReStore Defaults",
                             "Writes to Idx 1011h.1 <= 64616F6Ch, Clears specific section of NVM so that Default Values "
                             "are loaded to Current values upon a Reset and/or PowerUp");
+    // Both are read back once when the first refresh turn comes or a button is clicked.
+    SetTag(Cmd1SaveWindow, QStringLiteral("R"));
+    SetTag(Cmd1LoadWindow, QStringLiteral("R"));
     Text1Idx1010h1Status = Box("Text1Idx1010h1Status", "", nullptr, 120);
     Text1NvmStoreTimeMs = Box("Text1NvmStoreTimeMs", "", nullptr, 60);
     CmdReadNvmFlash = Button("CmdReadNvmFlash", "Read Nvm Flash");
@@ -353,6 +359,12 @@ void Form1::buildControls()
     connect(cmdBackground, &QPushButton::clicked, this, [this] { cmdBackground_Click(); });
     connect(Cmd1SaveWindow, &QPushButton::clicked, this, [this] { Cmd1SaveWindow_Click(); });
     connect(Cmd1LoadWindow, &QPushButton::clicked, this, [this] { Cmd1LoadWindow_Click(); });
+    connect(CmdResetUnit, &QPushButton::clicked, this, [this] { CmdResetUnit_Click(); });
+    connect(Cmd_SequenceTest, &QPushButton::clicked, this, [this] { Cmd_SequenceTest_Click(); });
+    connect(CmdReadNvmFlash, &QPushButton::clicked, this, [this] { CmdReadNvmFlash_Click(); });
+    connect(CmdReadRam, &QPushButton::clicked, this, [this] { CmdReadRam_Click(); });
+    connect(CmdReadRamRenesas, &QPushButton::clicked, this, [this] { CmdReadRamRenesas_Click(); });
+    connect(Cmd1_StoreSetup, &QPushButton::clicked, this, [this] { Cmd1_StoreSetup_Click(); });
     connect(Cmd1DisplayForm2, &QPushButton::clicked, this, [this] { Cmd1DisplayForm2_Click(); });
     connect(Cmd1UpgradeMode, &QPushButton::clicked, this, [this] { Cmd1UpgradeMode_Click(); });
     connect(cmdOperToggle, &QPushButton::clicked, this, [this] { cmdOperToggle_Click(); });
@@ -427,19 +439,27 @@ void Form1::cmdBackground_Click()
     // Nothing: the caption only reports whether the background runs.
 }
 
+// With cycle reading on, the main window's next refresh turn serves the store or restore.
 void Form1::Cmd1SaveWindow_Click()
 {
-    request::Post(Cmd1SaveWindow, QStringLiteral("W"));
-    // With cycle reading off the parameter store runs here at once (comes with the store routine);
-    // with it on, the main window's next refresh turn serves the request.
+    SetTag(Cmd1SaveWindow, QStringLiteral("W"));
+    if (!CheckMonitorSdo->isChecked()) StoreParameters1010(app());
 }
+
+void Form1::CmdReadNvmFlash_Click() { RunMemoryDump(app(), DumpKind::Flash, CmdReadNvmFlash); }
+void Form1::CmdReadRam_Click() { RunMemoryDump(app(), DumpKind::Ram, CmdReadRam); }
+void Form1::CmdReadRamRenesas_Click() { RunMemoryDump(app(), DumpKind::RamRenesas, CmdReadRamRenesas); }
+void Form1::Cmd1_StoreSetup_Click() { StoreSetup(app()); }
 
 void Form1::Cmd1LoadWindow_Click()
 {
-    request::Post(Cmd1LoadWindow, QStringLiteral("W"));
-    // With cycle reading off the restore of defaults runs here at once (comes with the restore
-    // routine); with it on, the main window's next refresh turn serves the request.
+    SetTag(Cmd1LoadWindow, QStringLiteral("W"));
+    if (!CheckMonitorSdo->isChecked()) RestoreDefaults1011(app());
 }
+
+void Form1::CmdResetUnit_Click() { ResetUnit(app()); }
+
+void Form1::Cmd_SequenceTest_Click() { RunSequenceTest(app()); }
 
 void Form1::Cmd1DisplayForm2_Click()
 {
@@ -559,47 +579,4 @@ void Form1::Cmd1Exercise_Click()
         Cmd1Exercise->setText(QStringLiteral("Exercise Unit Is Off"));
     }
     app().st.GpioTestState = -1;
-}
-
-// --- requests served on the main window's refresh turn ---
-
-void Form1::serveRequests()
-{
-    Vantor& a = app();
-    Link& link = a.link;
-    AppState& st = a.st;
-
-    const QString done;
-    request::Serve(cmdHalt, QStringLiteral("W"), done, [&] { WriteHaltBit402(a); });
-    request::Serve(cmdOperToggle, QStringLiteral("W"), done, [&] { OperationEnableToggle402(a); });
-    request::Serve(CmdOperToggleBack, QStringLiteral("W"), done, [&] { OperationEnableToggleBack402(a); });
-    ServePendingMoves402(a);
-
-    // The controlword's low byte chooses the homing captions below.
-    st.ControlwordCopy = static_cast<int>(static_cast<int64_t>(link.SdoReadIndex(0x6040, 0, true)) & 0xFF);
-
-    if (!Tag(Text402State[0]).isEmpty()) {
-        if (vb::ParseDecimal(Tag(Text402State[0]))) Exercise402Transitions(a);
-        SetTag(Text402State[0], QString());
-    }
-    if (st.PendingModeWrite) {
-        WriteModesOfOperation(a);
-        st.PendingModeWrite = false;
-    }
-    Text6061->setText(ModeOfOperationText402(static_cast<int64_t>(link.SdoReadIndex(0x6061, 0, true))));
-
-    // Homing starts and stops wait until the mode of operation shown is homing.
-    const bool homing = Text6061->text().startsWith(u'6');
-    Cmd_StartStopHoming->setVisible(homing);
-    Cmd_StartStopHomeMethod35->setVisible(homing);
-    Label_HomingButton->setVisible(homing);
-    if (!homing) return;
-    request::Serve(Cmd_StartStopHoming, QStringLiteral("W1"), done, [&] { StartHoming402(a); });
-    request::Serve(Cmd_StartStopHoming, QStringLiteral("W0"), done, [&] { StopHoming402(a); });
-    request::Serve(Cmd_StartStopHomeMethod35, QStringLiteral("W1"), done, [&] { StartHomeMethod35(a); });
-    request::Serve(Cmd_StartStopHomeMethod35, QStringLiteral("W0"), done, [&] { StopHomeMethod35(a); });
-    const bool started = st.ControlwordCopy & 0x10;
-    Cmd_StartStopHoming->setText(started ? QStringLiteral("Stop Homing") : QStringLiteral("Start Homing"));
-    Cmd_StartStopHomeMethod35->setText(started ? QStringLiteral("Stop Home Method35")
-                                               : QStringLiteral("Start Home Method35"));
 }

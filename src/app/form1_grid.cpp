@@ -63,6 +63,9 @@ void Form1::buildGrid()
             }
         return false;
     };
+    grid->rowRead = [this](const GridRow& r, double value) {
+        if (r.index == 0x606C) AddVelocitySample(app(), value);
+    };
     leftColumn->addWidget(box);
     OnClick(Label8glbUnitType, [this] { Label8glbUnitType_Click(); });
 }

@@ -255,12 +255,14 @@ void IndexGrid::writeStep(int k, const GridRow& r)
 std::optional<double> IndexGrid::readStep(int k, const GridRow& r)
 {
     QLineEdit* cell = TextOfIndex[k];
-    if (!access_->supported(r)) {
-        cell->setText(QStringLiteral("na"));
+    bool ok = true;
+    const std::optional<double> got = access_->readRow(r, ok);
+    if (!got) {
+        // A user who began typing while the read waited keeps what was typed.
+        if (state(k) == u'R') cell->setText(QStringLiteral("na"));
         return std::nullopt;
     }
-    bool ok = true;
-    double value = access_->read(r, ok);
+    double value = *got;
     if (options_.colourStep) {
         if (!ok) setCellColour(k, GridGrey());
         else if (cellColour(k) == GridGrey()) setCellColour(k, windowColour_);

@@ -106,6 +106,14 @@ public:
     {
         if (value && supported(row)) write(row, *value);
     }
+    // The read step: the row's value, or none when the row shows "na". By default an object the
+    // firmware lacks is not read; register rows read their cells and give none when the bytes
+    // do not form a number.
+    virtual std::optional<double> readRow(const GridRow& row, bool& ok)
+    {
+        if (!supported(row)) return std::nullopt;
+        return read(row, ok);
+    }
 };
 std::unique_ptr<GridRowAccess> MakeSdoRowAccess(Vantor& app, bool traceWrites = true);
 

@@ -36,6 +36,7 @@ class MessagePanesPort {
 public:
     virtual ~MessagePanesPort() = default;
     virtual void appendTraceLines(const QStringList&) {}
+    virtual void clearTracePane() {}
 };
 
 struct Ports {

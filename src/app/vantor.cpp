@@ -141,6 +141,7 @@ bool Vantor::PollCanBus()
                 pump.DoEvents();
             }
             RefreshWindow(9);
+            if (st.MessageScreenWorked) busy = true;
             ++passCount;
             if (!(f1.CheckMonitorSdo->isChecked() && f1.isVisible()) || st.CloseAfterPass) break;
             if (maxPasses >= 0 && passCount >= maxPasses) break;

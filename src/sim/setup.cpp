@@ -4,16 +4,28 @@
 #include "sim/cia301/pdo.h"
 #include "sim/cia402/cia402.h"
 #include "sim/motion/objects.h"
+#include "sim/memory/registermemory.h"
 #include "sim/node/simdrive.h"
+#include "sim/nvm/store.h"
+#include "sim/reset/unitreset.h"
 #include "sim/objects/manufacturer.h"
+#include "sim/positioner/positioner.h"
 
 namespace sim {
 void SetUpStandardDrive(SimDrive& drive)
 {
     drive.add<Cia402Drive>();
     drive.add<TransmitPdos>();
+    drive.add<RegisterMemory>();
     AddRows(drive, ManufacturerObjects());
     AddRows(drive, MotionObjects());
     drive.add<BootLoader>(); // after the objects: it hooks the command object 5300h
+    drive.add<ParameterStore>();
+    drive.add<UnitReset>(); // after the boot loader: a reset into the loader is the loader's
+}
+
+void SetUpReverseTestNode(SimDrive& drive)
+{
+    drive.add<Positioner>();
 }
 } // namespace sim

@@ -5,4 +5,6 @@
 namespace sim {
 class SimDrive;
 void SetUpStandardDrive(SimDrive& drive);
+// The node at id 2 that the message screen's reverse test moves through its receive PDO.
+void SetUpReverseTestNode(SimDrive& drive);
 } // namespace sim

@@ -144,10 +144,13 @@ Form9::Form9(Vantor& app) : VForm(app, 9, QStringLiteral("Message Screen and Scr
     Label1 = new QLabel(QStringLiteral("CanId    RTR    DLC    Data[0..7]"), c);
     CmdHelp_RdWr = new QPushButton(QStringLiteral("?"), c);
     connect(CmdHelp_RdWr, &QPushButton::clicked, this, [this] { CmdHelp_RdWr_Click(); });
-    // The bus tests are served elsewhere; their buttons do nothing here yet.
     CmdReverse_State2_Test = new QPushButton(QStringLiteral("Reverse State2 Test"), c);
     CmdScriptOpEnableBrakeSyncTimings = new QPushButton(QStringLiteral("BrakeSync Timings Test"), c);
     CmdScriptOverloadTest = new QPushButton(QStringLiteral("Script Overload Test"), c);
+    connect(CmdReverse_State2_Test, &QPushButton::clicked, this, [this] { CmdReverse_State2_Test_Click(); });
+    connect(CmdScriptOpEnableBrakeSyncTimings, &QPushButton::clicked, this,
+            [this] { CmdScriptOpEnableBrakeSyncTimings_Click(); });
+    connect(CmdScriptOverloadTest, &QPushButton::clicked, this, [this] { CmdScriptOverloadTest_Click(); });
 
     // Design-time places (twips), for the controls the resize rules leave alone.
     PlaceTwips(CmdScriptOnOff[0], 120, 60, 1500, 330);
@@ -255,7 +258,18 @@ void Form9::LabelMsgUnits_Click()
 
 void Form9::ServiceMessageScreen()
 {
-    if (!isVisible()) return;
+    // While the window is hidden a running script pauses and message requests wait.
+    bool worked = false;
+    if (isVisible() && Tag(CmdSendScript) == kExecute) {
+        RunScriptStep();
+        worked = true;
+    }
+    for (int i = 0; i < static_cast<int>(CmdSendMsg.size()); ++i) {
+        if (!isVisible()) break;
+        worked |= request::Serve(CmdSendMsg[i], kExecute, QString(), [this, i] { SendScreenMsg(i); });
+    }
+    // A running script is work for the main loop: its next step must not wait for the idle rest.
+    app().st.MessageScreenWorked = worked;
 }
 
 void Form9::appendTraceLines(const QStringList& lines)

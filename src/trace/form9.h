@@ -8,6 +8,7 @@
 
 #include "app/vform.h"
 #include "trace/msgpane.h"
+#include "trace/scriptrunner.h"
 
 class QAction;
 class QMenuBar;
@@ -70,6 +71,16 @@ public:
 
     // Window 9's turn of the polling tick: serves the screen's pending requests.
     void ServiceMessageScreen();
+    // One step of a running script.
+    void RunScriptStep() { runner.RunScriptStep(); }
+    ScriptRunner runner{app(), *this};
+    // Sends the frame of message row 0..3 and traces the replies that follow.
+    void SendScreenMsg(int row);
+    // The built-in bus tests, run inside their clicks; one at a time.
+    bool BusTestRunning = false;
+    void CmdReverse_State2_Test_Click();
+    void CmdScriptOpEnableBrakeSyncTimings_Click();
+    void CmdScriptOverloadTest_Click();
     void turn() override { ServiceMessageScreen(); }
     // Lines written into the trace pane by other parts of the program (the memory dumps).
     void appendTraceLines(const QStringList& lines);

@@ -29,6 +29,7 @@ class PanesPort : public MessagePanesPort {
 public:
     explicit PanesPort(Vantor& app) : app_(app) {}
     void appendTraceLines(const QStringList& lines) override { app_.forms.as<Form9>(9).appendTraceLines(lines); }
+    void clearTracePane() override { app_.forms.as<Form9>(9).RichTextBox1_MsgBd[1]->setText(QString()); }
 
 private:
     Vantor& app_;

@@ -36,14 +36,18 @@ ScriptPane::ScriptPane(QWidget* parent) : MsgPane(parent), edit_(new QPlainTextE
     lay->addWidget(edit_);
     edit_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    connect(edit_->document(), &QTextDocument::contentsChanged, this, [this] { textValid_ = false; });
 }
 
 QString ScriptPane::text() const
 {
+    if (textValid_) return text_;
     // The raw text keeps every character as typed; its paragraph separators are line ends.
     QString t = edit_->document()->toRawText();
     t.replace(QChar(QChar::ParagraphSeparator), u'\n');
-    return fromWidgetText(t);
+    text_ = fromWidgetText(t);
+    textValid_ = true;
+    return text_;
 }
 
 void ScriptPane::setText(const QString& text)

@@ -45,6 +45,10 @@ public:
 
 private:
     QPlainTextEdit* edit_;
+    // The text as last read, kept until the document changes: a running script reads the pane at
+    // every line.
+    mutable QString text_;
+    mutable bool textValid_ = false;
 };
 
 // A read-only view of many lines, kept compactly (UTF-8, in sealed blocks of lines), drawn

@@ -24,8 +24,8 @@ QString TraceWriter::FrameLine(int kind, const QString& prefix, const CanMsg& m,
         line += QLatin1String(",  ");
     }
     line += QLatin1String("Id=");
-    // Eight digits for an extended identifier (or one too large to be a standard one).
-    const int width = m.isExtended() || m.ID > 0xFFFF ? 8 : 4;
+    // Eight digits for an extended identifier, else four (the low four of a larger value).
+    const int width = m.isExtended() ? 8 : 4;
     for (int i = width - 1; i >= 0; --i) line += QLatin1Char(digits[(m.ID >> (4 * i)) & 15]);
     line += QLatin1String(", Rtr=");
     line += QLatin1Char(digits[m.MSGTYPE >> 4]);

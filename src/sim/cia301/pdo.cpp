@@ -7,6 +7,13 @@ void TransmitPdos::onNmt(NmtState before, NmtState after, double)
     if (after == NmtState::Operational && before != NmtState::Operational) sendTpdo1();
 }
 
+bool TransmitPdos::receive(const CanMsg& m, double)
+{
+    if (m.ID != 0x80 || m.isRemote() || m.isExtended()) return false; // SYNC only
+    if (drive().nmtState() == NmtState::Operational) sendTpdo1();
+    return false; // other behaviours may act on SYNC too
+}
+
 void TransmitPdos::sendTpdo1()
 {
     SimDrive& d = drive();

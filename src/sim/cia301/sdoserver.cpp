@@ -10,6 +10,11 @@ void SimDrive::sendSdo(const uint8_t d[8])
     r.ID = 0x580 + nodeId_;
     r.LEN = static_cast<uint8_t>(sdoReplyLen < 0 ? 0 : sdoReplyLen > 8 ? 8 : sdoReplyLen);
     for (int i = 0; i < 8; ++i) r.DATA[i] = d[i];
+    if (replyDelayMs_ > 0) {
+        delayed_.push_back({r, lastMs_ + replyDelayMs_});
+        replyDelayMs_ = 0;
+        return;
+    }
     if (send) send(r);
 }
 
@@ -47,6 +52,7 @@ uint32_t SimDrive::storeValue(OdEntry& e, const QByteArray& bytes)
 void SimDrive::serveSdo(const CanMsg& req)
 {
     ++sdoRequests;
+    replyDelayMs_ = 0;
     if (sdoSilentRequests != 0) {
         if (sdoSilentRequests > 0) --sdoSilentRequests;
         return;

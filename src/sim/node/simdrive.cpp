@@ -1,5 +1,7 @@
 #include "sim/node/simdrive.h"
 
+#include <algorithm>
+
 #include "sim/cia301/objects.h"
 
 namespace sim {
@@ -80,11 +82,7 @@ bool SimDrive::serveCore(const CanMsg& m, double nowMs)
         case 0x01: enterNmt(NmtState::Operational, nowMs); break;
         case 0x02: enterNmt(NmtState::Stopped, nowMs); break;
         case 0x80: enterNmt(NmtState::PreOperational, nowMs); break;
-        case 0x81:
-            for (size_t i = 0; i < behaviours_.size(); ++i)
-                if (behaviours_[i]->modes().has(NodeMode::Application)) behaviours_[i]->onReset();
-            bootUp(nowMs);
-            break;
+        case 0x81: resetApplication(); break;
         case 0x82: bootUp(nowMs); break;
         default: break;
         }
@@ -104,6 +102,14 @@ bool SimDrive::serveCore(const CanMsg& m, double nowMs)
         return true;
     }
     return false;
+}
+
+void SimDrive::resetApplication()
+{
+    delayed_.clear();
+    for (size_t i = 0; i < behaviours_.size(); ++i)
+        if (behaviours_[i]->modes().has(NodeMode::Application)) behaviours_[i]->onReset();
+    bootUp(lastMs_);
 }
 
 void SimDrive::enterNmt(NmtState s, double nowMs)
@@ -134,26 +140,45 @@ void SimDrive::advance(double nowMs)
 {
     lastMs_ = nowMs;
     if (mode_ == NodeMode::Off) return;
+    while (!delayed_.empty() && delayed_.front().dueMs <= nowMs) {
+        const CanMsg m = delayed_.front().msg;
+        delayed_.erase(delayed_.begin());
+        transmit(m);
+    }
     if (mode_ == NodeMode::Application) {
         const uint32_t period = od_.get(0x1017, 0) & 0xFFFF;
         if (period == 0) {
             nextHeartbeatMs_ = -1;
         } else {
-            if (nextHeartbeatMs_ < 0) nextHeartbeatMs_ = nowMs + period;
+            if (nextHeartbeatMs_ < 0) {
+                nextHeartbeatMs_ = nowMs + period;
+                heartbeatOffsetMs_ = nextJitter();
+            }
             // One heartbeat per due time; a long gap sends only the latest one.
-            if (nowMs >= nextHeartbeatMs_) {
+            if (nowMs >= nextHeartbeatMs_ + heartbeatOffsetMs_) {
                 CanMsg h;
                 h.ID = 0x700 + nodeId_;
                 h.LEN = 1;
                 h.DATA[0] = static_cast<uint8_t>(nmt_);
                 transmit(h);
-                while (nextHeartbeatMs_ <= nowMs) nextHeartbeatMs_ += period;
+                while (nextHeartbeatMs_ + heartbeatOffsetMs_ <= nowMs) {
+                    nextHeartbeatMs_ += period;
+                    heartbeatOffsetMs_ = nextJitter();
+                }
             }
         }
     }
     const NodeMode mode = mode_;
     for (size_t i = 0; i < behaviours_.size(); ++i)
         if (behaviours_[i]->modes().has(mode)) behaviours_[i]->advance(nowMs);
+}
+
+double SimDrive::nextJitter()
+{
+    if (heartbeatJitterMs <= 0) return 0;
+    heartbeatJitterSeed = heartbeatJitterSeed * 1664525u + 1013904223u;
+    const double unit = static_cast<double>(heartbeatJitterSeed >> 8) / 16777216.0; // 0 .. 1
+    return (2 * unit - 1) * heartbeatJitterMs;
 }
 
 double SimDrive::msUntilNext(double nowMs) const
@@ -163,9 +188,10 @@ double SimDrive::msUntilNext(double nowMs) const
     const auto consider = [&](double d) {
         if (d >= 0 && (best < 0 || d < best)) best = d;
     };
+    if (!delayed_.empty()) consider(delayed_.front().dueMs - nowMs < 0 ? 0 : delayed_.front().dueMs - nowMs);
     if (mode_ == NodeMode::Application) {
         if (nextHeartbeatMs_ < 0) consider((od_.get(0x1017, 0) & 0xFFFF) ? 0 : -1);
-        else consider(nextHeartbeatMs_ - nowMs < 0 ? 0 : nextHeartbeatMs_ - nowMs);
+        else consider(std::max(0.0, nextHeartbeatMs_ + heartbeatOffsetMs_ - nowMs));
     }
     for (const auto& b : behaviours_)
         if (b->modes().has(mode_)) consider(b->msUntilNext(nowMs));

@@ -34,6 +34,9 @@ public:
     ObjectDictionary& od() { return od_; }
 
     NodeMode mode() const { return mode_; }
+    // NMT reset of the application: behaviours back to their power-on state, then the boot-up
+    // frame.
+    void resetApplication();
     // Switches what the node runs. Starting the application resets its behaviours and sends the
     // boot-up frame, as at power-on.
     void setMode(NodeMode m);
@@ -87,6 +90,15 @@ public:
     uint32_t sdoSegmentAbortCode = 0x08000000;
     // Data length of the SDO replies; the bytes past it go out as they are, not cleared.
     int sdoReplyLen = 8;
+    // The reply to the SDO request being served goes out this many ms later (an object that takes
+    // time to act, such as a store to non-volatile memory).
+    void delayThisReply(double ms) { replyDelayMs_ = ms; }
+
+    // --- heartbeat timing (tests) ---
+    // Each heartbeat goes out up to this many ms before or after its due time (spread evenly,
+    // the same sequence for the same seed); the due times keep the period of 1017h.
+    double heartbeatJitterMs = 0;
+    uint32_t heartbeatJitterSeed = 1;
 
     // Version text of 100Ah, as the unit reports it.
     void setVersion(const QByteArray& v) { od_.setText(0x100A, 0, v); }
@@ -108,6 +120,13 @@ private:
     // Stores a value received by SDO: 0, or the abort code (the old value stays).
     uint32_t storeValue(OdEntry& e, const QByteArray& bytes);
 
+    struct DelayedReply {
+        CanMsg msg;
+        double dueMs;
+    };
+    std::vector<DelayedReply> delayed_;
+    double replyDelayMs_ = 0;
+
     int nodeId_;
     NodeMode mode_ = NodeMode::Application;
     NmtState nmt_ = NmtState::PreOperational;
@@ -115,6 +134,8 @@ private:
     std::vector<std::unique_ptr<Behaviour>> behaviours_;
     bool guardToggle_ = false;
     double nextHeartbeatMs_ = -1;
+    double heartbeatOffsetMs_ = 0; // this heartbeat's jitter
+    double nextJitter();
     double lastMs_ = 0;
 
     // segmented transfer in progress

@@ -1,5 +1,14 @@
 #include "windows/hardware/install.h"
 
-#include "app/vantor.h"
+#include <memory>
 
-void InstallHardware(Vantor& app) {}
+#include "app/vantor.h"
+#include "windows/hardware/form21.h"
+#include "windows/hardware/leadlag.h"
+
+void InstallHardware(Vantor& app)
+{
+    // Lead/lag and commutation values shared by the hybrid and the Lattice register windows.
+    LeadLagState& leadLag = app.own(std::make_shared<LeadLagState>());
+    app.forms.setFactory(21, [&leadLag](Vantor& a) -> VForm* { return new Form21(a, leadLag); });
+}

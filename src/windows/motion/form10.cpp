@@ -4,6 +4,7 @@
 #include <QGroupBox>
 
 #include "app/cia402_commands.h"
+#include "app/controlword.h"
 #include "app/colours.h"
 #include "app/controls.h"
 #include "app/form1.h"
@@ -140,13 +141,15 @@ int FsaStateOf(int64_t statusword)
 void Fsa402Command(Vantor& app, int index)
 {
     uint16_t mask = 0xFFFF, bits = 0;
-    QString what = QStringLiteral("Device control");
+    const char* what = "Device control";
     if (index >= 0 && index < 8) {
         mask = kTransitions[index].mask;
         bits = kTransitions[index].bits;
-        what = QString::fromLatin1(kTransitions[index].caption);
+        what = kTransitions[index].caption;
     }
-    GuardedControlwordUpdate(app, mask, bits, what);
+    // The mask is taken as a signed 16-bit number, so the bits above the low 16 are kept.
+    const int64_t signedMask = static_cast<int16_t>(mask);
+    ChangeControlword(app, what, [&](int64_t cw) { return (cw & signedMask) | bits; });
 }
 
 Form10::Form10(Vantor& app) : VForm(app, 10, QStringLiteral("More Device Control - DSP402 (Ch8)"))

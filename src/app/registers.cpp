@@ -1,0 +1,148 @@
+#include "app/registers.h"
+
+#include "app/indexsupport.h"
+#include "app/vantor.h"
+#include "link/link.h"
+#include "link/valuehelpers.h"
+
+using namespace regwin;
+
+bool WithAccessCode(Link& link, const std::function<void()>& body)
+{
+    const double saved = link.SdoReadIndex(kAccessCodeObject, 0, false);
+    if (!link.SdoReadOk) return false; // nothing known to restore: leave the drive as it is
+    link.SdoWriteIndex(kAccessCodeObject, 0, kFactoryAccessCode, 2, false);
+    body();
+    link.SdoWriteIndex(kAccessCodeObject, 0, static_cast<int64_t>(saved), 2, false);
+    return true;
+}
+
+// --- one register-window object ---------------------------------------------------------------------
+
+RegisterWindow::RegisterWindow(Vantor& app, uint32_t object) : app_(app), object_(object) {}
+
+Link& RegisterWindow::link() const { return app_.link; }
+
+bool RegisterWindow::supported() const { return IsIndexSupported(app_.st, object_, kByteSub); }
+
+void RegisterWindow::select(uint32_t address, bool trace) const
+{
+    app_.link.SdoWriteIndex(object_, 1, address, addressSize(), trace);
+}
+
+std::optional<uint32_t> RegisterWindow::read(int sub) const
+{
+    const double v = app_.link.SdoReadIndex(object_, sub, false);
+    if (!app_.link.SdoReadOk) return std::nullopt;
+    return static_cast<uint32_t>(v);
+}
+
+void RegisterWindow::write(int sub, uint32_t value, int size) const
+{
+    app_.link.SdoWriteIndex(object_, sub, value, size, false);
+}
+
+bool RegisterWindow::writeByte(uint32_t address, uint8_t value, bool traceSelect) const
+{
+    select(address, traceSelect);
+    return WithAccessCode(app_.link, [&] { write(kByteSub, value, 1); });
+}
+
+bool RegisterWindow::setBits(uint32_t address, uint32_t bits) const
+{
+    bool written = false;
+    WithAccessCode(app_.link, [&] {
+        select(address);
+        const std::optional<uint32_t> v = read(kByteSub);
+        if (!v) return; // the register's bits are unknown: writing would clear the others
+        write(kByteSub, (*v | bits) & 0xFF, 1);
+        written = true;
+    });
+    return written;
+}
+
+// --- register rows -------------------------------------------------------------------------------------
+
+uint32_t MapRegister(RegisterMap map, uint32_t reg)
+{
+    switch (map) {
+    case RegisterMap::Plain: return reg;
+    case RegisterMap::LatticeBase: return kLatticeRegisterBase + (reg & 0xFF);
+    case RegisterMap::LatticeBaseUpToFFFF: return reg <= 0xFFFF ? kLatticeRegisterBase + (reg & 0xFF) : reg;
+    }
+    return reg;
+}
+
+namespace {
+class RegisterRowAccess : public GridRowAccess {
+public:
+    RegisterRowAccess(Vantor& app, const RegisterRowOptions& o) : win_(app, o.object), o_(o) {}
+
+    bool supported(const GridRow&) override { return win_.supported(); }
+    double read(const GridRow& r, bool& ok) override
+    {
+        const std::optional<double> v = readRow(r, ok);
+        ok = v.has_value();
+        return v.value_or(0);
+    }
+    void write(const GridRow& r, int64_t value) override { writeEntry(r, value); }
+
+    // Every byte's address is selected whatever the entry is; the data byte goes out in its own
+    // bracket only for a number on firmware that has the object.
+    void writeEntry(const GridRow& r, std::optional<int64_t> value) override
+    {
+        const uint32_t base = writeAddress(r.index);
+        const bool have = value && win_.supported();
+        const QString h = value ? HexFixed(*value, r.size) : QString();
+        for (int i = 1; i <= r.size; ++i) {
+            const uint32_t a = base + static_cast<uint32_t>(i - 1);
+            win_.select(a, o_.traceSelections);
+            if (!have) continue;
+            const uint8_t b = static_cast<uint8_t>(h.mid(2 * (r.size - i), 2).toUInt(nullptr, 16));
+            WithAccessCode(win_.link(), [&] { win_.write(regwin::kByteSub, b, 1); });
+        }
+    }
+
+    std::optional<double> readRow(const GridRow& r, bool& ok) override
+    {
+        ok = true;
+        const uint32_t base = MapRegister(o_.map, r.index);
+        if (o_.wholeTransfer) {
+            const int sub = r.size == 1 ? kByteSub : r.size == 2 ? kWordSub : r.size == 4 ? kLongSub : 0;
+            win_.select(base);
+            if (sub == 0) return std::nullopt;
+            const std::optional<uint32_t> v = win_.read(sub);
+            if (!v) return std::nullopt;
+            return ToSignedBySize(*v, r.size, r.isSigned);
+        }
+        if (r.size < 1 || r.size > 4) return std::nullopt;
+        const bool have = win_.supported();
+        double value = 0;
+        for (int i = 0; i < r.size; ++i) {
+            win_.select(base + static_cast<uint32_t>(i));
+            if (!have) continue; // the selections still go out; the row shows "na"
+            const std::optional<uint32_t> b = win_.read(kByteSub);
+            if (!b) return std::nullopt; // an aborted or unanswered byte: no number
+            value += static_cast<double>(*b & 0xFF) * static_cast<double>(1u << (8 * i));
+        }
+        if (!have) return std::nullopt;
+        return ToSignedBySize(value, r.size, r.isSigned);
+    }
+
+private:
+    uint32_t writeAddress(uint32_t reg) const
+    {
+        for (const RegisterWriteAt& w : o_.writeAt)
+            if (w.reg == reg) return MapRegister(o_.map, w.writeAt);
+        return MapRegister(o_.map, reg);
+    }
+
+    RegisterWindow win_;
+    RegisterRowOptions o_;
+};
+} // namespace
+
+std::unique_ptr<GridRowAccess> MakeRegisterRowAccess(Vantor& app, const RegisterRowOptions& options)
+{
+    return std::make_unique<RegisterRowAccess>(app, options);
+}

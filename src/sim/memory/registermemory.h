@@ -1,0 +1,68 @@
+#pragma once
+// The drive's memories behind its register-window objects: the flash as words (5301h), the data
+// space with the hybrid control logic's registers and RAM (5302h), and the microcontroller's
+// memory space (5303h). Every data write through these objects is refused unless the access-code
+// object 5007h.0 holds the factory access code.
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "sim/node/behaviour.h"
+
+namespace sim {
+
+constexpr uint32_t kDriveAccessCode = 41730;
+// Abort code of a data write made without the access code.
+constexpr uint32_t kAbortNoAccessCode = 0x08000020;
+
+class RegisterMemory : public Behaviour {
+public:
+    RegisterMemory(); // the images as the drive holds them after power-up
+    // Defines 5007h.0 and the register-window objects and hooks their reads and writes.
+    void attach(SimDrive& drive) override;
+
+    // --- the images, for the drive's own logic and for tests (no access code needed) ---
+    uint8_t dataByte(uint32_t address) const { return data_[address & 0xFFFF]; }
+    void setDataByte(uint32_t address, uint8_t v) { data_[address & 0xFFFF] = v; }
+    // Little-endian value of `bytes` consecutive data-space cells.
+    uint32_t dataValue(uint32_t address, int bytes) const;
+    void setDataValue(uint32_t address, uint32_t value, int bytes);
+    uint16_t flashWord(uint32_t wordAddress) const { return flash_[wordAddress & 0xFFFF]; }
+    void setFlashWord(uint32_t wordAddress, uint16_t v) { flash_[wordAddress & 0xFFFF] = v; }
+    uint8_t memByte(uint32_t address) const;
+    void setMemByte(uint32_t address, uint8_t v) { mem_[address] = v; }
+    // State of the 8-byte non-volatile record holding `address`: 0 blank (all FFh), 3 its last
+    // byte is the low byte of the sum of the other seven, 1 otherwise.
+    int recordState(uint32_t address) const;
+
+    // Data writes that reached a memory, in order (tests clear it).
+    struct Write {
+        uint32_t object;  // 5301h, 5302h or 5303h
+        uint32_t address; // as latched in sub 1
+        uint32_t value;
+        int size;
+    };
+    std::vector<Write> writes;
+    long refusedWrites = 0;   // data writes refused for want of the access code
+    long velocityStrobes = 0; // bit 0 written to 2021h
+    long leadLagStrobes = 0;  // bit 7 written to 205Dh
+    long leadLagClears = 0;   // bit 2 written to 205Dh
+
+    // Ranges of the dumps' memories (data) and the erased data flash of the memory space.
+    static constexpr uint32_t kDataRamFirst = 0x1000, kDataRamLast = 0x1FFF;
+    static constexpr uint32_t kMemRamFirst = 0x1000, kMemRamLast = 0x6FFF;
+    static constexpr uint32_t kDataFlashFirst = 0xF1000, kDataFlashLast = 0xF2FFF;
+
+private:
+    void writeData(uint32_t address, uint8_t v); // a write through 5302h, with the logic's rules
+    void writeMem(uint32_t address, uint32_t value, int bytes);
+
+    std::array<uint8_t, 0x10000> data_{};
+    std::array<uint16_t, 0x10000> flash_{};
+    std::unordered_map<uint32_t, uint8_t> mem_; // bytes written or set; others read their region's fill
+    uint32_t flashLatch_ = 0, dataLatch_ = 0, memLatch_ = 0;
+    bool accessCodeHeld() const;
+};
+
+} // namespace sim
