@@ -2,6 +2,7 @@
 
 #include "sim/cia301/pdo.h"
 #include "sim/cia402/cia402.h"
+#include "sim/multiturn/pvl.h"
 #include "sim/node/simdrive.h"
 #include "sim/objects/manufacturer.h"
 
@@ -11,5 +12,6 @@ void SetUpStandardDrive(SimDrive& drive)
     drive.add<Cia402Drive>();
     drive.add<TransmitPdos>();
     AddRows(drive, ManufacturerObjects());
+    drive.add<PvlSensor>();
 }
 } // namespace sim

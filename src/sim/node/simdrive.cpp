@@ -133,7 +133,12 @@ void SimDrive::bootUp(double nowMs)
 void SimDrive::advance(double nowMs)
 {
     lastMs_ = nowMs;
-    if (mode_ == NodeMode::Off) return;
+    if (mode_ == NodeMode::Off) {
+        // Only what runs with the power off (the supply that switches it on again) sees time.
+        for (size_t i = 0; i < behaviours_.size(); ++i)
+            if (behaviours_[i]->modes().has(NodeMode::Off)) behaviours_[i]->advance(nowMs);
+        return;
+    }
     if (mode_ == NodeMode::Application) {
         const uint32_t period = od_.get(0x1017, 0) & 0xFFFF;
         if (period == 0) {
@@ -158,7 +163,6 @@ void SimDrive::advance(double nowMs)
 
 double SimDrive::msUntilNext(double nowMs) const
 {
-    if (mode_ == NodeMode::Off) return -1;
     double best = -1;
     const auto consider = [&](double d) {
         if (d >= 0 && (best < 0 || d < best)) best = d;
