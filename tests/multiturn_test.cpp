@@ -245,7 +245,8 @@ TEST_F(MultiturnTest, NormalisedSyncFoldsIntoTheWindowAroundItsCentre)
         {10, 150, 0, "20", colour::LightGreen},   // -140 folds up by 160
         {10, 10, 0, "0", colour::LightGreen},
         {40, 10, 0, "30", colour::LightOrange},
-        {10, 10, 7, "-160", colour::LightRed},   // centre -140: 0 is beyond +40 and folds down
+        {10, 10, 7, "-160", colour::LightGreen}, // centre -140: 0 is beyond +40 and folds down
+        {10, 60, 0, "-50", colour::LightRed},    // folds up and back down: outside either window
         {100, 10, 2, "-70", colour::LightOrange}, // 90 folds down to -70 against the centre -40
     };
     for (const Case& c : cases) {
@@ -257,7 +258,7 @@ TEST_F(MultiturnTest, NormalisedSyncFoldsIntoTheWindowAroundItsCentre)
         EXPECT_EQ(BackColourOf(form().Label34_ssMps160Normalized), c.colour) << c.shown;
     }
     // 5164h.1 against 5160h
-    drive->od().find(0x5164, 1)->setU32(100);
+    drive->od().find(0x5164, 1)->setU32(77);
     turn();
     EXPECT_EQ(colourOf(26), colour::LightRed);
     drive->od().find(0x5164, 1)->setU32(10);

@@ -65,7 +65,8 @@ TEST_F(PowerCycleTest, BootUpAt300msEndsTheSearchTwoSecondsLaterAndThePassIsCoun
     powerCycle(300);
     turn();
     const int endedAt = form().Text38TestMsg->text().toInt();
-    EXPECT_GE(endedAt, 2300);
+    // the boot-up is seen by the read pass that began up to 151 ms before it arrived
+    EXPECT_GE(endedAt, 2300 - 151);
     EXPECT_LT(endedAt, 2300 + 160);
     EXPECT_EQ(form().Text38MiscMsg[0]->text(), "0741, 00");
     EXPECT_EQ(form().Text38MiscMsg[1]->text(), "");

@@ -126,15 +126,19 @@ void PvlSensor::powerUp(const Scripted& s)
 {
     ObjectDictionary& od = drive().od();
     const PvlCycle& v = s.values;
-    od.set(0x5507, 0, static_cast<uint32_t>(v.position));
-    od.set(0x2841, 0, v.statByte);
-    setReg(0x10, v.reg10);
-    setReg(0x12, v.reg12);
-    od.set(0x5512, 0, v.pvlStatus);
-    od.set(0x551A, 0, v.syncState);
-    od.set(0x5519, 9, v.flow);
-    od.set(0x2016, 1, v.vextBat);
-    od.set(0x2017, 0, v.vsc);
+    // Values go only into objects the drive has (a test may have taken one away).
+    const auto put = [&od](uint32_t index, int sub, uint32_t value) {
+        if (OdEntry* e = od.find(index, sub)) e->setU32(value);
+    };
+    put(0x5507, 0, static_cast<uint32_t>(v.position));
+    put(0x2841, 0, v.statByte);
+    put(0x5500, subOf(0x10), v.reg10);
+    put(0x5500, subOf(0x12), v.reg12);
+    put(0x5512, 0, v.pvlStatus);
+    put(0x551A, 0, v.syncState);
+    put(0x5519, 9, v.flow);
+    put(0x2016, 1, v.vextBat);
+    put(0x2017, 0, v.vsc);
     overrideStatusword_ = true;
     statusword_ = v.statusword;
     ++powerUps;
