@@ -17,8 +17,6 @@ public:
     // duration (waits, time-outs, loop times) is measured on it.
     virtual double MonotonicSeconds() = 0;
     double MonotonicMs() { return MonotonicSeconds() * 1000.0; }
-    // Millisecond clock of the time of day: Timer() * 1000 rounded to a whole number.
-    int32_t Ms() { return static_cast<int32_t>(Timer() * 1000.0 + 0.5) % 86400000; }
 };
 
 // Measures a duration on the monotonic clock.
