@@ -182,7 +182,7 @@ void Form34::readIdentityTexts()
         Text34SerialNumber->setText(link.SdoReadString(0x5002, 1, false));
         Text34PartNumber->setText(link.SdoReadString(0x5003, 1, false));
         Text34SoftwareVersion->setText(app().st.glbVersion);
-        const QDateTime now(QDate::currentDate(), QTime(0, 0).addMSecs(app().clock.Ms()));
+        const QDateTime now(QDate::currentDate(), QTime(0, 0).addMSecs(static_cast<int>(app().clock.Timer() * 1000.0)));
         Text34DateTimeStamp->setText(vb::FormatDate(now, QStringLiteral("d-mmm h:mm")));
     }
     if (++SoftwareTextsPass > 10) SoftwareTextsPass = 0;

@@ -280,7 +280,7 @@ void Form38::RunPvlCyclePowerTest()
     if (!isVisible()) return;
     Vantor& a = app();
     Text38_AppVersion->setText(a.form1().Text1_AppVersion->text());
-    const QDateTime now(QDate::currentDate(), QTime(0, 0).addMSecs(a.clock.Ms()));
+    const QDateTime now(QDate::currentDate(), QTime(0, 0).addMSecs(static_cast<int>(a.clock.Timer() * 1000.0)));
     Text38_DateTime->setText(vb::FormatDate(now, QStringLiteral("dd/mm/yyyy")) + QStringLiteral(", ") +
                              vb::FormatDate(now, QStringLiteral("hh:nn:ss")));
     Text38TestMsg->setText(QString());
