@@ -1,8 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs all tests (headless).
+# Installs what is missing, builds everything (program, tests, benchmarks) with AddressSanitizer
+# and UndefinedBehaviorSanitizer (build-asan/) and runs the tests there headless, the fuzz
+# targets' seed runs included. Any sanitizer report fails the run. One build serves all, so the
+# run costs one compile of the code; the program for use is built by scripts/build.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+bash scripts/deps.sh
+jobs="${VANTOR_JOBS:-$(nproc)}"
+
+# Qt keeps some of its allocations until the process ends: leak reports are off, every other
+# report stops the process with an error.
+export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g0" \
+  -DVANTOR_SANITIZE=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+
 export QT_QPA_PLATFORM=offscreen
-cd build
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+cd build-asan
+ctest --output-on-failure -j "$jobs" --timeout 300

@@ -1,4 +1,5 @@
 // Frame rings, adapter status texts, receive routines and the value helpers.
+#include <limits>
 #include <gtest/gtest.h>
 
 #include "fixture.h"
@@ -112,6 +113,12 @@ TEST(ValueHelpers, SignedReadingsAndTables)
     EXPECT_EQ(ToSignedBySize(4294967295.0, 4, false), 4294967295.0);
     EXPECT_EQ(ToSignedBySize(8388608, 3, false), 8388608);
     EXPECT_EQ(ToSignedBySize(8388608, 3, true), 0); // not defined: the empty value
+    // Values beyond 64-bit integers keep their low bits; no number gives nothing.
+    EXPECT_EQ(ToSignedBySize(1e20, 4, false), 1661992960.0);
+    EXPECT_EQ(ToSignedBySize(-1e20, 4, false), 2632974336.0);
+    EXPECT_EQ(ToSignedBySize(1e300, 1, true), 0);
+    EXPECT_EQ(ToSignedBySize(std::numeric_limits<double>::infinity(), 2, true), 0);
+    EXPECT_EQ(ToSignedBySize(std::numeric_limits<double>::quiet_NaN(), 4, false), 0);
 
     EXPECT_EQ(Hex48ToSigned(QStringLiteral("FFFFFFFFFF"), 5, true), -1);
     EXPECT_EQ(Hex48ToSigned(QStringLiteral("8000000000"), 5, false), 549755813888.0);
@@ -230,7 +237,7 @@ TEST_F(ReceiveFixture, ReadNextFrameDivertsSdoRepliesAndFiltersNodes)
 
     for (uint32_t id : {0x184u, 0x705u, 0x183u, 0x0u, 0x703u}) bus.inject(frame(id, 2));
     std::vector<uint32_t> taken;
-    while (link.CanReadNextFrame(0, 3, got, stamp) == 0) taken.push_back(got.ID);
+    while (link.CanReadNextFrame(0, 3, got, stamp) == 0) taken.push_back(uint32_t{got.ID});
     EXPECT_EQ(taken, (std::vector<uint32_t>{0x183u, 0x703u}));
 }
 

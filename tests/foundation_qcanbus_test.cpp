@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "fixture.h"
 #include "link/qcanbus_adapter.h"
@@ -18,6 +21,25 @@ bool waitFor(const std::function<bool()>& done, int ms = 3000)
     t.start();
     while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
+}
+
+// A local TCP port no one listens on now, so the virtual bus of a test is its own and never the
+// machine-wide one that other programs share.
+int FreeLocalPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
 }
 
 TEST(QCanBusBackend, MissingPluginOrInterfaceGivesAStatusNotACrash)
@@ -44,11 +66,14 @@ TEST(QCanBusBackend, FramesBothWaysOverVirtualCan)
 {
     TestApp();
     if (!QCanBus::instance()->plugins().contains(QStringLiteral("virtualcan"))) GTEST_SKIP() << "no virtualcan plugin";
-    QCanBusAdapter adapter(QStringLiteral("virtualcan:can0"));
+    const int port = FreeLocalPort();
+    ASSERT_NE(port, 0);
+    const QString bus = QStringLiteral("tcp://127.0.0.1:%1/can0").arg(port);
+    QCanBusAdapter adapter(QStringLiteral("virtualcan:") + bus);
     ASSERT_EQ(adapter.CAN_Init(0x1C, 0), 0u) << adapter.lastError().toStdString();
     EXPECT_EQ(adapter.CAN_Status() & CanStatusBits::PORTCLOSED, 0u);
 
-    std::unique_ptr<QCanBusDevice> peer(QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), QStringLiteral("can0")));
+    std::unique_ptr<QCanBusDevice> peer(QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), bus));
     ASSERT_TRUE(peer);
     ASSERT_TRUE(peer->connectDevice());
     ASSERT_TRUE(waitFor([&] { return peer->state() == QCanBusDevice::ConnectedState; }));
@@ -66,11 +91,11 @@ TEST(QCanBusBackend, FramesBothWaysOverVirtualCan)
         return got.size() >= 2;
     });
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].ID, 0x741u);
+    EXPECT_EQ(uint32_t{got[0].ID}, 0x741u);
     EXPECT_EQ(got[0].LEN, 1);
     EXPECT_EQ(got[0].DATA[0], 5);
     EXPECT_EQ(got[0].MSGTYPE, 0);
-    EXPECT_EQ(got[1].ID, 0x1ABCDEFu);
+    EXPECT_EQ(uint32_t{got[1].ID}, 0x1ABCDEFu);
     EXPECT_EQ(got[1].MSGTYPE, 3);
     CanMsg empty;
     EXPECT_EQ(adapter.CAN_Read(empty), CanStatusBits::QRCVEMPTY);

@@ -92,7 +92,7 @@ TEST_F(SdoLink, ReadDecodesRepliesOfAnyServer)
         EXPECT_EQ(link.SdoReadIndex(0x2100, 3, c.isSigned), c.expected);
         EXPECT_TRUE(link.SdoReadOk);
         EXPECT_EQ(requests().size(), 1u);
-        EXPECT_EQ(link.LastSdoReply.ID, 0x5C1u);
+        EXPECT_EQ(uint32_t{link.LastSdoReply.ID}, 0x5C1u);
         EXPECT_EQ(link.LastSdoReply.DATA[1], 0x00);
         EXPECT_EQ(link.LastSdoReply.DATA[2], 0x21);
     }
@@ -207,7 +207,7 @@ TEST_F(SdoLink, OtherNodesAndUnsolicitedFramesDoNotDisturbARead)
     CanMsg m;
     double stamp;
     std::vector<uint32_t> parked;
-    while (link.MiscRxQueue.pop(m, stamp)) parked.push_back(m.ID);
+    while (link.MiscRxQueue.pop(m, stamp)) parked.push_back(uint32_t{m.ID});
     EXPECT_EQ(parked, (std::vector<uint32_t>{0x741, 0x181, 0x580}));
 }
 

@@ -306,3 +306,47 @@ TEST_F(SdoLink, WaitsOfASilentNodeEndInTimeAcrossMidnight)
         EXPECT_LT(ms, c.maxMs);
     }
 }
+
+// ---------------------------------------------------------------- misbehaving nodes
+
+// A node that announces a text of FFFFFFFFh bytes and answers every segment: the upload ends at
+// the cap with an abort to the node and one "ErrRet" line.
+TEST_F(SdoLink, ReadStringEndsAtTheCapOfATextThatNeverEnds)
+{
+    drive.od().addText(0x1008, 0, QByteArray(100000, 'A'));
+    editReply(0, [](CanMsg& m) {
+        for (int i = 4; i < 8; ++i) m.DATA[i] = 0xFF;
+        return true;
+    });
+    const QString text = link.SdoReadString(0x1008, 0, false);
+    EXPECT_EQ(text.size(), Link::kMaxTextBytes);
+    EXPECT_EQ(text, QString(static_cast<qsizetype>(Link::kMaxTextBytes), u'A'));
+    const auto sent = requests();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(bytesOf(sent.back()), frame({0x80, 0x08, 0x10, 0x00, 0x05, 0x00, 0x04, 0x05})) << "abort: out of memory";
+    EXPECT_EQ(sent.size(), static_cast<size_t>(1 + (Link::kMaxTextBytes + 6) / 7 + 1)) << "initiate, the segments up to the cap, abort";
+    EXPECT_EQ(ui.lines, QStringList{QStringLiteral("ErrRet= 84148229, Index =1008h.0")});
+
+    // A text of its announced size just under the cap is read whole, with no line.
+    ui.lines.clear();
+    bus.replyFilter = nullptr;
+    drive.od().addText(0x1009, 0, QByteArray(Link::kMaxTextBytes - 1, 'B'));
+    EXPECT_EQ(link.SdoReadString(0x1009, 0, false).size(), Link::kMaxTextBytes - 1);
+    EXPECT_TRUE(ui.lines.isEmpty());
+}
+
+// An adapter whose every read ends at once with status 1C20h: the text reply wait rests instead of
+// asking the adapter thousands of times, and still ends after about 2.3 s.
+TEST_F(SdoLink, ReadStringWaitOnStatus1C20RestsInsteadOfSpinning)
+{
+    drive.sdoSilentRequests = -1;
+    constexpr size_t kQueued = 100000;
+    bus.readStatuses.assign(kQueued, CanStatusBits::READ_ABORT);
+    const double ms = msTaken([&] { link.SdoReadString(0x100A, 0, false); });
+    const size_t reads = kQueued - bus.readStatuses.size();
+    EXPECT_LT(reads, 50u) << "the wait kept reading the adapter";
+    EXPECT_GE(ms, 2311.0);
+    EXPECT_LT(ms, 2700.0);
+    EXPECT_EQ(ui.lines.size(), 1);
+    bus.readStatuses.clear();
+}

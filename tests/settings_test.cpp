@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <random>
 
 #include "app/settings.h"
+#include "link/textconv.h"
 #include "fixture.h"
+#include "trace/form9.h"
 #include "upgrade/form3.h"
 
 namespace {
@@ -82,7 +85,11 @@ TEST_F(SettingsTest, MainWindowBlockSurvivesRestart)
     EXPECT_TRUE(w.Label2->text().startsWith(QStringLiteral("Closed, ")));
     EXPECT_FALSE(bus.isOpen());
     EXPECT_EQ(w.cmdBackground->text(), QStringLiteral("Background is Off"));
-    EXPECT_EQ(ReadAll(path()), Crlf({"[Start]Form1", "Left=300", "Top=150", "NodeId=7F", "NodeBaud=3", "[End]Form1", ""}));
+    // No file before: the block, then an empty line for each other window number, as every later
+    // rewrite writes it.
+    QStringList expected = {"[Start]Form1", "Left=300", "Top=150", "NodeId=7F", "NodeBaud=3", "[End]Form1", ""};
+    for (int k = 2; k <= 14; ++k) expected << "";
+    EXPECT_EQ(ReadAll(path()), Crlf(expected));
 
     Form1& again = restart();
     EXPECT_EQ(again.x(), 20);
@@ -230,6 +237,172 @@ TEST(SettingsFile, TextsBeyondEightBitCharactersSurviveARewrite)
     ASSERT_TRUE(items.has_value());
     ASSERT_EQ(items->size(), 1);
     EXPECT_EQ(items->at(0), QStringLiteral("PgmText0=") + script);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Broken blocks and numbers no window can take
+
+// The three windows that rewrite the file, with their own blocks.
+struct Rewriter {
+    int own;
+    QStringList keys;
+};
+const Rewriter kRewriters[] = {
+    {1, {"Left=300", "Top=450", "NodeId=41", "NodeBaud=2"}},
+    {3, {"Left=15", "Top=30", "PgmText=a.qrx"}},
+    {9, {"Left=0", "Top=0", "PgmText0=x.scp", "PgmText1="}},
+};
+
+TEST(SettingsFile, BlocksWithoutTheirEndLineAreCopiedOnceAndClosed)
+{
+    struct Case {
+        const char* name;
+        QStringList file;
+        QStringList blocks; // what the main window's rewrite keeps of windows 2..14, in order
+    } cases[] = {
+        {"end line missing before the next block",
+         {"[Start]Form2", "a=1", "[Start]Form3", "b=2", "[End]Form3"},
+         {"[Start]Form2", "a=1", "[End]Form2", "[Start]Form3", "b=2", "[End]Form3"}},
+        {"overlapping blocks",
+         {"[Start]Form2", "a=1", "[Start]Form4", "b=2", "[End]Form2", "c=3", "[End]Form4"},
+         {"[Start]Form2", "a=1", "[End]Form2", "[Start]Form4", "b=2", "[End]Form4"}},
+        {"last block runs to the end of the file", {"[Start]Form9", "Left=1", "", "Top=2"},
+         {"[Start]Form9", "Left=1", "", "Top=2", "[End]Form9"}},
+        {"another window's end line closes it", {"[Start]Form3", "x=1", "[End]Form1", "y=2", "[End]Form3"},
+         {"[Start]Form3", "x=1", "[End]Form3"}},
+    };
+    QTemporaryDir dir;
+    const QString path = settings::FilePath(dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(path, Crlf(c.file));
+        ASSERT_TRUE(settings::RewriteSettings(path, 1, {"NodeId=41"}, 1, 14));
+        const QByteArray once = ReadAll(path);
+        // After the main window's own four lines; empty lines aside (one follows every window number).
+        QStringList kept = QString::fromLatin1(once).split(QStringLiteral("\r\n")).mid(4);
+        kept.removeAll(QString());
+        QStringList expected = c.blocks;
+        expected.removeAll(QString());
+        EXPECT_EQ(kept, expected);
+        ASSERT_TRUE(settings::RewriteSettings(path, 1, {"NodeId=41"}, 1, 14));
+        EXPECT_EQ(ReadAll(path).toStdString(), once.toStdString()) << "the file changed on the second rewrite";
+    }
+}
+
+// Any file, rewritten by any of the three windows, reads the same after a second rewrite: the
+// file never grows by itself from close to close.
+TEST(SettingsFile, RewritingTwiceGivesTheBytesOfRewritingOnce)
+{
+    const QStringList vocabulary = {
+        "[Start]Form1", "[Start]Form2", "[Start]Form3", "[Start]Form9", "[Start]Form10", "[Start]Form14",
+        "[Start]Form20", "[End]Form1", "[End]Form2", "[End]Form3", "[End]Form9", "[End]Form10", "[End]Form14",
+        "[End]Form20", "[Start]Form", "[Start]Form1 ", " [End]Form3", "", "", "Left=15", "Top=3000000000",
+        "NodeId=7F,3", "PgmList=C:\\a, b.qrx", "stray text", "x=", "=y", QStringLiteral("caf\u00e9=1"),
+        QStringLiteral("\u00c3\u00a9=2"), QStringLiteral("\u0141=3"), QStringLiteral("\ufeffLeft=1")};
+    const char* const lineEnds[] = {"\r\n", "\r\n", "\n", "\r"};
+    std::mt19937 random(20260512);
+    QTemporaryDir dir;
+    const QString path = settings::FilePath(dir.path());
+    for (int round = 0; round < 400; ++round) {
+        const int lines = static_cast<int>(random() % 30);
+        QString text;
+        for (int i = 0; i < lines; ++i) {
+            text += vocabulary[static_cast<int>(random() % vocabulary.size())];
+            text += QString::fromLatin1(lineEnds[random() % 4]);
+        }
+        if (random() % 4 == 0) text.chop(1); // no final line end
+        const QByteArray bytes = random() % 2 ? vb::EncodeFileText(text) : text.toUtf8();
+        for (const Rewriter& w : kRewriters) {
+            WriteAll(path, bytes);
+            ASSERT_TRUE(settings::RewriteSettings(path, w.own, w.keys, 1, 14));
+            const QByteArray once = ReadAll(path);
+            ASSERT_TRUE(settings::RewriteSettings(path, w.own, w.keys, 1, 14));
+            ASSERT_EQ(ReadAll(path).toStdString(), once.toStdString())
+                << "window " << w.own << " rewriting:\n" << bytes.toStdString();
+        }
+    }
+}
+
+TEST_F(SettingsTest, ClosingTheMainWindowAgainAndAgainKeepsTheFileSize)
+{
+    // Overlapping blocks of two other windows, and one whose end line is missing.
+    WriteAll(path(), Crlf({"[Start]Form1", "NodeBaud=2", "[End]Form1", "[Start]Form2", "a=1", "[Start]Form4", "b=2",
+                           "[End]Form2", "[End]Form4", "[Start]Form9", "Left=15"}));
+    restart();
+    closeMainWindow();
+    const QByteArray first = ReadAll(path());
+    for (int close = 0; close < 3; ++close) {
+        restart();
+        closeMainWindow();
+        EXPECT_EQ(ReadAll(path()).toStdString(), first.toStdString()) << "close " << close;
+    }
+    EXPECT_TRUE(first.contains("[Start]Form9\r\nLeft=15\r\n[End]Form9\r\n"));
+    EXPECT_EQ(app->forms.as<Form9>(9).x(), 1); // window 9 still reads its block
+}
+
+TEST_F(SettingsTest, NumbersNoWindowCanTakeEndTheReadingThere)
+{
+    struct Case {
+        const char* name;
+        QStringList block;
+        int left, top;
+        const char* nodeId;
+        int baud;
+    } cases[] = {
+        {"an unknown key's large number is ignored", {"Colour=99999999999", "NodeId=22", "NodeBaud=3"}, 0, 0, "22", 3},
+        {"a large node id is taken as text", {"NodeId=99999999999", "Top=45"}, 0, 3, "99999999999", -1},
+        {"an over-large Left ends the reading", {"Top=45", "Left=3000000000", "NodeBaud=3"}, 0, 3, "41", -1},
+        {"an over-large Top ends the reading", {"Top=2147483648", "NodeId=22"}, 0, 0, "41", -1},
+        {"an over-large NodeBaud ends the reading", {"NodeBaud=4294967296", "NodeId=22"}, 0, 0, "41", -1},
+        {"the largest 32-bit number is still a number", {"Left=2147483647", "NodeId=22"}, 143165576, 0, "22", -1},
+        {"a very negative one becomes 0", {"Left=-3000000000", "NodeId=22"}, 0, 0, "22", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines = {"[Start]Form1"};
+        lines << c.block << "[End]Form1";
+        WriteAll(path(), Crlf(lines));
+        Form1& w = restart();
+        EXPECT_EQ(w.x(), c.left);
+        EXPECT_EQ(w.y(), c.top);
+        EXPECT_EQ(w.Text1_NodeId->text(), QString::fromLatin1(c.nodeId));
+        EXPECT_EQ(w.ListBox1_BaudSelect->currentRow(), c.baud);
+    }
+}
+
+TEST_F(SettingsTest, UpgradeAndMessageWindowsStopAtAPositionTheyCannotTake)
+{
+    WriteAll(path(), Crlf({"[Start]Form3", "Top=30", "Left=3000000000", "PgmText=late.qrx", "[End]Form3", "",
+                           "[Start]Form9", "Left=45", "Top=3000000000", "PgmText0=late.scp", "[End]Form9"}));
+    restart();
+    Form3& f3 = app->forms.as<Form3>(3);
+    EXPECT_EQ(f3.y(), 2);
+    EXPECT_GE(f3.x(), 0);
+    EXPECT_LT(f3.x(), 1000);
+    EXPECT_NE(f3.Combo1PgmFile->currentText(), QStringLiteral("late.qrx"));
+    Form9& f9 = app->forms.as<Form9>(9);
+    EXPECT_EQ(f9.x(), 3);
+    EXPECT_GE(f9.y(), 0);
+    EXPECT_LT(f9.y(), 1000);
+    EXPECT_NE(f9.TextScriptFilePathName[0]->text(), QStringLiteral("late.scp"));
+}
+
+// A text of 8-bit characters whose bytes look like UTF-8 reads back as it was written.
+TEST(SettingsFile, TextsThatLookLikeUtf8SurviveARewrite)
+{
+    QTemporaryDir dir;
+    const QString path = settings::FilePath(dir.path());
+    for (const QString& script : {QStringLiteral("/home/\u00c3\u00a9/a.scp"), QStringLiteral("caf\u00e9.scp"),
+                                  QStringLiteral("\u00ef\u00bb\u00bfx.scp")}) {
+        ASSERT_TRUE(settings::RewriteSettings(path, 9, {QStringLiteral("PgmText0=") + script}, 1, 14));
+        const auto lines = settings::ReadBlockLines(path, 9);
+        ASSERT_TRUE(lines.has_value());
+        ASSERT_EQ(lines->size(), 1);
+        EXPECT_EQ(lines->at(0), QStringLiteral("PgmText0=") + script);
+    }
+    // A plain 8-bit text is still written one byte a character.
+    ASSERT_TRUE(settings::RewriteSettings(path, 9, {QStringLiteral("PgmText0=caf\u00e9")}, 1, 14));
+    EXPECT_TRUE(ReadAll(path).contains("PgmText0=caf\xe9\r\n"));
 }
 
 } // namespace

@@ -34,7 +34,7 @@ struct Recorder : sim::Behaviour {
     void advance(double) override { ++advances; }
     bool receive(const CanMsg& m, double) override
     {
-        ids.push_back(m.ID);
+        ids.push_back(uint32_t{m.ID}); // by value: the member is packed
         return take;
     }
     void onReset() override { ++resets; }
@@ -63,7 +63,7 @@ struct SimNodeBus : ::testing::Test {
     static std::vector<uint32_t> idsOf(const std::vector<CanMsg>& frames)
     {
         std::vector<uint32_t> out;
-        for (const CanMsg& m : frames) out.push_back(m.ID);
+        for (const CanMsg& m : frames) out.push_back(uint32_t{m.ID});
         return out;
     }
 };

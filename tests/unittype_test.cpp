@@ -101,6 +101,50 @@ TEST_F(ProgramFixture, CycleReadingDecidesOnceAndShowsItOnTheNextPass)
 }
 
 
+// The unit type is decided from a version the drive gave, never from a version read that got no
+// reply (a drive still restarting): that pass leaves it empty and the next one decides.
+TEST_F(ProgramFixture, UnitTypeWaitsForAnAnsweredVersionRead)
+{
+    struct Case {
+        const char* name;
+        bool retickDuringTheWait;
+    } cases[] = {{"silent drive", false}, {"ticked again while the version read waits", true}};
+    f1().show();
+    openPort();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        drive->setVersion("V7.23.4");
+        drive->od().set(0x5001, 1, 0);
+        if (f1().CheckMonitorSdo->isChecked()) f1().CheckMonitorSdo->click();
+        drive->sdoSilentRequests = -1;
+        f1().CheckMonitorSdo->click();
+        int doEvents = 0;
+        if (c.retickDuringTheWait) {
+            pump.onDoEvents = [&] {
+                if (++doEvents != 3) return;
+                f1().CheckMonitorSdo->click();
+                f1().CheckMonitorSdo->click();
+            };
+        }
+        app->maxPasses = 1;
+        app->PollCanBus();
+        pump.onDoEvents = nullptr;
+        EXPECT_TRUE(f1().CheckMonitorSdo->isChecked());
+        EXPECT_EQ(app->st.glbUnitType, QString());
+
+        drive->sdoSilentRequests = 0;
+        app->PollCanBus();
+        EXPECT_EQ(app->st.glbUnitType, QStringLiteral("ZRK_Open_Loop"));
+    }
+
+    // An answered empty version text decides as any other text does.
+    drive->setVersion("");
+    f1().CheckMonitorSdo->click();
+    f1().CheckMonitorSdo->click();
+    app->PollCanBus();
+    EXPECT_EQ(app->st.glbUnitType, QStringLiteral("Hybrid"));
+}
+
 TEST_F(ProgramFixture, UnitTypeLabelClickCycles)
 {
     struct Step {

@@ -164,17 +164,21 @@ void Form1::Form_Load()
     for (const QString& item : *items) {
         QString key, value;
         settings::SplitItem(item, key, value);
-        const double number = vb::Val(value);
+        if (key == QStringLiteral("NodeId")) {
+            Text1_NodeId->setText(value); // the text as it stands
+            continue;
+        }
+        if (key != QStringLiteral("Left") && key != QStringLiteral("Top") && key != QStringLiteral("NodeBaud"))
+            continue; // other keys are ignored
         // A value the window cannot take ends the reading; the keys before it stay applied.
-        if (number > 2147483647.0) return;
-        const int n = number < 0 ? 0 : static_cast<int>(number);
+        const auto number = settings::KeyNumber(value);
+        if (!number) return;
+        const int n = *number < 0 ? 0 : *number;
         if (key == QStringLiteral("Left")) {
             move(n / settings::kTwipsPerPixel, y());
         } else if (key == QStringLiteral("Top")) {
             move(x(), n / settings::kTwipsPerPixel);
-        } else if (key == QStringLiteral("NodeId")) {
-            Text1_NodeId->setText(value);
-        } else if (key == QStringLiteral("NodeBaud")) {
+        } else {
             if (n >= ListBox1_BaudSelect->count()) return;
             ListBox1_BaudSelect->setCurrentRow(n);
         }

@@ -68,6 +68,18 @@ int64_t entryValue(double v)
 }
 } // namespace
 
+std::optional<int64_t> GridEntryValue(const QString& typed, const GridRow& r)
+{
+    if (r.hex) {
+        // Hexadecimal digits are an unsigned number: "8000" into a four-byte row is 00008000h.
+        if (auto v = vb::ParseHex(vb::Left(typed, 2 * r.size).trimmed())) return static_cast<int64_t>(*v);
+        return std::nullopt;
+    }
+    // No range test: the drive gets the low bytes of the row's size, as typed.
+    if (auto v = vb::ParseDecimal(vb::Left(typed, 2 * r.size + 3).trimmed())) return entryValue(*v);
+    return std::nullopt;
+}
+
 std::unique_ptr<GridRowAccess> MakeSdoRowAccess(Vantor& app, bool traceWrites)
 {
     return std::make_unique<SdoRowAccess>(app, traceWrites);
@@ -233,14 +245,7 @@ void IndexGrid::writeStep(int k, const GridRow& r)
 {
     QLineEdit* cell = TextOfIndex[k];
     const QString typed = cell->text();
-    std::optional<int64_t> value;
-    if (r.hex) {
-        // Hexadecimal digits are an unsigned number: "8000" into a four-byte row is 00008000h.
-        if (auto v = vb::ParseHex(vb::Left(typed, 2 * r.size).trimmed())) value = static_cast<int64_t>(*v);
-    } else if (auto v = vb::ParseDecimal(vb::Left(typed, 2 * r.size + 3).trimmed())) {
-        // No range test: the drive gets the low bytes of the row's size, as typed.
-        value = entryValue(*v);
-    }
+    const std::optional<int64_t> value = GridEntryValue(typed, r);
     const bool taken = value && takeEntry && takeEntry(r, static_cast<double>(*value));
     if (!taken && r.size >= 1 && r.size <= 4) access_->writeEntry(r, value);
     // Back to polling - unless the user typed anew while the write waited for its reply.

@@ -109,6 +109,11 @@ public:
 };
 std::unique_ptr<GridRowAccess> MakeSdoRowAccess(Vantor& app, bool traceWrites = true);
 
+// The number a cell's typed text stands for in a row: hexadecimal digits (two a byte) when the
+// row shows hex, else a decimal number rounded to a whole one of which only the low four bytes
+// count. Nothing when the text is no number.
+std::optional<int64_t> GridEntryValue(const QString& typed, const GridRow& r);
+
 // Grey of a cell being edited or whose last read was aborted.
 inline QColor GridGrey() { return QColor(0xE0, 0xE0, 0xE0); }
 

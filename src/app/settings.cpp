@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include <cmath>
+#include <limits>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -40,19 +42,30 @@ std::optional<QStringList> ReadIniLines(const QString& path)
     return lines;
 }
 
+namespace {
+// Lines that open or close some window's block.
+bool IsBlockMark(const QString& line)
+{
+    return line.startsWith(QLatin1String("[Start]Form")) || line.startsWith(QLatin1String("[End]Form"));
+}
+} // namespace
+
 QStringList CopyIniFormSections(const QStringList& lines, int first, int last)
 {
     QStringList out;
+    // One empty line for every window number, with or without an old file: a file written from
+    // nothing then reads the same after its next rewrite.
     for (int k = first; k <= last; ++k) {
-        if (lines.isEmpty()) continue;
         const QString start = QStringLiteral("[Start]Form") + QString::number(k);
         const QString end = QStringLiteral("[End]Form") + QString::number(k);
-        const int s = lines.indexOf(start);
+        const qsizetype s = lines.indexOf(start);
         if (s >= 0) {
-            for (int i = s; i < lines.size(); ++i) {
-                out << lines[i];
-                if (i > s && lines[i] == end) break;
-            }
+            // The block runs to its end line. A block whose end line is missing ends where another
+            // block's mark comes (or at the last line) and is written closed, so that no line is
+            // copied twice and the file reads the same after every rewrite.
+            out << start;
+            for (qsizetype i = s + 1; i < lines.size() && !IsBlockMark(lines[i]); ++i) out << lines[i];
+            out << end;
         }
         out << QString();
     }
@@ -155,6 +168,14 @@ std::optional<QStringList> ReadBlockLines(const QString& path, int formNumber)
         block << (*lines)[i];
     }
     return block;
+}
+
+std::optional<int> KeyNumber(const QString& value)
+{
+    const double n = vb::Val(value);
+    if (std::isnan(n) || n >= 2147483648.0) return std::nullopt;
+    if (n <= -2147483649.0) return std::numeric_limits<int>::min();
+    return static_cast<int>(n);
 }
 
 void SplitItem(const QString& item, QString& key, QString& value)

@@ -26,9 +26,10 @@ QString FilePath(const QString& workDir);
 // file is read whole, so no window's block is lost on a rewrite.
 std::optional<QStringList> ReadIniLines(const QString& path);
 
-// The blocks of windows first..last from lines, in order: each found block whole (its first
-// occurrence; a start line without an end line runs to the last line), then one empty line for
-// every window number, found or not. Nothing at all when lines is empty.
+// The blocks of windows first..last from lines, in order: each found block (its first occurrence)
+// with its start line, its lines and its end line, then one empty line for every window number,
+// found or not. A block without its end line ends before the next line that opens or closes a
+// block (or at the last line) and is written with its end line.
 QStringList CopyIniFormSections(const QStringList& lines, int first, int last);
 
 // A window's own block: "[Start]Form<n>", the key lines, "[End]Form<n>", an empty line.
@@ -50,6 +51,11 @@ std::optional<QStringList> ReadBlockItems(const QString& path, int formNumber);
 // first line without "=" (its end line, an empty line). Paths with commas stay whole.
 // Nothing when the file cannot be read; an empty list when there is no such block.
 std::optional<QStringList> ReadBlockLines(const QString& path, int formNumber);
+
+// The number of a key's value as a window applies it: the leading number of the text (0 when it
+// has none), the most negative 32-bit number for anything below it. Nothing when it is above
+// 2147483647: no window position or list index can take it.
+std::optional<int> KeyNumber(const QString& value);
 
 // Splits "key=value" at the first "=".
 void SplitItem(const QString& item, QString& key, QString& value);

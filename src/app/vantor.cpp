@@ -131,8 +131,11 @@ bool Vantor::PollCanBus()
             if (f1.CheckMonitorSdo->isChecked()) {
                 busy = true;
                 ResetLinkCounters();
-                st.glbVersion = link.SdoReadString(0x100A, 0, false);
-                if (st.glbUnitType.isEmpty()) DetermineUnitType();
+                bool answered = false;
+                st.glbVersion = link.SdoReadString(0x100A, 0, false, &answered);
+                // Decided from a version the node gave (an empty one included), never from a read
+                // that got no reply (a drive still starting): the next pass tries again.
+                if (st.glbUnitType.isEmpty() && answered) DetermineUnitType();
                 counter = NextWindowCounter(counter);
                 RefreshWindow(counter);
                 pump.DoEvents();

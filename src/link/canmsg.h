@@ -32,5 +32,9 @@ inline CanMsg makeCanMsg(uint32_t id, uint8_t len, std::initializer_list<int> da
     return m;
 }
 
+// Identifier of a node's service: base + node id in unsigned 32-bit arithmetic, so that any node
+// id the user types gives an identifier without overflow. Node 0 gives the base itself.
+inline uint32_t NodeCobId(uint32_t base, int node) { return base + static_cast<uint32_t>(node); }
+
 // Frames a SDO client sees from a server: 581h..5FFh (580h itself is not a reply).
 inline bool isSdoReplyId(uint32_t id) { return id > 0x580 && id <= 0x5FF; }

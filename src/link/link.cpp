@@ -141,14 +141,14 @@ bool Link::CanIdMatches(uint32_t a, uint32_t b, uint32_t mask)
 
 uint32_t Link::SdoSendReadRequest(int node, uint32_t index, int sub, bool trace)
 {
-    return CanWriteMsg(0x600 + node, 0, trace, 8, 0x40, index & 0xFF, (index >> 8) & 0xFF, sub & 0xFF, 0, 0, 0, 0);
+    return CanWriteMsg(NodeCobId(0x600, node), 0, trace, 8, 0x40, index & 0xFF, (index >> 8) & 0xFF, sub & 0xFF, 0, 0, 0, 0);
 }
 
 uint32_t Link::SdoSendWriteRequest(int node, uint32_t index, int sub, int64_t value, int size, bool trace)
 {
     const uint32_t v = static_cast<uint32_t>(value);
     const int cmd = 0x23 | ((4 - size) * 4);
-    return CanWriteMsg(0x600 + node, 0, trace, 8, cmd, index & 0xFF, (index >> 8) & 0xFF, sub & 0xFF, v & 0xFF,
+    return CanWriteMsg(NodeCobId(0x600, node), 0, trace, 8, cmd, index & 0xFF, (index >> 8) & 0xFF, sub & 0xFF, v & 0xFF,
                        (v >> 8) & 0xFF, (v >> 16) & 0xFF, (v >> 24) & 0xFF);
 }
 
@@ -193,7 +193,7 @@ uint32_t Link::sdoNodeReply(int node, CanMsg& frame)
         const uint32_t status = SdoWaitReply(node, got);
         if (status != 0) return status;
         // SdoWaitReply hands out parked replies of any node; only this node's reply answers us.
-        if (got.ID != static_cast<uint32_t>(0x580 + node)) continue;
+        if (got.ID != NodeCobId(0x580, node)) continue;
         for (int i = got.dataLen(); i < 8; ++i) got.DATA[i] = 0;
         frame = got;
         return 0;

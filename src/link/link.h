@@ -111,8 +111,13 @@ public:
     // --- SDO client, texts (segmented) ---
     // Text of the object (one character per byte, Latin-1); empty when the node does not answer
     // the initiate, aborts it or announces size 0. A segment request without reply ends the
-    // upload with the characters received so far.
-    QString SdoReadString(uint32_t index, int sub, bool trace);
+    // upload with the characters received so far; so does a text growing beyond kMaxTextBytes,
+    // which is cut there: the node gets an abort with code kTextTooLong (out of memory), the
+    // message list an "ErrRet" line with that code.
+    // answered (when given) tells whether the node answered the initiate at all (an abort counts).
+    QString SdoReadString(uint32_t index, int sub, bool trace, bool* answered = nullptr);
+    static constexpr int64_t kMaxTextBytes = 65536;
+    static constexpr uint32_t kTextTooLong = 0x05040005;
     // 0 when every request was answered; the non-zero status of the first reply wait that got no
     // reply (the transfer stops there); kStringWriteAborted after an abort (the transfer stops);
     // kStringWriteOtherIndex / kStringWriteOtherSub when the initiate reply named another object.

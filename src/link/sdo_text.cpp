@@ -11,6 +11,8 @@ namespace {
 constexpr double kTextReplyWaitMs = 2311;
 }
 
+using CanStatusBits::READ_ABORT;
+
 uint32_t Link::sdoTextReplyWait(CanMsg& reply, double& elapsed)
 {
     const Stopwatch watch(clock_);
@@ -22,13 +24,17 @@ uint32_t Link::sdoTextReplyWait(CanMsg& reply, double& elapsed)
         if (elapsed >= 311) pump_.DoEvents();
         ++attempts;
         if (status == 0 || (elapsed >= kTextReplyWaitMs && attempts >= 2) || closing()) return status;
+        // The adapter ends every read at once with this status: rest until input may be there
+        // instead of asking again and again.
+        if (status == READ_ABORT) idle(kTextReplyWaitMs - elapsed);
     }
 }
 
-QString Link::SdoReadString(uint32_t index, int sub, bool trace)
+QString Link::SdoReadString(uint32_t index, int sub, bool trace, bool* answered)
 {
+    if (answered) *answered = false;
     const int node = glbNodeId;
-    const uint32_t cob = 0x600 + node;
+    const uint32_t cob = NodeCobId(0x600, node);
     uint32_t st = CanWriteMsg(cob, 0, trace, 8, 0x40, index & 0xFF, (index >> 8) & 0xFF, sub & 0xFF, 0, 0, 0, 0);
     if (st != 0) sdoErrRetLine(st, index, sub);
 
@@ -39,6 +45,7 @@ QString Link::SdoReadString(uint32_t index, int sub, bool trace)
         sdoErrRetLine(st, index, sub);
         return QString();
     }
+    if (answered) *answered = true;
     overtimeCheck(elapsed);
     const uint32_t gotIndex = reply.DATA[2] * 256u + reply.DATA[1];
     const int gotSub = reply.DATA[3];
@@ -58,12 +65,20 @@ QString Link::SdoReadString(uint32_t index, int sub, bool trace)
     }
 
     // A server that keeps sending empty segments must not keep us here: no more requests than
-    // the announced size needs, plus one.
+    // the announced size needs, plus one. No object of these drives comes near kMaxTextBytes: a
+    // node announcing more (or sending on) ends the upload there.
     const int64_t maxRequests = (size + 6) / 7 + 1;
     int64_t requests = 0;
     int toggle = 0x00;
     bool last = false;
     while (count < size && !last && requests < maxRequests) {
+        if (count >= kMaxTextBytes) {
+            // Ended from this side: the node is told so, as any SDO client ends a transfer.
+            CanWriteMsg(cob, 0, trace, 8, 0x80, index & 0xFF, (index >> 8) & 0xFF, sub & 0xFF, kTextTooLong & 0xFF,
+                        (kTextTooLong >> 8) & 0xFF, (kTextTooLong >> 16) & 0xFF, (kTextTooLong >> 24) & 0xFF);
+            sdoErrRetLine(kTextTooLong, index, sub);
+            break;
+        }
         st = CanWriteMsg(cob, 0, trace, 8, 0x60 + toggle, 0, 0, 0, 0, 0, 0, 0);
         ++requests;
         toggle ^= 0x10;
@@ -78,14 +93,14 @@ QString Link::SdoReadString(uint32_t index, int sub, bool trace)
         count += n;
         last = (reply.DATA[0] & 0x01) != 0;
     }
-    return QString::fromLatin1(text);
+    return QString::fromLatin1(text.left(kMaxTextBytes));
 }
 
 int Link::SdoWriteString(uint32_t index, int sub, const QString& text)
 {
     const QByteArray bytes = text.toLatin1();
     const int node = glbNodeId;
-    const uint32_t cob = 0x600 + node;
+    const uint32_t cob = NodeCobId(0x600, node);
     const uint32_t size = static_cast<uint32_t>(bytes.size());
 
     // The frame is built in place: a segment leaves the bytes past its characters as the

@@ -43,7 +43,7 @@ uint32_t Link::SdoUploadExpedited(bool trace, int node, uint32_t index, int sub,
     if (status != 0) return status;
     for (int i = frame.dataLen(); i < 8; ++i) frame.DATA[i] = 0;
     if (trace) TraceCanMsg(1, QStringLiteral("<< "), frame, TimeStampSeconds());
-    SdoDecodeUploadReply(frame, 0x580 + glbNodeId, index, sub, isSigned, value);
+    SdoDecodeUploadReply(frame, NodeCobId(0x580, glbNodeId), index, sub, isSigned, value);
     return status;
 }
 

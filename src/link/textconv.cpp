@@ -93,7 +93,13 @@ QByteArray EncodeFileText(const QString& text)
 {
     for (QChar c : text)
         if (c.unicode() > 0xFF) return text.toUtf8();
-    return text.toLatin1();
+    // 8-bit characters whose bytes happen to form UTF-8 ("Ã©") would be read back as other
+    // characters ("é"): such a text is kept as UTF-8 too.
+    const QByteArray latin1 = text.toLatin1();
+    bool high = false;
+    for (char b : latin1) high = high || static_cast<unsigned char>(b) >= 0x80;
+    if (high && DecodeFileText(latin1) != text) return text.toUtf8();
+    return latin1;
 }
 
 QString DecodeFileText(const QByteArray& bytes)

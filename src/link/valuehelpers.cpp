@@ -41,7 +41,9 @@ QString HexFixed16(int16_t value, int bytes)
 double ToSignedBySize(double value, int bytes, bool isSigned)
 {
     if (bytes < 1 || bytes > 4) return 0;
-    const double whole = std::floor(value);
+    if (!std::isfinite(value)) return 0;
+    // Only the low 32 bits count: reduced first (exactly), so any value converts.
+    const double whole = std::fmod(std::floor(value), 4294967296.0);
     const QString digits = HexFixed(static_cast<int64_t>(whole), bytes);
     const double u = static_cast<double>(digits.toULongLong(nullptr, 16));
     if (!isSigned) return u;

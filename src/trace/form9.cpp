@@ -369,9 +369,13 @@ void Form9::Form_Load()
     for (const QString& line : *lines) {
         QString key, value;
         settings::SplitItem(line, key, value);
-        if (key == QLatin1String("Left")) move(Pixels(static_cast<int>(vb::Val(value))), y());
-        else if (key == QLatin1String("Top")) move(x(), Pixels(static_cast<int>(vb::Val(value))));
-        else if (key == QLatin1String("PgmText0")) TextScriptFilePathName[0]->setText(value);
+        if (key == QLatin1String("Left") || key == QLatin1String("Top")) {
+            // A position no window can take ends the reading; the keys before it stay applied.
+            const auto twips = settings::KeyNumber(value);
+            if (!twips) return;
+            if (key == QLatin1String("Left")) move(Pixels(*twips), y());
+            else move(x(), Pixels(*twips));
+        } else if (key == QLatin1String("PgmText0")) TextScriptFilePathName[0]->setText(value);
         else if (key == QLatin1String("PgmText1")) TextScriptFilePathName[1]->setText(value);
     }
 }

@@ -310,7 +310,7 @@ QString TraceDecoder::CanMsgTraceComment(const CanMsg& frame, const TraceContext
             c = QStringLiteral("'Pdo%1Rx").arg(n);
         } else {
             c = QStringLiteral("'Pdo%1Tx").arg(n);
-            if (n == 4) c += QString::number(node - ctx.glbNodeId);
+            if (n == 4) c += QString::number(static_cast<int64_t>(node) - ctx.glbNodeId);
             if (!remote) {
                 if (n <= 3 && node == ctx.glbNodeId) {
                     const QString t = StatuswordTraceText(f.DATA[1] * 256 + f.DATA[0], ctx);
@@ -325,7 +325,7 @@ QString TraceDecoder::CanMsgTraceComment(const CanMsg& frame, const TraceContext
                     c += kSep + HexFixed(f.DATA[0], 1) + kSep + QString::number(le32(f.DATA + 1)) + kSep +
                          QString::number(r) + kSep + QString::number(std::llround(scaled));
                 }
-                if (n == 4 && node == ctx.glbNodeId + 1)
+                if (n == 4 && node == static_cast<int64_t>(ctx.glbNodeId) + 1)
                     c += kSep + QString::number(le32(f.DATA)) + kSep + QString::number(le32(f.DATA + 4));
             }
         }

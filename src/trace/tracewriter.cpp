@@ -55,7 +55,7 @@ void TraceWriter::TraceCanMsg(int kind, const QString& prefix, const CanMsg& m, 
 {
     Form9& f9 = app_.forms.as<Form9>(9);
     if (f9.isVisible()) {
-        if (m.ID == 0x700u + static_cast<uint32_t>(app_.link.glbNodeId)) f9.CountNodeGuardFrame(m.isRemote());
+        if (m.ID == NodeCobId(0x700, app_.link.glbNodeId)) f9.CountNodeGuardFrame(m.isRemote());
         if (f9.traceOn(kind)) {
             const QString comment = decoder.CanMsgTraceComment(m, context());
             f9.RichTextBox1_MsgBd[kind]->append(FrameLine(kind, prefix, m, stamp, comment));

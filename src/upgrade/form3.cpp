@@ -125,9 +125,13 @@ void Form3::Form_Load()
     for (const QString& line : *lines) {
         QString key, value;
         settings::SplitItem(line, key, value);
-        if (key == QStringLiteral("Left")) move(settings::Pixels(static_cast<int>(vb::Val(value))), y());
-        else if (key == QStringLiteral("Top")) move(x(), settings::Pixels(static_cast<int>(vb::Val(value))));
-        else if (key == QStringLiteral("PgmList")) Combo1PgmFile->addItem(value);
+        if (key == QStringLiteral("Left") || key == QStringLiteral("Top")) {
+            // A position no window can take ends the reading; the keys before it stay applied.
+            const auto twips = settings::KeyNumber(value);
+            if (!twips) return;
+            if (key == QStringLiteral("Left")) move(settings::Pixels(*twips), y());
+            else move(x(), settings::Pixels(*twips));
+        } else if (key == QStringLiteral("PgmList")) Combo1PgmFile->addItem(value);
         else if (key == QStringLiteral("PgmText")) Combo1PgmFile->setEditText(value);
     }
 }

@@ -1,0 +1,61 @@
+// The settings-file reader and rewriter fed any file: reading never fails hard, and a rewrite
+// by any of the three windows that keep settings reads the same after a second rewrite.
+#include "fuzzing.h"
+
+#include <QFile>
+
+#include "app/settings.h"
+
+namespace {
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) fuzz::Fail("settings file vanished");
+    return f.readAll();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray file(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QString path = fuzz::ScratchPath("VIZizadezez.ini");
+
+    // The loaders of the three windows.
+    for (int form : {1, 3, 9}) {
+        fuzz::WriteFile(path, file);
+        if (auto items = settings::ReadBlockItems(path, form)) {
+            for (const QString& item : *items) {
+                QString key, value;
+                settings::SplitItem(item, key, value);
+                settings::KeyNumber(value);
+            }
+        }
+        if (auto lines = settings::ReadBlockLines(path, form)) {
+            for (const QString& line : *lines) {
+                QString key, value;
+                settings::SplitItem(line, key, value);
+                settings::KeyNumber(value);
+            }
+        }
+    }
+
+    // The rewrites: once, then again from what the first one wrote.
+    struct Writer {
+        int own;
+        QStringList keys;
+    };
+    const Writer writers[] = {
+        {1, {"Left=300", "Top=450", "NodeId=41", "NodeBaud=2"}},
+        {3, {"Left=15", "Top=30", "PgmList=a.hex", "PgmText=a.hex"}},
+        {9, {"Left=0", "Top=0", "PgmText0=C:\\x, y.txt", "PgmText1="}},
+    };
+    for (const Writer& w : writers) {
+        fuzz::WriteFile(path, file);
+        if (!settings::RewriteSettings(path, w.own, w.keys, 1, 14)) continue;
+        const QByteArray once = ReadAll(path);
+        FUZZ_CHECK(settings::RewriteSettings(path, w.own, w.keys, 1, 14));
+        const QByteArray twice = ReadAll(path);
+        FUZZ_CHECK(once == twice);
+    }
+    return 0;
+}
