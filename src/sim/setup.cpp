@@ -5,6 +5,7 @@
 #include "sim/cia402/cia402.h"
 #include "sim/motion/objects.h"
 #include "sim/memory/registermemory.h"
+#include "sim/multiturn/pvl.h"
 #include "sim/node/simdrive.h"
 #include "sim/nvm/store.h"
 #include "sim/reset/unitreset.h"
@@ -22,6 +23,7 @@ void SetUpStandardDrive(SimDrive& drive)
     drive.add<BootLoader>(); // after the objects: it hooks the command object 5300h
     drive.add<ParameterStore>();
     drive.add<UnitReset>(); // after the boot loader: a reset into the loader is the loader's
+    drive.add<PvlSensor>();
 }
 
 void SetUpReverseTestNode(SimDrive& drive)

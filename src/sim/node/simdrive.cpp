@@ -139,7 +139,12 @@ void SimDrive::bootUp(double nowMs)
 void SimDrive::advance(double nowMs)
 {
     lastMs_ = nowMs;
-    if (mode_ == NodeMode::Off) return;
+    if (mode_ == NodeMode::Off) {
+        // Only what runs with the power off (the supply that switches it on again) sees time.
+        for (size_t i = 0; i < behaviours_.size(); ++i)
+            if (behaviours_[i]->modes().has(NodeMode::Off)) behaviours_[i]->advance(nowMs);
+        return;
+    }
     while (!delayed_.empty() && delayed_.front().dueMs <= nowMs) {
         const CanMsg m = delayed_.front().msg;
         delayed_.erase(delayed_.begin());
@@ -183,12 +188,11 @@ double SimDrive::nextJitter()
 
 double SimDrive::msUntilNext(double nowMs) const
 {
-    if (mode_ == NodeMode::Off) return -1;
     double best = -1;
     const auto consider = [&](double d) {
         if (d >= 0 && (best < 0 || d < best)) best = d;
     };
-    if (!delayed_.empty()) consider(delayed_.front().dueMs - nowMs < 0 ? 0 : delayed_.front().dueMs - nowMs);
+    if (mode_ != NodeMode::Off && !delayed_.empty()) consider(delayed_.front().dueMs - nowMs < 0 ? 0 : delayed_.front().dueMs - nowMs);
     if (mode_ == NodeMode::Application) {
         if (nextHeartbeatMs_ < 0) consider((od_.get(0x1017, 0) & 0xFFFF) ? 0 : -1);
         else consider(std::max(0.0, nextHeartbeatMs_ + heartbeatOffsetMs_ - nowMs));

@@ -1,5 +1,11 @@
 #include "windows/multiturn/install.h"
 
 #include "app/vantor.h"
+#include "windows/multiturn/form34.h"
+#include "windows/multiturn/form38.h"
 
-void InstallMultiturn(Vantor& app) {}
+void InstallMultiturn(Vantor& app)
+{
+    app.forms.setFactory(34, [](Vantor& a) -> VForm* { return new Form34(a); });
+    app.forms.setFactory(38, [](Vantor& a) -> VForm* { return new Form38(a); });
+}
