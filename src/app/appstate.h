@@ -28,6 +28,10 @@ struct AppState {
     int GpioTestState = -1;
     double Value5008Sub1 = 0;
     double BootVersion = 0;
+    // boot-loader exchange: the identifiers in use, and whether the unit fits the chosen file
+    int BootTxCobId = 0x7F8;
+    int BootRxCobId = 0x7F9;
+    bool UnitFileMatch = false;
 
     // main window
     int ControlwordCopy = 0;

@@ -12,6 +12,10 @@ class UpgradeTerminalPort {
 public:
     virtual ~UpgradeTerminalPort() = default;
     virtual void stopTimer() {}                       // the tick disables Timer3 on every pass
+    virtual void startTimer() {}                      // enables Timer3 (Store Setup, when it ends)
+    // The main loop, between ticks: while Timer3 is enabled the terminal takes the received
+    // frames. Returns whether any came.
+    virtual bool serveTimer() { return false; }
     virtual bool terminalVisible() { return false; }
     virtual void receiveByte(int) {}                  // one data byte of a received frame
     virtual void showAdapterStatus(uint32_t) {}       // after the frame's bytes

@@ -156,7 +156,8 @@ void Vantor::Main(long maxTicks)
     while (f1.isVisible()) {
         if (maxTicks >= 0 && ticks >= maxTicks) break;
         pump.DoEvents();
-        const bool busy = PollCanBus();
+        bool busy = ports.upgrade->serveTimer();
+        busy = PollCanBus() || busy;
         ++ticks;
         if (!busy && f1.isVisible()) {
             // Nothing arrived: rest until the next UI event or frame. A closed port waits for the

@@ -26,21 +26,47 @@ SimDrive& SimBus::addDrive(int nodeId)
     return *d;
 }
 
+double SimBus::frameMs(const CanMsg& m) const
+{
+    const int rate = BaudCodeToBitrate(code_);
+    if (rate <= 0) return 0;
+    return FrameBits(m.isRemote() ? 0 : m.dataLen()) * 1000.0 / rate;
+}
+
+double SimBus::occupyWire(const CanMsg& m, double earliest)
+{
+    const double t = frameMs(m);
+    const double end = std::max(earliest, wireFreeMs_) + t;
+    wireFreeMs_ = end;
+    wireBusyMs += t;
+    ++wireFrames;
+    return end;
+}
+
 void SimBus::deliverFromDrive(const CanMsg& m)
 {
     if (!open_ || !rateMatches()) return;
     CanMsg copy = m;
     if (replyFilter && !replyFilter(copy)) return;
+    if (wireModel) {
+        const double from = std::max(nowMs(), answerAfterMs_) + replyDelayMs;
+        insertAt(copy, occupyWire(copy, from));
+        return;
+    }
     inject(copy, replyDelayMs);
 }
 
 void SimBus::inject(const CanMsg& m, double delayMs)
 {
+    insertAt(m, nowMs() + delayMs);
+}
+
+void SimBus::insertAt(const CanMsg& m, double due)
+{
     if (rx_.size() >= kRxCapacity) {
         overrun_ = true;
         return;
     }
-    const double due = nowMs() + delayMs;
     // keep the queue ordered by due time (stable for equal times)
     auto it = std::upper_bound(rx_.begin(), rx_.end(), due, [](double t, const Pending& p) { return t < p.dueMs; });
     rx_.insert(it, Pending{m, due});
@@ -86,7 +112,9 @@ uint32_t SimBus::CAN_Write(const CanMsg& msg)
     if (recordSent) sent.push_back(msg);
     const double now = nowMs();
     if (!rateMatches()) return 0;
+    if (wireModel) answerAfterMs_ = occupyWire(msg, now);
     for (auto& d : drives_) d->receive(msg, now);
+    answerAfterMs_ = -1;
     return 0;
 }
 

@@ -54,6 +54,16 @@ public:
     std::vector<CanMsg> sent;
     // Put a frame on the bus as if a node sent it, after delayMs.
     void inject(const CanMsg& m, double delayMs = 0);
+
+    // --- optional wire model (off by default) ---
+    // Every frame occupies the bus for its bit time at the open bit rate, one after the other: a
+    // node sees a frame once it has crossed the wire, and its answer crosses after it.
+    bool wireModel = false;
+    double wireBusyMs = 0;  // time frames occupied the wire
+    long wireFrames = 0;
+    // Bit time of a data frame with a standard identifier and len data bytes (no stuffing).
+    static int FrameBits(int len) { return 47 + 8 * len; }
+    double frameMs(const CanMsg& m) const;
     size_t pending() const { return rx_.size(); }
     static constexpr size_t kRxCapacity = 4096;
 
@@ -63,6 +73,9 @@ private:
         double dueMs;
     };
     void advanceDrives();
+    void insertAt(const CanMsg& m, double dueMs);
+    // Wire model: the frame takes the wire at `earliest` or when it is free; returns its end.
+    double occupyWire(const CanMsg& m, double earliest);
     void deliverFromDrive(const CanMsg& m);
     bool rateMatches() const { return busCode == 0 || busCode == code_; }
 
@@ -72,6 +85,8 @@ private:
     bool overrun_ = false;
     double lastClockMs_ = -1;
     double busMs_ = 0;
+    double wireFreeMs_ = 0;     // wire model: when the frame on the wire ends
+    double answerAfterMs_ = -1; // wire model: end of the frame the drives are answering
     std::deque<Pending> rx_;
     std::vector<std::unique_ptr<SimDrive>> drives_;
 };

@@ -12,7 +12,9 @@ class TerminalPort : public UpgradeTerminalPort {
 public:
     explicit TerminalPort(Vantor& app) : app_(app) {}
     Form3& f() { return app_.forms.as<Form3>(3); }
-    void stopTimer() override { f().Timer3->stop(); }
+    void stopTimer() override { f().Timer3.stop(); }
+    void startTimer() override { f().Timer3.start(); }
+    bool serveTimer() override { return app_.forms.exists(3) && f().ServeTimer3(); }
     bool terminalVisible() override { return f().isVisible(); }
     void receiveByte(int b) override
     {
