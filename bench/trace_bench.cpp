@@ -15,6 +15,7 @@
 #include "sim/setup.h"
 #include "sim/simbus.h"
 #include "trace/form9.h"
+#include "trace/msgpane.h"
 
 namespace {
 
@@ -113,6 +114,47 @@ void TraceIngest(benchmark::State& state)
     state.counters["bytes_per_line_pane"] = bytesPerLinePane;
 }
 
+// A burst traced back to back, as a reply wait or a bus test traces it: each frame goes straight
+// to the trace writer, which pumps events once per frame. Arg 0 is the script pane, 1 the trace pane.
+void TraceBurst(benchmark::State& state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    const long total = state.range(1);
+    const long segment = total / 10;
+    double firstRate = 0, lastRate = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rig = std::make_unique<Rig>();
+        TraceSink* sink = rig->app->link.traceSink();
+        MsgPane* pane = rig->app->forms.as<Form9>(9).RichTextBox1_MsgBd[kind];
+        state.ResumeTiming();
+
+        double segStart = cpuSeconds();
+        double stamp = 36000.0;
+        for (long i = 0; i < total; ++i) {
+            sink->TraceCanMsg(kind, QString(), kFrames[static_cast<size_t>(i) % std::size(kFrames)], stamp);
+            stamp += 0.0001;
+            if ((i + 1) % segment == 0) {
+                const double now = cpuSeconds();
+                const double rate = segment / (now - segStart);
+                if (std::getenv("TRACE_BENCH_SEGMENTS")) std::fprintf(stderr, "segment up to %ld: %.0f frames/s\n", i + 1, rate);
+                if (i < segment) firstRate = rate;
+                lastRate = rate;
+                segStart = now;
+            }
+        }
+
+        state.PauseTiming();
+        if (pane->length() == 0) state.SkipWithError("no frame reached the pane");
+        rig.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * total);
+    state.counters["first_10pct_frames_per_s"] = firstRate;
+    state.counters["last_10pct_frames_per_s"] = lastRate;
+}
+
 } // namespace
 
+BENCHMARK(TraceBurst)->ArgNames({"pane", "frames"})->Args({0, 1000000})->Args({1, 1000000})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(TraceIngest)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

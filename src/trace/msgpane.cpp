@@ -37,10 +37,59 @@ ScriptPane::ScriptPane(QWidget* parent) : MsgPane(parent), edit_(new QPlainTextE
     edit_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
     connect(edit_->document(), &QTextDocument::contentsChanged, this, [this] { textValid_ = false; });
+    flush_ = new QTimer(this);
+    flush_->setSingleShot(true);
+    flush_->setInterval(40);
+    connect(flush_, &QTimer::timeout, this, [this] { flush(); });
+    // What the user does in the editor happens after every line appended before it.
+    edit_->installEventFilter(this);
+    edit_->viewport()->installEventFilter(this);
+}
+
+bool ScriptPane::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Drop:
+        flush();
+        break;
+    default:
+        break;
+    }
+    return MsgPane::eventFilter(watched, event);
+}
+
+QPlainTextEdit* ScriptPane::editor() const
+{
+    flush();
+    return edit_;
+}
+
+void ScriptPane::flush() const
+{
+    if (pending_.isEmpty()) return;
+    flush_->stop();
+    const QString text = std::move(pending_);
+    pending_.clear();
+    QTextDocument* doc = edit_->document();
+    // Lines the program appends are not the user's edits: they are kept out of the undo history
+    // (which would otherwise grow with every traced frame).
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor c(doc);
+    c.movePosition(QTextCursor::End);
+    c.insertText(text);
+    doc->setUndoRedoEnabled(undo);
+    edit_->moveCursor(QTextCursor::End);
 }
 
 QString ScriptPane::text() const
 {
+    flush();
     if (textValid_) return text_;
     // The raw text keeps every character as typed; its paragraph separators are line ends.
     QString t = edit_->document()->toRawText();
@@ -52,30 +101,28 @@ QString ScriptPane::text() const
 
 void ScriptPane::setText(const QString& text)
 {
+    pending_.clear();
+    flush_->stop();
     edit_->setPlainText(toWidgetText(text));
 }
 
 void ScriptPane::append(const QString& text)
 {
-    QTextDocument* doc = edit_->document();
-    // Lines the program appends are not the user's edits: they are kept out of the undo history
-    // (which would otherwise grow with every traced frame).
-    const bool undo = doc->isUndoRedoEnabled();
-    doc->setUndoRedoEnabled(false);
-    QTextCursor c(doc);
-    c.movePosition(QTextCursor::End);
-    c.insertText(toWidgetText(text));
-    doc->setUndoRedoEnabled(undo);
-    edit_->moveCursor(QTextCursor::End);
+    if (text.isEmpty()) return;
+    pending_ += toWidgetText(text);
+    if (!flush_->isActive()) flush_->start();
 }
 
 void ScriptPane::clear()
 {
+    pending_.clear();
+    flush_->stop();
     edit_->clear();
 }
 
 qint64 ScriptPane::length() const
 {
+    flush();
     const QTextDocument* doc = edit_->document();
     return doc->characterCount() - 1 + (doc->blockCount() - 1);
 }
@@ -196,7 +243,9 @@ void LogView::catchUp()
     h->setRange(0, qMax(0, widest_ * cw + 8 - viewport()->width()));
     h->setPageStep(viewport()->width());
     dirty_ = false;
-    viewport()->update();
+    // While painting, the paint under way already shows the caught-up view; asking for another
+    // one here would repaint on every frame of a burst.
+    if (!painting_) viewport()->update();
 }
 
 qint64 LogView::firstVisibleLine()
@@ -210,7 +259,7 @@ void LogView::scrollContentsBy(int, int)
     // Scrolling back up stops following the newest line until the next append or until the
     // user scrolls to the bottom again.
     if (!dirty_) follow_ = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
-    viewport()->update();
+    if (!painting_) viewport()->update();
 }
 
 void LogView::resizeEvent(QResizeEvent* e)
@@ -221,7 +270,11 @@ void LogView::resizeEvent(QResizeEvent* e)
 
 void LogView::paintEvent(QPaintEvent*)
 {
-    if (dirty_) catchUp();
+    if (dirty_) {
+        painting_ = true;
+        catchUp();
+        painting_ = false;
+    }
     QPainter p(viewport());
     const int lh = lineHeight();
     const int ascent = fontMetrics().ascent();

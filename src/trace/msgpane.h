@@ -41,14 +41,24 @@ public:
     void append(const QString& text) override;
     void clear() override;
     qint64 length() const override;
-    QPlainTextEdit* editor() const { return edit_; }
+    // The editor, holding every line appended so far.
+    QPlainTextEdit* editor() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Lines appended in a burst are gathered and put into the editor in one go a few times a
+    // second (or at once when anyone looks at the text or the user works in the editor): an
+    // editor laid out and drawn for every single line cannot keep up with the bus.
+    void flush() const;
     QPlainTextEdit* edit_;
     // The text as last read, kept until the document changes: a running script reads the pane at
     // every line.
     mutable QString text_;
     mutable bool textValid_ = false;
+    mutable QString pending_; // appended, not yet in the editor (line feeds only)
+    QTimer* flush_;
 };
 
 // A read-only view of many lines, kept compactly (UTF-8, in sealed blocks of lines), drawn
@@ -106,6 +116,7 @@ private:
     int widest_ = 0;         // characters of the longest line
     bool follow_ = true;     // keep the newest line in view
     bool dirty_ = false;     // appended since the view last caught up
+    bool painting_ = false;  // catching up from inside a paint
     qint64 selA_ = -1, selB_ = -1;
     QTimer* repaint_;
 };
