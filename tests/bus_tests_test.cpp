@@ -45,7 +45,7 @@ TEST_F(BusTestsTest, ReverseTestWithoutAnswerEndsAfterOnePass)
     ASSERT_EQ(sent.size(), 6u);
     const uint8_t cw[6] = {0x3F, 0x2F, 0x3F, 0x2F, 0x3F, 0x2F};
     for (size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(sent[i].ID, 0x302u);
+        EXPECT_EQ(uint32_t{sent[i].ID}, 0x302u);
         EXPECT_EQ(sent[i].LEN, 6);
         EXPECT_EQ(sent[i].DATA[0], cw[i]);
         const bool target = i == 2 || i == 3;
@@ -105,7 +105,7 @@ TEST_F(BusTestsTest, BrakeSyncCancelledAtTheFirstQuestionMadeSixWrites)
     ASSERT_EQ(sent.size(), 6u);
     for (size_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(sent[i].ID, 0x641u);
+        EXPECT_EQ(uint32_t{sent[i].ID}, 0x641u);
         EXPECT_EQ(sent[i].DATA[0], want[i].cmd);
         EXPECT_EQ(sent[i].DATA[1] | (sent[i].DATA[2] << 8), want[i].index);
         EXPECT_EQ(sent[i].DATA[3], want[i].sub);
@@ -150,12 +150,12 @@ TEST_F(BusTestsTest, OverloadTestTracesTheGuardedNodesAnswers)
     EXPECT_GE((clock.peek() - t0) * 1000.0, 311.0);
     const auto sent = takeSent();
     ASSERT_EQ(sent.size(), 6u);
-    EXPECT_EQ(sent[0].ID, 0u);
+    EXPECT_EQ(uint32_t{sent[0].ID}, 0u);
     EXPECT_EQ(sent[0].LEN, 2);
     EXPECT_EQ(sent[0].DATA[0], 0x81);
     EXPECT_EQ(sent[0].DATA[1], 0x11);
     for (size_t i = 1; i < 6; ++i) {
-        EXPECT_EQ(sent[i].ID, 0x711u);
+        EXPECT_EQ(uint32_t{sent[i].ID}, 0x711u);
         EXPECT_EQ(sent[i].MSGTYPE, 1);
         EXPECT_EQ(sent[i].LEN, 1);
     }

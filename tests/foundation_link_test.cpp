@@ -30,13 +30,13 @@ TEST(FrameQueue, HoldsFifteenDropsTheSixteenthAndKeepsOrder)
         CanMsg m;
         double stamp = -1;
         ASSERT_TRUE(q.pop(m, stamp));
-        EXPECT_EQ(m.ID, 0x100u + i);
+        EXPECT_EQ(uint32_t{m.ID}, 0x100u + i);
         EXPECT_EQ(stamp, i);
     }
     CanMsg untouched = frame(0x77);
     double stamp = 5;
     EXPECT_FALSE(q.pop(untouched, stamp));
-    EXPECT_EQ(untouched.ID, 0x77u);
+    EXPECT_EQ(uint32_t{untouched.ID}, 0x77u);
     EXPECT_EQ(stamp, 5);
 }
 
@@ -192,19 +192,19 @@ TEST_F(ReceiveFixture, SdoWaitReplyParksOtherTrafficAndDropsOtherNodes)
     for (uint32_t id : {0x183u, 0x585u, 0x580u, 0x583u}) bus.inject(frame(id, 8, 0x43));
     CanMsg got;
     EXPECT_EQ(link.SdoWaitReply(3, got), 0u);
-    EXPECT_EQ(got.ID, 0x583u);
+    EXPECT_EQ(uint32_t{got.ID}, 0x583u);
     CanMsg m;
     double s;
     ASSERT_TRUE(link.MiscRxQueue.pop(m, s));
-    EXPECT_EQ(m.ID, 0x183u);
+    EXPECT_EQ(uint32_t{m.ID}, 0x183u);
     ASSERT_TRUE(link.MiscRxQueue.pop(m, s));
-    EXPECT_EQ(m.ID, 0x580u);
+    EXPECT_EQ(uint32_t{m.ID}, 0x580u);
     EXPECT_TRUE(link.MiscRxQueue.empty());
 
     // A reply of another node parked earlier is handed out at once.
     link.SdoQueue.push(frame(0x585), 0);
     EXPECT_EQ(link.SdoWaitReply(3, got), 0u);
-    EXPECT_EQ(got.ID, 0x585u);
+    EXPECT_EQ(uint32_t{got.ID}, 0x585u);
 }
 
 TEST_F(ReceiveFixture, SdoWaitReplyTimesOutOrEndsOnTheAbortStatus)
@@ -227,7 +227,7 @@ TEST_F(ReceiveFixture, ReadNextFrameDivertsSdoRepliesAndFiltersNodes)
     CanMsg got;
     double stamp;
     EXPECT_EQ(link.CanReadNextFrame(0, 0, got, stamp), 0u);
-    EXPECT_EQ(got.ID, 0x181u);
+    EXPECT_EQ(uint32_t{got.ID}, 0x181u);
     EXPECT_FALSE(link.SdoQueue.empty());
 
     link.SdoQueue.clear();

@@ -169,7 +169,7 @@ TEST_F(ProgramFixture, TxQueueFramesAreSent)
     app->PollCanBus();
     auto sent = takeSent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].ID, 0x201u);
+    EXPECT_EQ(uint32_t{sent[0].ID}, 0x201u);
 }
 
 TEST_F(ProgramFixture, EndToEndHeartbeatThroughTheMainLoop)
@@ -186,7 +186,7 @@ TEST_F(ProgramFixture, EndToEndHeartbeatThroughTheMainLoop)
     for (const auto& e : sink.frames)
         if (e.kind == 1 && e.prefix == QStringLiteral("<< ")) seen.push_back(e.msg);
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen[0].ID, 0x741u);
+    EXPECT_EQ(uint32_t{seen[0].ID}, 0x741u);
     EXPECT_EQ(seen[0].DATA[0], 0x7F); // pre-operational
     link().setTraceSink(nullptr);
     f1().CAN_CloseKey->click();
@@ -253,7 +253,7 @@ TEST_F(ProgramFixture, EachCycleReadingPassStartsAfreshAndReadsTheVersionFirst)
     EXPECT_EQ(app->st.glbVersion, QStringLiteral("V7.99.1"));
     const auto sent = takeSent();
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent[0].ID, 0x641u);
+    EXPECT_EQ(uint32_t{sent[0].ID}, 0x641u);
     EXPECT_EQ(sent[0].DATA[0], 0x40);
     EXPECT_EQ(sent[0].DATA[1], 0x0A);
     EXPECT_EQ(sent[0].DATA[2], 0x10);
@@ -264,7 +264,7 @@ TEST_F(ProgramFixture, EachCycleReadingPassStartsAfreshAndReadsTheVersionFirst)
     app->PollCanBus();
     const auto next = takeSent();
     ASSERT_FALSE(next.empty());
-    EXPECT_EQ(next[0].ID, 0x642u);
+    EXPECT_EQ(uint32_t{next[0].ID}, 0x642u);
 }
 
 } // namespace

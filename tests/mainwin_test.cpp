@@ -32,7 +32,7 @@ TEST_F(MainWindowTest, EachNmtButtonSendsItsFrame)
             b->click();
             const auto sent = takeSent();
             ASSERT_EQ(sent.size(), 1u);
-            EXPECT_EQ(sent[0].ID, 0u);
+            EXPECT_EQ(uint32_t{sent[0].ID}, 0u);
             EXPECT_EQ(sent[0].MSGTYPE, 0);
             ASSERT_EQ(sent[0].LEN, 2);
             EXPECT_EQ(sent[0].DATA[0], c.command);

@@ -160,7 +160,7 @@ TEST(ScriptLanguage, FrameLinesBuildTheirFrames)
         ASSERT_EQ(plan.frames.size(), 1u);
         const CanMsg& m = plan.frames[0].msg;
         EXPECT_EQ(plan.frames[0].refusal, QString());
-        EXPECT_EQ(m.ID, c.id);
+        EXPECT_EQ(uint32_t{m.ID}, c.id);
         EXPECT_EQ(m.MSGTYPE, c.msgType);
         EXPECT_EQ(m.LEN, c.len);
         for (int i = 0; i < 8; ++i) EXPECT_EQ(m.DATA[i], c.data[static_cast<size_t>(i)]) << "byte " << i;

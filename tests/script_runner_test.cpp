@@ -142,7 +142,7 @@ TEST_F(ScriptRunTest, LinesThatAskForNothingOrBreakTheFormsAreTracedAndSkipped)
     EXPECT_EQ(l[9], "'end of script");
     const auto sent = takeSent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].ID, 0x641u);
+    EXPECT_EQ(uint32_t{sent[0].ID}, 0x641u);
 }
 
 TEST_F(ScriptRunTest, WaitEndsOnTimeAcrossMidnight)
@@ -193,7 +193,7 @@ TEST_F(ScriptRunTest, ThirdClickGivesUpTheStopAndTheNextRunContinues)
     for (int i = 0; i < 5; ++i) app->PollCanBus(); // the runner is not called
     std::vector<CanMsg> sent = takeSent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].ID, 0x80u);
+    EXPECT_EQ(uint32_t{sent[0].ID}, 0x80u);
 
     // a hidden message screen pauses the run as well
     ClickWidget(f9().CmdSendScript);
@@ -204,8 +204,8 @@ TEST_F(ScriptRunTest, ThirdClickGivesUpTheStopAndTheNextRunContinues)
     runToEnd();
     sent = takeSent();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].ID, 0x81u);
-    EXPECT_EQ(sent[1].ID, 0x82u);
+    EXPECT_EQ(uint32_t{sent[0].ID}, 0x81u);
+    EXPECT_EQ(uint32_t{sent[1].ID}, 0x82u);
     EXPECT_EQ(trace().count("'start of script"), 1); // one run, continued
     EXPECT_EQ(trace().count("'end of script"), 1);
 }
@@ -377,7 +377,7 @@ TEST_F(MsgRowTest, FixedRowsAndTheirReplies)
     send(2);
     sent = takeSent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].ID, 0x705u);
+    EXPECT_EQ(uint32_t{sent[0].ID}, 0x705u);
 }
 
 TEST_F(MsgRowTest, FramesArrivingBeforeTheRequestAreParkedForTheTick)

@@ -41,7 +41,7 @@ TEST_F(SdoLink, RequestFramesCarryCommandIndexAndValueLittleEndian)
         EXPECT_EQ(st, 0u);
         ASSERT_EQ(bus.sent.size(), 1u);
         const CanMsg& m = bus.sent[0];
-        EXPECT_EQ(m.ID, 0x605u);
+        EXPECT_EQ(uint32_t{m.ID}, 0x605u);
         EXPECT_EQ(m.LEN, 8);
         EXPECT_EQ(m.MSGTYPE, 0);
         EXPECT_EQ(bytesOf(m), c.data);

@@ -76,10 +76,10 @@ TEST_F(SdoLink, UploadExpeditedTracesAndDecodesTheReply)
     ASSERT_EQ(trace.frames.size(), 2u);
     EXPECT_EQ(trace.frames[0].kind, 0);
     EXPECT_EQ(trace.frames[0].prefix, QStringLiteral(">> "));
-    EXPECT_EQ(trace.frames[0].msg.ID, 0x641u);
+    EXPECT_EQ(uint32_t{trace.frames[0].msg.ID}, 0x641u);
     EXPECT_EQ(trace.frames[1].kind, 1);
     EXPECT_EQ(trace.frames[1].prefix, QStringLiteral("<< "));
-    EXPECT_EQ(trace.frames[1].msg.ID, 0x5C1u);
+    EXPECT_EQ(uint32_t{trace.frames[1].msg.ID}, 0x5C1u);
 
     // Untraced, a short reply: the bytes past LEN read as 0.
     trace.frames.clear();
@@ -102,7 +102,7 @@ TEST_F(SdoLink, UploadExpeditedTakesTheFirstFrameWhateverItIs)
     // The real reply is still waiting for the next reader.
     CanMsg m;
     ASSERT_EQ(link.CanReadWait(0, m), 0u);
-    EXPECT_EQ(m.ID, 0x5C1u);
+    EXPECT_EQ(uint32_t{m.ID}, 0x5C1u);
 }
 
 TEST_F(SdoLink, UploadExpeditedFailures)

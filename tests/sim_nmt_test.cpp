@@ -28,7 +28,7 @@ TEST_F(SimNode, ResetsSendBootUpAndGuardingAnswersWithStateAndToggle)
         nmt(cmd, 0x05);
         auto frames = drain();
         ASSERT_EQ(frames.size(), 1u) << cmd;
-        EXPECT_EQ(frames[0].ID, 0x705u);
+        EXPECT_EQ(uint32_t{frames[0].ID}, 0x705u);
         EXPECT_EQ(frames[0].LEN, 1);
         EXPECT_EQ(frames[0].DATA[0], 0x00);
         EXPECT_EQ(node.nmtState(), sim::NmtState::PreOperational);
@@ -55,7 +55,7 @@ TEST_F(SimNode, StoppedNodeIgnoresSdoAndHeartbeatCarriesTheState)
     bus.CAN_Write(makeCanMsg(0x605, 8, {0x40, 0x00, 0x10, 0}));
     auto frames = drain();
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].ID, 0x585u);
+    EXPECT_EQ(uint32_t{frames[0].ID}, 0x585u);
 
     node.od().set(0x1017, 0, 50);
     nmt(0x02, 0);
@@ -63,7 +63,7 @@ TEST_F(SimNode, StoppedNodeIgnoresSdoAndHeartbeatCarriesTheState)
     frames = drain();
     ASSERT_FALSE(frames.empty());
     for (const CanMsg& m : frames) {
-        EXPECT_EQ(m.ID, 0x705u);
+        EXPECT_EQ(uint32_t{m.ID}, 0x705u);
         EXPECT_EQ(m.DATA[0], 0x04); // stopped
     }
     EXPECT_GE(bus.msUntilInput(), 0);

@@ -158,7 +158,7 @@ TEST_F(SimNodeBus, StartingTheApplicationBootsAndResetsIt)
     node.setMode(NodeMode::Application); // power on
     const auto out = drain();
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].ID, 0x705u);
+    EXPECT_EQ(uint32_t{out[0].ID}, 0x705u);
     EXPECT_EQ(out[0].DATA[0], 0x00);
     EXPECT_EQ(rec.resets, 1);
     EXPECT_EQ(cia.state(), sim::Cia402Drive::State::SwitchOnDisabled);
@@ -246,7 +246,7 @@ TEST_F(SimNodeBus, Tpdo1CarriesTheStatuswordOnEnteringOperational)
     nmt(0x01);
     auto out = drain();
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].ID, 0x185u);
+    EXPECT_EQ(uint32_t{out[0].ID}, 0x185u);
     EXPECT_EQ(out[0].LEN, 2);
     EXPECT_EQ(out[0].DATA[0] | (out[0].DATA[1] << 8), node.od().read(0x6041, 0));
     EXPECT_EQ(out[0].DATA[0] & 0x6F, 0x40); // switch on disabled
@@ -262,7 +262,7 @@ TEST_F(SimNodeBus, Tpdo1CarriesTheStatuswordOnEnteringOperational)
         nmt(0x01);
         out = drain();
         ASSERT_EQ(out.size(), 1u) << cmd;
-        EXPECT_EQ(out[0].ID, 0x185u);
+        EXPECT_EQ(uint32_t{out[0].ID}, 0x185u);
         EXPECT_EQ(out[0].DATA[0] | (out[0].DATA[1] << 8), node.od().read(0x6041, 0));
         EXPECT_EQ(out[0].DATA[0] & 0x6F, 0x27); // operation enabled
     }
@@ -286,7 +286,7 @@ TEST_F(MainWindowFixture, OperationalButtonBringsTheFirstTransmitPdo)
     std::vector<CanMsg> got;
     while (bus.CAN_Read(m) == 0) got.push_back(m);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].ID, 0x1C1u);
+    EXPECT_EQ(uint32_t{got[0].ID}, 0x1C1u);
     EXPECT_EQ(got[0].DATA[0] | (got[0].DATA[1] << 8), od(0x6041));
 }
 

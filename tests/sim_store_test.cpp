@@ -73,8 +73,8 @@ TEST_F(SimStoreTest, ResetCommandRestartsTheNodeAfterItsReply)
     bus.CAN_Status();
     EXPECT_EQ(drive.find<sim::UnitReset>()->resets, 1);
     ASSERT_GE(fromDrive.size(), 3u);
-    EXPECT_EQ(fromDrive[fromDrive.size() - 2].ID, 0x5C1u); // the write is answered first
-    EXPECT_EQ(fromDrive.back().ID, 0x741u);                // then the boot-up
+    EXPECT_EQ(uint32_t{fromDrive[fromDrive.size() - 2].ID}, 0x5C1u); // the write is answered first
+    EXPECT_EQ(uint32_t{fromDrive.back().ID}, 0x741u);                // then the boot-up
     EXPECT_EQ(fromDrive.back().DATA[0], 0);
     EXPECT_EQ(drive.nmtState(), sim::NmtState::PreOperational);
 }

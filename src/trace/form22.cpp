@@ -49,7 +49,7 @@ void Form22::Form_Load()
 {
     // The watched identifier is the current node's heartbeat / node guarding, as the node id
     // stands when the window is first loaded.
-    TextCobId->setText(vb::Hex(0x700 + app().link.glbNodeId));
+    TextCobId->setText(vb::Hex(NodeCobId(0x700, app().link.glbNodeId)));
 }
 
 void Form22::fail()

@@ -42,8 +42,6 @@ const ObjectRow kPvl[] = {
     {0x2016, 0, 1, 1, Access::RO},
     {0x2016, 1, 2, 3600, Access::RO}, // external battery, mV
     {0x2017, 0, 2, 5000, Access::RO}, // supercapacitor, mV
-    {0x60FE, 0, 1, 1, Access::RO},
-    {0x60FE, 1, 4, 0},    // digital outputs
 };
 const TextRow kPvlTexts[] = {
     {0x5002, 1, "SN0412345"},   // serial number
