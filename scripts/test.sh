@@ -12,8 +12,14 @@ jobs="${VANTOR_JOBS:-$(nproc)}"
 # report stops the process with an error.
 export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+# A compiler cache, where the machine has one, serves rebuilds in other checkouts of the tree.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$PWD"
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g0" \
-  -DVANTOR_SANITIZE=ON >/dev/null
+  -DVANTOR_SANITIZE=ON "${launcher[@]}" >/dev/null
 cmake --build build-asan -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
