@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/cia402_texts.h"
@@ -169,9 +170,17 @@ QString MappingSummaryLine(const Form6& f)
 
 Form6::Form6(Vantor& app) : VForm(app, 6, QStringLiteral("DS301, Error Reg, Node Guard, Heartbeat, Test"))
 {
-    auto* top = new QVBoxLayout(this);
+    // The contents scroll inside the window, so the window takes the width its unit type gives it.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto* top = new QVBoxLayout(content);
 
-    auto* ident = new QWidget(this);
+    auto* ident = new QWidget(content);
     auto* ig = new QGridLayout(ident);
     Text1008h_DeviceName = IdentityBox(ig, ident, 0, "Text1008h_DeviceName", "Device_Name", "Idx1008h.0");
     Text1009h_HdwVerion = IdentityBox(ig, ident, 1, "Text1009h_HdwVerion", "Hardware_Version", "Idx1009h.0");
@@ -180,7 +189,7 @@ Form6::Form6(Vantor& app) : VForm(app, 6, QStringLiteral("DS301, Error Reg, Node
 
     auto* body = new QHBoxLayout();
     top->addLayout(body);
-    auto* gridHolder = new QWidget(this);
+    auto* gridHolder = new QWidget(content);
     GridOptions o;
     o.subIndex = SubIndexForm::OneDecimal;
     o.colourStep = true;
@@ -195,7 +204,7 @@ Form6::Form6(Vantor& app) : VForm(app, 6, QStringLiteral("DS301, Error Reg, Node
     Label13->setObjectName(QStringLiteral("Label13"));
     if (gl) gl->addWidget(Label13, kRow5160, 3);
 
-    auto* side = new QWidget(this);
+    auto* side = new QWidget(content);
     auto* sv = new QVBoxLayout(side);
     body->addWidget(side);
     auto* note = new QLabel(QStringLiteral("Node/Life Guarding  OR  Heartbeat Producer, but not both can be active at "
