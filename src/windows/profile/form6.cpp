@@ -145,7 +145,7 @@ double MapStdDevFigure(double sumSquares, double value5511)
 
 QString FormatVersionText(const QString& version)
 {
-    static const QRegularExpression re(QStringLiteral("^V(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"));
+    static const QRegularExpression re(QStringLiteral("^V([0-9]+)(?:\\.([0-9]+))?(?:\\.([0-9]+))?"));
     const QRegularExpressionMatch m = re.match(version);
     if (!m.hasMatch()) return version;
     return QStringLiteral("V%1.%2.%3")
