@@ -242,6 +242,13 @@ TEST_F(Ds301Window, Test40RunsTheLatticeTestAndShowsItsResults)
 
 TEST_F(Ds301Window, SpiStatusLatchesRedUntilClear)
 {
+    // A Torvex unit lacks the encoder side: its SPI read has nothing to disagree with.
+    drive->od().set(0x5164, 1, 77);
+    turn();
+    EXPECT_EQ(cell(Form6::kRow5160)->text(), QStringLiteral("na"));
+    EXPECT_EQ(ForeColourOf(cell(Form6::kRow5164Sub1)), colour::WindowText);
+    drive->od().set(0x5164, 1, 10);
+
     useUnit(sim::UnitModel::ZRK_Closed_Loop, "ZRK_Closed_Loop");
     turn();
     const QString spiSub1Caption = caption(Form6::kRow5164Sub1);

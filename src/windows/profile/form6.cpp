@@ -308,6 +308,7 @@ void Form6::RefreshDs301Window()
     Text1009h_HdwVerion->setText(link.SdoReadString(0x1009, 0, false));
     app().st.glbVersion = link.SdoReadString(0x100A, 0, false);
     Text100A_SoftVerion->setText(app().st.glbVersion);
+    Value5160.reset();
     grid->pass();
     if ((Previous5010 == 27 || Previous5010 == 25) && Current5010 == 27) link.TraceText(1, MappingSummaryLine(*this));
 }
@@ -360,7 +361,10 @@ void Form6::decodeRow(const GridRow& row, double value)
         SetForeColour(cell, c);
         break;
     }
-    case kRow5164Sub1: SetForeColour(cell, value == Value5160 ? colour::WindowText : colour::LightRed); break;
+    case kRow5164Sub1:
+        // A unit without the encoder side (no 5160h read in this pass) has nothing to compare.
+        SetForeColour(cell, !Value5160 || value == *Value5160 ? colour::WindowText : colour::LightRed);
+        break;
     case kRow5164Sub2: {
         // Latched: a good status leaves the red text until the user clears it.
         const uint32_t v = U32(value);

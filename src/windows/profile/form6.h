@@ -4,6 +4,7 @@
 // parameters), the CiA 402 error code and supported modes, the boot-loader version and the maker's
 // test, calibration and encoder-mapping objects, with the decoders of those rows.
 #include <cstdint>
+#include <optional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -65,8 +66,8 @@ public:
     static constexpr int kZrkWidthTwips = 10530;
     static constexpr int kOtherWidthTwips = 8355;
 
-    // Values kept between the rows of one pass.
-    double Value5160 = 0;
+    // Values kept between the rows of one pass (5160h: none until its row is read in the pass).
+    std::optional<double> Value5160;
     double Value5161 = 0;
     double Value5511 = 0;
     double Value5162Sub1 = 0;
