@@ -5,6 +5,7 @@
 
 #include "app/cia402_texts.h"
 #include "app/colours.h"
+#include "app/form16.h"
 #include "app/twips.h"
 #include "fixture.h"
 #include "sdo_fixture.h"
@@ -386,6 +387,55 @@ TEST_F(Ds301Window, ZrkRowsAndWidthByUnitType)
         EXPECT_EQ(w->Cmd2HelpMap->isVisible(), c.zrk);
         EXPECT_EQ(WidthTwips(w), c.zrk ? Form6::kZrkWidthTwips : Form6::kOtherWidthTwips);
     }
+}
+
+TEST_F(Ds301Window, ThePollingTickRefreshesTheWindowOnItsTurn)
+{
+    errors->raise(0x00158611);
+    int turns = 0;
+    app->onRefreshWindow = [&turns](int n) { turns += n == 6; };
+    f1().CheckMonitorSdo->setChecked(true);
+    app->maxPasses = 40;
+    app->PollCanBus();
+    EXPECT_GE(turns, 1);
+    EXPECT_EQ(caption(Form6::kRow1003First), QStringLiteral("h Error= Follow_Err_React_Emcy"));
+    EXPECT_EQ(caption(Form6::kRow603F), QStringLiteral("h Error code= Follow_Err_React_Emcy"));
+}
+
+TEST_F(Ds301Window, HelpButtonsShowTheirTopics)
+{
+    Form16& help = app->forms.as<Form16>(16);
+    ClickWidget(button("Command1"));
+    ASSERT_TRUE(help.isVisible());
+    EXPECT_TRUE(help.helpText().contains(QStringLiteral("b31 Cs7N")));
+    EXPECT_EQ(help.outerWidthTwips(), 4740);
+    EXPECT_EQ(help.outerHeightTwips(), 5235);
+
+    // The error codes list names the over-temperature entries of the unit's family only.
+    ClickWidget(button("Cmd7ErrorCodes"));
+    EXPECT_TRUE(help.helpText().contains(QStringLiteral("00104210  OverTemp Warn\r\n")));
+    EXPECT_FALSE(help.helpText().contains(QStringLiteral("Bridge OverTemp Warn")));
+    EXPECT_TRUE(help.helpText().contains(QStringLiteral("xxxx7306  MultiTurn_Encoder2_Issue")));
+    useUnit(sim::UnitModel::WPL, "WPL");
+    ClickWidget(button("Cmd7ErrorCodes"));
+    EXPECT_TRUE(help.helpText().contains(QStringLiteral("00104210  Bridge OverTemp Warn")));
+
+    const char* const topics[] = {"Cmd6Help", "Cmd6_Idx1018Help", "Cmd6HelpErrorRegister1001h", "Cmd6HelpError",
+                                  "Cmd6HelpCobIdEmergencyObject1014h", "Cmd6HelpNodeGuard100Ch_100Dh", "Cmd6HelpMap2",
+                                  "Cmd2HelpMap", "Cmd6Help_PvlMapValueDefinition", "Cmd6Help_Timken",
+                                  "Cmd6Help_TimkenMps160", "Cmd7Help_TestMode_Idx5010h",
+                                  "Cmd7Help_TestMode_Idx5010h_Pt1", "Cmd7Help_TestMode_Idx5010h_Pt2",
+                                  "Cmd7Help_TestMode_Idx5010h_Pt3"};
+    QStringList seen;
+    for (const char* name : topics) {
+        SCOPED_TRACE(name);
+        QPushButton* b = button(name);
+        ASSERT_NE(b, nullptr);
+        b->click();
+        EXPECT_FALSE(seen.contains(help.helpText())) << "each button its own topic";
+        seen << help.helpText();
+    }
+    EXPECT_TRUE(seen[1].contains(QStringLiteral("000002AB"))) << "the vendor id of the identity object";
 }
 
 TEST_F(Ds301Window, HiddenWindowDoesNoBusWork)
