@@ -1,6 +1,7 @@
 // CPU cost of one refresh pass of the DS301 window on the simulated drive: three identity texts
 // and 43 grid rows read by SDO, with the decoders; reported per pass and per SDO transfer.
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <memory>
 
 #include "app/dialogs.h"
@@ -14,6 +15,13 @@
 #include "windows/profile/form6.h"
 
 namespace {
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 struct Ds301Rig {
     FakeClock clock{36000.0, 0.0001};
@@ -40,13 +48,14 @@ void Ds301WindowTurn(benchmark::State& state)
     rig.drive->find<sim::ErrorHistory>()->raise(0x00208110);
     Form6& f = rig.app->forms.as<Form6>(6);
     const long before = rig.drive->sdoRequests;
+    const double cpuBefore = ThreadCpuSeconds();
     for (auto _ : state) f.RefreshDs301Window();
+    const double cpuSeconds = ThreadCpuSeconds() - cpuBefore;
     if (f.grid->LabelOfIdx[Form6::kRow1003First]->text() != QStringLiteral("h Error= CAN Overrun Rx Driver"))
         state.SkipWithError("error history not decoded");
     const double transfers = static_cast<double>(rig.drive->sdoRequests - before);
     state.counters["transfers_per_turn"] = transfers / static_cast<double>(state.iterations());
-    state.counters["cpu_us_per_transfer"] =
-        benchmark::Counter(transfers / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["cpu_us_per_transfer"] = transfers > 0 ? cpuSeconds * 1e6 / transfers : 0;
 }
 BENCHMARK(Ds301WindowTurn)->Unit(benchmark::kMicrosecond);
 
