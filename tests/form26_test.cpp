@@ -8,6 +8,7 @@
 #include "app/form16.h"
 #include "register_fixture.h"
 #include "sim/fpga/lattice.h"
+#include "windows/hardware/form21.h"
 #include "windows/hardware/form26.h"
 
 namespace {
@@ -467,6 +468,20 @@ TEST_F(LatticeWindow, LeadLagCheckFromTheFpgaRows)
     TypeKeys(cell(Form26::kRowPwmCtl), QStringLiteral("4"));
     turn();
     EXPECT_EQ(BackColourOf(w->TextSyncError), colour::WindowBackground);
+}
+
+TEST_F(LatticeWindow, LeadLagValuesAreSharedWithTheHybridRegistersWindow)
+{
+    setUpdate("Update is Off");
+    fpga->setReg(0x3C, 99); // ENCMAPx
+    turn();
+    ClickWidget(f1().findChild<QPushButton*>(QStringLiteral("CmdPlenor")));
+    Form21& hybrid = app->forms.as<Form21>(21);
+    hybrid.grid->TextOfIndex[Form21::kRowEncMap]->setFocus(); // its own map row is not read
+    TypeKeys(hybrid.grid->TextOfIndex[Form21::kRowEncMap], QStringLiteral("1"));
+    app->RefreshWindow(21);
+    EXPECT_EQ(hybrid.TextMps160[0]->text(), QStringLiteral("99")) << "the map value the Lattice window left";
+    EXPECT_EQ(hybrid.TextMps160[1]->text(), QStringLiteral("19"));
 }
 
 TEST_F(LatticeWindow, LeadLagRingAveragesTheLast32Values)
