@@ -375,6 +375,15 @@ TEST_F(LatticeWindow, StatusLabelsAndRunCurrent)
         EXPECT_EQ(BackColourOf(w->LabelHoldRunBoost), r.colour);
         EXPECT_EQ(caption(Form26::kRowCurRunAs), QStringLiteral("h CURRUNAS")) << "no caption change";
     }
+    // A run current that cannot be read is no threshold: the indicator keeps its look.
+    fpga->setReg(0x00, 171);
+    turn();
+    ASSERT_EQ(w->LabelHoldRunBoost->text(), QStringLiteral("BOOST"));
+    silence(0x2204);
+    fpga->setReg(0x00, 0);
+    turn();
+    EXPECT_EQ(w->LabelHoldRunBoost->text(), QStringLiteral("BOOST"));
+    EXPECT_EQ(cell(Form26::kRowCurRunAs)->text(), QStringLiteral("00"));
 }
 
 TEST_F(LatticeWindow, LeadLagCheckFromTheFpgaRows)
