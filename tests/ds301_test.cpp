@@ -292,6 +292,7 @@ TEST_F(Ds301Window, SpiStatusLatchesRedUntilClear)
 TEST_F(Ds301Window, MappingRowsAndTheirChecks)
 {
     useUnit(sim::UnitModel::ZRK_Closed_Loop, "ZRK_Closed_Loop");
+    drive->od().set(0x5161, 0, 250);
     turn();
     EXPECT_EQ(caption(Form6::kRow5161), QStringLiteral("d Timken Quad0 Map Value = 2.50 Ecnts"));
     EXPECT_EQ(caption(Form6::kRow5165), QStringLiteral("d Timken Map Not Stored = 0.00 Ecnts"));
@@ -348,6 +349,7 @@ TEST_F(Ds301Window, MappingRowsAndTheirChecks)
 TEST_F(Ds301Window, MappingRunSummaryGoesToTheTrace)
 {
     useUnit(sim::UnitModel::ZRK_Closed_Loop, "ZRK_Closed_Loop");
+    drive->od().set(0x5161, 0, 250);
     CapturedTrace trace;
     link().setTraceSink(&trace);
     const std::pair<const char*, int> steps[] = {{"25", 0}, {"27", 1}, {"27", 2}, {"0", 2}, {"27", 2}};

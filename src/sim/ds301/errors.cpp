@@ -21,7 +21,6 @@ const ObjectRow kErrorObjects[] = {
     {0x5010, 0, 1, 0},                          // test mode
     {0x5011, 0, 2, 500},                        // burn-in cycle time, ms
     {0x5012, 0, 4, 1000, Access::RW, -2147483648LL, 2147483647LL}, // burn-in move distance
-    {0x5161, 0, 2, 250, Access::RW, -32768, 32767}, // Quad0 map value, 1/100 counts (also defined by the FPGA work)
     {0x5162, 0, 1, 2, Access::RO},              // valid data bits of the mapping runs
     {0x5162, 1, 1, 0xFF, Access::RO},           //   negative
     {0x5162, 2, 1, 0xFF, Access::RO},           //   positive

@@ -3,7 +3,7 @@
 // (1001h), the error history (1003h, newest first; writing 0 to sub 0 clears it), the CiA 402 error
 // code (603Fh) and the emergency object (1014h, 1015h); a fault raised on the node enters the
 // history and goes out as an EMCY frame. Also the boot-loader version (5008h), NVM format (5009h),
-// test mode and burn-in (5010h-5012h), the encoder-mapping objects (5161h-5165h, 5510h, 551Ch) and
+// test mode and burn-in (5010h-5012h), the encoder-mapping objects (5162h-5165h, 5510h, 551Ch) and
 // the Lattice connection test results (5530h), which test mode 40 fills.
 #include <cstdint>
 #include <vector>
