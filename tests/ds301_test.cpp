@@ -454,6 +454,8 @@ TEST_F(Ds301Window, AbortedReadIsDecodedLikeAnyValue)
     turn();
     EXPECT_EQ(cell(Form6::kRow1003First)->text(), QStringLiteral("0001E240"));
     EXPECT_EQ(caption(Form6::kRow1003First), QStringLiteral("h Error= "));
+    EXPECT_EQ(w->grid->cellColour(Form6::kRow1003First), GridGrey()) << "the grid greys an aborted read";
+    EXPECT_NE(w->grid->cellColour(Form6::kRow1003Count), GridGrey());
 }
 
 // --- the simulated error history -----------------------------------------------------------------
