@@ -40,7 +40,7 @@ const ObjectRow kFunctions[] = {
     {0x2033, 0, 1, 4, Access::RO},
     {0x2033, 1, 1, 0x01},
     {0x2033, 2, 1, 0x01},
-    {0x2033, 3, 1, 3},
+    // 2033h.3, the filter code, comes with the motion objects
     {0x2033, 4, 4, 0xFFFFFB2E, Access::RO}, // -1234
     {0x2036, 0, 2, 100},                    // current reduction delay, ms
     {0x2037, 0, 2, 500},                    // bridge on to encoder settle, ms
