@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <QEvent>
+#include <QFont>
 
 #include "app/controls.h"
 #include "app/decode.h"
@@ -162,6 +163,11 @@ QString ChargerStateText(uint32_t value) { return ValueTextOf(value, kChargerSta
 Form13::Form13(Vantor& app, ChargerStats& stats)
     : VForm(app, 13, QStringLiteral("Step, Direction, Capture In, and Trip Out")), stats_(stats)
 {
+    // Three columns of long descriptions: a smaller font than the other windows'.
+    QFont small = font();
+    if (small.pointSizeF() > 0) small.setPointSizeF(std::max(6.0, small.pointSizeF() - 1.5));
+    setFont(small);
+
     // Rows take their places from the groups they stand in.
     std::vector<GridRowDef> rows(std::begin(kRows), std::end(kRows));
     std::array<int, kGroupCount> headingTop{};
@@ -187,7 +193,7 @@ Form13::Form13(Vantor& app, ChargerStats& stats)
     o.colourStep = true;
     o.visibleRowsOnly = true;
     o.placeByTwips = true;
-    o.cellLeft = 1140;
+    o.cellLeft = 1020;
     o.captionLeft = 2280;
     grid = new IndexGrid(app, rows, o, canvas);
     grid->rowRead = [this](const GridRow& row, double v) { convert(row, v); };
@@ -235,44 +241,49 @@ Form13::Form13(Vantor& app, ChargerStats& stats)
     connect(Cmd13_ChargingOptions, &QPushButton::clicked, this, [this] { Cmd13_ChargingOptions_Click(); });
     connect(Cmd13_ClearSupercapMinMax, &QPushButton::clicked, this, [this] { Cmd13_ClearSupercapMinMax_Click(); });
 
-    // Help buttons beside the headings of the groups they explain.
-    std::array<int, kGroupCount> helpCount{};
-    auto help = [&](int g, const char* caption, const HelpTopic* topic, bool timingDiagram = false) {
-        auto* b = new QPushButton(QString::fromLatin1(caption), canvas);
-        NarrowToText(b);
-        const int left = kColumnLeft[kGroups[g].column] + kColumnWidth - 480 * (++helpCount[g]) -
-                         (caption[1] ? 1200 : 0);
-        b->move(Pixels(left), Pixels(headingTop[g]));
-        if (caption[1]) b->adjustSize();
-        if (timingDiagram)
-            connect(b, &QPushButton::clicked, this, [this] { this->app().forms.get(17).show(); });
-        else
-            connect(b, &QPushButton::clicked, this, [this, topic] { ShowHelpTopic(this->app(), *topic); });
+    // Help buttons right after the headings of the groups they explain.
+    std::array<int, kGroupCount> helpRight{};
+    for (int g = 0; g < kGroupCount; ++g) helpRight[g] = headings[g]->geometry().right() + 6;
+    auto place = [&](int g, QPushButton* b) {
+        b->setFixedHeight(Pixels(kRowTwips) + 4);
+        b->move(helpRight[g], Pixels(headingTop[g]) - 2);
+        helpRight[g] += b->width() + 2;
         return b;
     };
+    auto help = [&](int g, const HelpTopic* topic) {
+        auto* b = new QPushButton(QStringLiteral("?"), canvas);
+        NarrowToText(b);
+        connect(b, &QPushButton::clicked, this, [this, topic] { ShowHelpTopic(this->app(), *topic); });
+        return place(g, b);
+    };
+    auto diagram = [&](int g) {
+        auto* b = new QPushButton(QStringLiteral("?"), canvas);
+        NarrowToText(b);
+        connect(b, &QPushButton::clicked, this, [this] { this->app().forms.get(17).show(); });
+        return place(g, b);
+    };
     const Form13Help& t = Form13HelpTopics();
-    Cmd1Help1 = help(gEncoder, "?", &t.autoSync);
-    Cmd1Help2 = help(gEncoder, "?", nullptr, true);
-    Cmd1Help3 = help(gEncoder, "?", nullptr, true);
-    Cmd1Help13 = help(gEncoder, "?", &t.encoderFilter);
-    Cmd1Help4 = help(gStepDir, "?", &t.stepDirection);
-    Cmd1Help5 = help(gStepDir, "?", &t.stepWidth);
-    Cmd1Help6 = help(gCapture, "?", &t.captureIn);
-    Cmd1Help8 = help(gTripOut, "?", &t.tripOut);
-    Cmd1Help9 = help(gTripOut, "?", &t.stepWidth);
-    Cmd1Help10 = help(gTripOut, "?", &t.pinDirection);
-    Cmd1Help11 = help(gAnalog, "?", &t.analogIn);
-    Cmd1Help7 = help(gOptions, "?", &t.optionWord);
-    Cmd13Help4 = help(gAbsTest, "?", &t.chargerNotes);
-    Cmd1Help12[0] = help(gAux, "?", &t.supplyLimits);
-    Cmd1Help12[1] = help(gVin, "?", &t.supplyLimits);
-    Cmd13Help1 = help(gBattery, "?", &t.batteryLimits);
-    Cmd13Help2 = help(gBattery, "?", &t.batteryReading);
-    Cmd13Help3 = help(gHoldup, "?", &t.chargerStates);
+    Cmd1Help1 = help(gEncoder, &t.autoSync);
+    Cmd1Help2 = diagram(gEncoder);
+    Cmd1Help3 = diagram(gEncoder);
+    Cmd1Help13 = help(gEncoder, &t.encoderFilter);
+    Cmd1Help4 = help(gStepDir, &t.stepDirection);
+    Cmd1Help5 = help(gStepDir, &t.stepWidth);
+    Cmd1Help6 = help(gCapture, &t.captureIn);
+    Cmd1Help8 = help(gTripOut, &t.tripOut);
+    Cmd1Help9 = help(gTripOut, &t.stepWidth);
+    Cmd1Help10 = help(gTripOut, &t.pinDirection);
+    Cmd1Help11 = help(gAnalog, &t.analogIn);
+    Cmd1Help7 = help(gOptions, &t.optionWord);
+    Cmd13Help4 = help(gAbsTest, &t.chargerNotes);
+    Cmd1Help12[0] = help(gAux, &t.supplyLimits);
+    Cmd1Help12[1] = help(gVin, &t.supplyLimits);
+    Cmd13Help1 = help(gBattery, &t.batteryLimits);
+    Cmd13Help2 = help(gBattery, &t.batteryReading);
+    Cmd13Help3 = help(gHoldup, &t.chargerStates);
     CmdHelpLed1 = new QPushButton(QStringLiteral("? Led Definitions"), canvas);
-    CmdHelpLed1->adjustSize();
-    CmdHelpLed1->move(Pixels(kColumnLeft[2] + kColumnWidth - 480 * (helpCount[gHoldup] + 1)) - CmdHelpLed1->width(),
-                      Pixels(headingTop[gHoldup]));
+    CmdHelpLed1->resize(CaptionWidth(CmdHelpLed1), CmdHelpLed1->sizeHint().height());
+    place(gHoldup, CmdHelpLed1);
     connect(CmdHelpLed1, &QPushButton::clicked, this, [this] {
         const Form13Help& h = Form13HelpTopics();
         ShowHelpTopic(this->app(), IsZrkFamily(this->app().st.glbUnitType) ? h.ledsZrk : h.ledsOther);

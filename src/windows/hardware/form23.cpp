@@ -76,7 +76,7 @@ const Heading kHeadings[] = {
     {"Status", 7680},
 };
 constexpr int kLockedRotorTop = 8640;
-constexpr int kCaptionLeft = 2400, kHelpLeft = 8400, kWindowTwips = 9600;
+constexpr int kCaptionLeft = 2400, kHelpLeft = 9900, kWindowTwips = 10920;
 
 // Base top of rows 4 and 5 by family: where rows 15 and 3 stand on units that hide them.
 constexpr int kBaseTopZrk = 2520, kBaseTopOther = 3000;
@@ -171,6 +171,11 @@ Form23::Form23(Vantor& app, TorqueSamples& torque) : VForm(app, 23, QStringLiter
     grid = new IndexGrid(app, kRows, o, this);
     grid->rowRead = [this](const GridRow& row, double v) { decode(row, v); };
     grid->LabelOfIdx[kRowAutoSync]->setToolTip(QStringLiteral("EncAutoSyncOpt 00=none"));
+    // Descriptions reach to the help buttons, so the decoded texts have room.
+    for (QLabel* cap : grid->LabelOfIdx) {
+        cap->resize(Pixels(kHelpLeft - kCaptionLeft - 60), Pixels(IndexGrid::kRowTwips));
+        cap->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
 
     for (const Heading& h : kHeadings) {
         auto* l = new QLabel(QString::fromLatin1(h.caption), this);
@@ -185,7 +190,8 @@ Form23::Form23(Vantor& app, TorqueSamples& torque) : VForm(app, 23, QStringLiter
     auto help = [this](int row, int slot, const HelpTopic* topic) {
         auto* b = new QPushButton(QStringLiteral("?"), this);
         NarrowToText(b);
-        b->move(Pixels(kHelpLeft + 420 * slot), Pixels(kRows[row].top));
+        b->setFixedHeight(Pixels(IndexGrid::kRowTwips) + 4);
+        b->move(Pixels(kHelpLeft) + (b->width() + 2) * slot, Pixels(kRows[row].top) - 2);
         if (topic)
             connect(b, &QPushButton::clicked, this, [this, topic] { ShowHelpTopic(this->app(), *topic); });
         else
