@@ -6,6 +6,9 @@
 #include "windows/hardware/form13.h"
 #include "windows/hardware/form21.h"
 #include "windows/hardware/form23.h"
+#include "windows/hardware/form26.h"
+#include "windows/hardware/form27.h"
+#include "windows/hardware/form28.h"
 #include "windows/hardware/leadlag.h"
 
 void InstallHardware(Vantor& app)
@@ -18,4 +21,7 @@ void InstallHardware(Vantor& app)
     TorqueSamples& torque = app.own(std::make_shared<TorqueSamples>());
     app.forms.setFactory(23, [&torque](Vantor& a) -> VForm* { return new Form23(a, torque); });
     app.forms.setFactory(21, [&leadLag](Vantor& a) -> VForm* { return new Form21(a, leadLag); });
+    app.forms.setFactory(26, [&leadLag](Vantor& a) -> VForm* { return new Form26(a, leadLag); });
+    app.forms.setFactory(27, [](Vantor& a) -> VForm* { return new Form27(a); });
+    app.forms.setFactory(28, [](Vantor& a) -> VForm* { return new Form28(a); });
 }
