@@ -1,8 +1,10 @@
 #include "sim/setup.h"
 
 #include "sim/boot/bootloader.h"
+#include "sim/boot/probe.h"
 #include "sim/cia301/pdo.h"
 #include "sim/cia402/cia402.h"
+#include "sim/lss/lssslave.h"
 #include "sim/motion/objects.h"
 #include "sim/memory/registermemory.h"
 #include "sim/multiturn/pvl.h"
@@ -20,10 +22,12 @@ void SetUpStandardDrive(SimDrive& drive)
     drive.add<RegisterMemory>();
     AddRows(drive, ManufacturerObjects());
     AddRows(drive, MotionObjects());
+    drive.add<BootProbeAnswer>(); // before the loader: it watches the loader's frames
     drive.add<BootLoader>(); // after the objects: it hooks the command object 5300h
     drive.add<ParameterStore>();
     drive.add<UnitReset>(); // after the boot loader: a reset into the loader is the loader's
     drive.add<PvlSensor>();
+    drive.add<LssSlave>();
 }
 
 void SetUpReverseTestNode(SimDrive& drive)
