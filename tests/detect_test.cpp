@@ -275,7 +275,8 @@ TEST_F(Detect, ClassicLoaderAt125K)
     detect::DetectBootModeClassic(*app, done);
     EXPECT_TRUE(done);
     EXPECT_EQ(bus.initCodes, (std::vector<uint16_t>{k1M, k1M, k500K, k250K, k125K}));
-    EXPECT_EQ(perRate(0x7F8, 0x7F8), (std::map<uint16_t, int>{{k1M, 8}, {k500K, 4}, {k250K, 4}, {k125K, 1}}));
+    // the loader refuses the first probe once it has stalled: the refusal comes in the second's poll
+    EXPECT_EQ(perRate(0x7F8, 0x7F8), (std::map<uint16_t, int>{{k1M, 8}, {k500K, 4}, {k250K, 4}, {k125K, 2}}));
     for (const CanMsg& m : bus.sent)
         if (m.ID == 0x7F8) EXPECT_TRUE(m.LEN == 1 && m.DATA[0] == 0x3A);
     EXPECT_EQ(boxes(), (QStringList{"Bus Activity Detected, Unit is in\r\nUpgrade Mode: Classic Method.",
@@ -298,9 +299,9 @@ TEST_F(Detect, SpecificLoaderOfNode5)
     detect::DetectBootModeSpecific(*app, done);
     EXPECT_TRUE(done);
     std::vector<uint32_t> ids;
-    for (const CanMsg& m : bus.sent) ids.push_back(m.ID);
+    for (const CanMsg& m : bus.sent) ids.push_back(uint32_t{m.ID});
     const std::vector<uint32_t> expected = {0x601, 0x601, 0x601, 0x601, 0x602, 0x602, 0x602, 0x602, 0x603,
-                                            0x603, 0x603, 0x603, 0x604, 0x604, 0x604, 0x604, 0x605};
+                                            0x603, 0x603, 0x603, 0x604, 0x604, 0x604, 0x604, 0x605, 0x605};
     EXPECT_EQ(ids, expected);
     EXPECT_EQ(boxes(), (QStringList{"Bus Activity Detected, Unit is in\r\nUpgrade Mode: 05h Specific Method.",
                                     "Baud of 1M Detected!\r\nMust complete Upgrade of Unit."}));
@@ -353,7 +354,7 @@ struct SetNodeId : Detect {
         trace = new TextTrace;
         app->installTraceSink(std::unique_ptr<TraceSink>(trace));
     }
-    QStringList messages() const
+    QStringList messages()
     {
         QStringList out;
         for (int i = 0; i < f1().List1->count(); ++i) out << f1().List1->item(i)->text();

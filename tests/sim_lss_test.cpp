@@ -47,7 +47,7 @@ TEST_F(SimBusRates, ResetCommunicationBootsEveryNodeAtTheOpenRate)
         std::vector<uint32_t> ids;
         for (const CanMsg& m : drain()) {
             EXPECT_EQ(m.DATA[0], 0);
-            ids.push_back(m.ID);
+            ids.push_back(uint32_t{m.ID});
         }
         EXPECT_EQ(ids, k.ids) << k.listIndex;
     }
@@ -185,7 +185,7 @@ TEST_F(SimLss, NewIdActsOnResetCommunicationNewRateOnActivationOrPowerUp)
     clock.advance(0.02);
     bus.CAN_Status();
     EXPECT_EQ(node.bitTimingCode(), 0x011C);
-    // nothing stored: a power cycle brings back the node as it was before
+    // nothing stored: a power cycle keeps the node as it is
     slave.powerCycle();
     EXPECT_EQ(node.nodeId(), 0x22);
     EXPECT_EQ(node.mode(), NodeMode::Application);
