@@ -4,6 +4,7 @@
 #include "sim/boot/probe.h"
 #include "sim/cia301/pdo.h"
 #include "sim/cia402/cia402.h"
+#include "sim/fpga/lattice.h"
 #include "sim/lss/lssslave.h"
 #include "sim/motion/objects.h"
 #include "sim/memory/registermemory.h"
@@ -27,6 +28,7 @@ void SetUpStandardDrive(SimDrive& drive)
     drive.add<ParameterStore>();
     drive.add<UnitReset>(); // after the boot loader: a reset into the loader is the loader's
     drive.add<PvlSensor>();
+    drive.add<LatticeFpga>(); // after the register memory: its registers live in the memory space
     drive.add<LssSlave>();
 }
 
