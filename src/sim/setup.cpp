@@ -7,6 +7,7 @@
 #include "sim/memory/registermemory.h"
 #include "sim/multiturn/pvl.h"
 #include "sim/node/simdrive.h"
+#include "sim/nvm/image.h"
 #include "sim/nvm/store.h"
 #include "sim/reset/unitreset.h"
 #include "sim/objects/manufacturer.h"
@@ -24,6 +25,7 @@ void SetUpStandardDrive(SimDrive& drive)
     drive.add<ParameterStore>();
     drive.add<UnitReset>(); // after the boot loader: a reset into the loader is the loader's
     drive.add<PvlSensor>();
+    drive.add<NvmImage>(); // after the objects its records are taken from
 }
 
 void SetUpReverseTestNode(SimDrive& drive)
