@@ -46,7 +46,8 @@ Form30::Form30(Vantor& app) : VForm(app, 30, QStringLiteral("Renesas Nvm2"))
     g->addWidget(new QLabel(QStringLiteral("Sector 1, Block 14       FlashWordAddr=0x107000"), this), r, 3);
     g->addWidget(new QLabel(QStringLiteral("Sector 2, Block 15       FlashWordAddr=0x107800"), this), r, 4);
     g->addWidget(new QLabel(QStringLiteral("Decode Meaning"), this), r++, 5);
-    rows.build(this, g, r, kRows);
+    r = rows.build(this, g, r, kRows);
+    g->setRowStretch(r, 1);
 }
 
 QString Form30::RecordName(const QString& recordText)

@@ -28,7 +28,9 @@ int NvmRecordRows::build(QWidget* parent, QGridLayout* g, int r, std::span<const
         named(TextFlash2[k], "TextFlash2", k);
         named(TextCurrentValue[k], "TextCurrentValue", k);
         for (QLineEdit* e : {TextFlash1[k], TextFlash2[k]})
-            e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000 0000 0000 0000  ")));
+            e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000 0000 0000 0000")) + 16);
+        TextCurrentValue[k]->setMinimumWidth(
+            TextCurrentValue[k]->fontMetrics().horizontalAdvance(QStringLiteral("0007D000 =Default =Nvm")) + 16);
         g->addWidget(LabelIdx[k], r, 0);
         g->addWidget(LabelOfIdx[k], r, 1);
         g->addWidget(Label1[k], r, 2);
@@ -40,7 +42,7 @@ int NvmRecordRows::build(QWidget* parent, QGridLayout* g, int r, std::span<const
     legend = new QPlainTextEdit(QString::fromLatin1(kLegend), parent);
     legend->setObjectName(QStringLiteral("TextLegend"));
     legend->setReadOnly(true);
-    legend->setMinimumHeight(legend->fontMetrics().lineSpacing() * 4);
+    legend->setFixedHeight(legend->fontMetrics().lineSpacing() * 4 + 8);
     g->addWidget(legend, r++, 3, 1, 2);
     return r;
 }

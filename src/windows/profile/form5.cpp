@@ -77,7 +77,10 @@ Form5::Form5(Vantor& app) : VForm(app, 5, QStringLiteral("Save/Restore Parameter
         named(TextFlash1[k], "TextFlash1", k);
         named(TextFlash2[k], "TextFlash2", k);
         named(TextCurrentValue[k], "TextCurrentValue", k);
-        for (QLineEdit* e : {TextFlash1[k], TextFlash2[k]}) e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000 0000 0000 0000  ")));
+        for (QLineEdit* e : {TextFlash1[k], TextFlash2[k]})
+            e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000 0000 0000 0000")) + 16);
+        TextCurrentValue[k]->setMinimumWidth(
+            TextCurrentValue[k]->fontMetrics().horizontalAdvance(QStringLiteral("0001E240 =Def =Nvm")) + 16);
         g->addWidget(LabelIdx[k], r, 0);
         g->addWidget(Label1[k], r, 1);
         g->addWidget(TextFlash1[k], r, 2);
