@@ -386,3 +386,42 @@ TEST_F(NvmWindows, Nvm2LiveObjects)
 }
 
 } // namespace
+
+namespace {
+
+// A drive that stops answering ends a turn of the NVM windows after a few unanswered reads, not
+// after hundreds of them; the texts not read keep what they showed. A drive that misses a reply or
+// two is read to the end.
+TEST_F(NvmWindows, SilentDriveEndsTheTurn)
+{
+    turn5();
+    turn29();
+    turn30();
+    struct Case {
+        int window;
+        QLineEdit* probe;
+    };
+    const Case cases[] = {{5, f5().TextFlash2[9]}, {29, f29().rows.TextFlash2[9]}, {30, f30().rows.TextFlash2[9]}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        const QString before = c.probe->text();
+        drive->sdoSilentRequests = -1;
+        takeSent();
+        const double start = clock.MonotonicMs();
+        app->forms.runTurn(c.window);
+        EXPECT_LT(clock.MonotonicMs() - start, 10000) << "three unanswered reads, not hundreds";
+        EXPECT_LT(sdo().size(), 20);
+        EXPECT_EQ(c.probe->text(), before);
+
+        drive->sdoSilentRequests = 2; // two requests go unanswered, then the drive answers again
+        image->setValueRecord(At(2, 0x434), 0x1234, 0x6081, 0);
+        image->setValueRecord(0x107880, 0x1234, 0x5511, 0);
+        app->forms.runTurn(c.window);
+        EXPECT_NE(c.probe->text(), before) << "read to the end";
+        drive->sdoSilentRequests = 0;
+        image->setValueRecord(At(2, 0x434), 0x2710, 0x6081, 0);
+        image->setValueRecord(0x107880, 10, 0x5511, 0);
+    }
+}
+
+} // namespace

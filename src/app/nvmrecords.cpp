@@ -2,6 +2,7 @@
 
 #include "app/colours.h"
 #include "app/registers.h"
+#include "link/silence.h"
 #include "link/textconv.h"
 #include "link/valuehelpers.h"
 
@@ -12,24 +13,27 @@ QString PrependWord(const QString& text, double word)
     return HexFixed(static_cast<int64_t>(word), 2) + QLatin1Char(' ') + text;
 }
 
-QString ReadFlashRecord(const RegisterWindow& flash, uint32_t wordAddress)
+QString ReadFlashRecord(const RegisterWindow& flash, uint32_t wordAddress, SilenceWatch* watch)
 {
     QString text;
     for (uint32_t j = 0; j < 4; ++j) {
         flash.select(wordAddress + j);
         text = PrependWord(text, flash.readValue(kByteSub, true));
+        if (watch && watch->noteRead()) break;
     }
     return text.trimmed();
 }
 
-NvmRecord ReadNvmRecord(const RegisterWindow& memory, uint32_t address)
+NvmRecord ReadNvmRecord(const RegisterWindow& memory, uint32_t address, SilenceWatch* watch)
 {
     NvmRecord r;
     for (uint32_t j = 0; j < 4; ++j) {
         memory.select(address + 2 * j);
         r.text = PrependWord(r.text, memory.readValue(kWordSub, true));
+        if (watch && watch->noteRead()) return r;
     }
     r.state = memory.readValue(kRecordStateSub, true);
+    if (watch) watch->noteRead();
     r.text.chop(1);
     return r;
 }

@@ -10,6 +10,7 @@
 
 class QWidget;
 class RegisterWindow;
+class SilenceWatch;
 
 namespace nvm {
 // A validity record of a partition: valid, or marked invalid.
@@ -26,7 +27,8 @@ QString PrependWord(const QString& text, double word);
 
 // The four words at word addresses a..a+3 through the flash window, each selected and read
 // (signed) in turn; the word at a+3 shows first. An aborted read shows as its value's low word.
-QString ReadFlashRecord(const RegisterWindow& flash, uint32_t wordAddress);
+// With a watch, the reading stops once the node has gone silent (the text is then of no use).
+QString ReadFlashRecord(const RegisterWindow& flash, uint32_t wordAddress, SilenceWatch* watch = nullptr);
 
 // The record at byte address a through the memory window: the words at a, a+2, a+4, a+6 (signed
 // reads of sub 3), then the state (sub 5) with the address still at a+6.
@@ -34,7 +36,7 @@ struct NvmRecord {
     QString text;
     double state = 0;
 };
-NvmRecord ReadNvmRecord(const RegisterWindow& memory, uint32_t address);
+NvmRecord ReadNvmRecord(const RegisterWindow& memory, uint32_t address, SilenceWatch* watch = nullptr);
 
 // "Valid" or "InValid" when the record text is one of the two validity records, else "".
 QString ValidityOf(const QString& recordText);

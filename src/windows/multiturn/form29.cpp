@@ -9,6 +9,7 @@
 #include "app/nvmrecords.h"
 #include "app/registers.h"
 #include "app/vantor.h"
+#include "link/silence.h"
 #include "link/textconv.h"
 #include "link/valuehelpers.h"
 
@@ -107,7 +108,7 @@ QString Form29::ProfileVelocityMarks(const QString& current, int activeSide, con
     return mark;
 }
 
-void Form29::countRecords()
+bool Form29::countRecords(SilenceWatch& watch)
 {
     const RegisterWindow memory(app(), regwin::kMemoryWindow);
     for (int p = 0; p < kParts; ++p) {
@@ -117,6 +118,7 @@ void Form29::countRecords()
         for (uint32_t a = part.first + offset; a <= part.last + offset; a += 8) {
             memory.select(a);
             const double s = memory.readValue(regwin::kRecordStateSub, true);
+            if (watch.noteRead()) return false;
             if (s == 0) ++blank;
             else if (s == 3) ++good;
         }
@@ -124,19 +126,23 @@ void Form29::countRecords()
         TextNonBlankCount[p]->setText(QString::number(good));
         TextTotal[p]->setText(QString::number(blank + good));
     }
+    return true;
 }
 
 void Form29::RefreshNvm1Window()
 {
-    countRecords();
+    // A drive that stops answering ends the turn; what was not read keeps its last text.
+    SilenceWatch watch(app().link);
+    if (!countRecords(watch)) return;
 
     const RegisterWindow memory(app(), regwin::kMemoryWindow);
     bool blank1 = false, blank2 = false;
     for (int k = 0; k < NvmRecordRows::kRows; ++k) {
         const uint32_t n = vb::ParseHex(vb::Left(rows.LabelIdx[k]->text(), 4)).value_or(0);
         const uint32_t a = kSector1 + 2 * n;
-        const bool b1 = rows.readRecord(memory, k, 1, a);
-        const bool b2 = rows.readRecord(memory, k, 2, a + kSector2Offset);
+        const bool b1 = rows.readRecord(memory, k, 1, a, watch);
+        const bool b2 = rows.readRecord(memory, k, 2, a + kSector2Offset, watch);
+        if (watch.silent()) return;
         if (k == kRowActiveSide) blank1 = b1, blank2 = b2;
     }
     const int side = NvmRecordRows::ActiveSideOf(blank1, blank2);

@@ -10,6 +10,8 @@
 #include "app/vform.h"
 #include "windows/multiturn/nvmrows.h"
 
+class SilenceWatch;
+
 class Form29 : public VForm {
     Q_OBJECT
 public:
@@ -33,5 +35,5 @@ public:
                                         const QString& stored2);
 
 private:
-    void countRecords();
+    bool countRecords(SilenceWatch& watch); // false when the drive went silent
 };

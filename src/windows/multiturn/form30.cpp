@@ -9,6 +9,7 @@
 #include "app/registers.h"
 #include "app/vantor.h"
 #include "link/format.h"
+#include "link/silence.h"
 #include "link/textconv.h"
 #include "link/valuehelpers.h"
 
@@ -60,12 +61,14 @@ QString Form30::RecordName(const QString& recordText)
 void Form30::RefreshNvm2Window()
 {
     const RegisterWindow memory(app(), regwin::kMemoryWindow);
+    SilenceWatch watch(app().link); // a drive that stops answering ends the turn
     bool blank1 = false, blank2 = false;
     for (int k = 0; k < NvmRecordRows::kRows; ++k) {
         const uint32_t n = vb::ParseHex(vb::Mid(rows.LabelIdx[k]->text(), 6, 4)).value_or(0);
         const uint32_t a = kFlashBase + n;
-        const bool b1 = rows.readRecord(memory, k, 1, a);
-        const bool b2 = rows.readRecord(memory, k, 2, a + kBlock15Offset);
+        const bool b1 = rows.readRecord(memory, k, 1, a, watch);
+        const bool b2 = rows.readRecord(memory, k, 2, a + kBlock15Offset, watch);
+        if (watch.silent()) return;
         if (k == kRowActiveSide) blank1 = b1, blank2 = b2;
     }
     const int side = NvmRecordRows::ActiveSideOf(blank1, blank2);

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 
 #include "app/nvmrecords.h"
+#include "link/silence.h"
 
 namespace {
 const char* const kLegend = "White = Blank, \r\nGrey  = Bad Checksum and NOT Blank\r\nGreen = Good Checksum and NOT Blank";
@@ -47,9 +48,10 @@ int NvmRecordRows::build(QWidget* parent, QGridLayout* g, int r, std::span<const
     return r;
 }
 
-bool NvmRecordRows::readRecord(const RegisterWindow& memory, int k, int side, uint32_t address)
+bool NvmRecordRows::readRecord(const RegisterWindow& memory, int k, int side, uint32_t address, SilenceWatch& watch)
 {
-    const NvmRecord rec = ReadNvmRecord(memory, address);
+    const NvmRecord rec = ReadNvmRecord(memory, address, &watch);
+    if (watch.silent()) return false;
     QLineEdit* cell = side == 1 ? TextFlash1[k] : TextFlash2[k];
     PaintRecordState(cell, rec.state);
     cell->setText(rec.text);

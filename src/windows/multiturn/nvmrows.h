@@ -11,6 +11,7 @@
 class QGridLayout;
 class QWidget;
 class RegisterWindow;
+class SilenceWatch;
 
 struct NvmRowText {
     const char* address; // the LabelIdx caption
@@ -33,8 +34,8 @@ struct NvmRecordRows {
     int build(QWidget* parent, QGridLayout* g, int firstRow, std::span<const NvmRowText, kRows> rows);
 
     // Reads row k's record at `address` into the side's cell (text and colour). Returns whether
-    // the record is blank.
-    bool readRecord(const RegisterWindow& memory, int k, int side, uint32_t address);
+    // the record is blank. Once the node has gone silent the cell is left as it was.
+    bool readRecord(const RegisterWindow& memory, int k, int side, uint32_t address, SilenceWatch& watch);
 
     // The active side after both designate records were read: 1 when only sector 1's is blank,
     // otherwise 2.

@@ -8,6 +8,7 @@
 #include "app/controls.h"
 #include "app/vantor.h"
 #include "link/procedure.h"
+#include "link/silence.h"
 #include "link/textconv.h"
 #include "link/valuehelpers.h"
 
@@ -142,10 +143,14 @@ void Form5::RefreshSaveRestoreWindow()
 {
     Link& link = app().link;
     const RegisterWindow flash(app(), regwin::kFlashWindow);
+    SilenceWatch watch(link); // a drive that stops answering ends the turn
     for (int k = 0; k < kRows; ++k) {
         const uint32_t a = vb::ParseHex(vb::Left(LabelIdx[k]->text(), 4)).value_or(0);
-        TextFlash1[k]->setText(ReadFlashRecord(flash, a));
-        TextFlash2[k]->setText(ReadFlashRecord(flash, a + kSector2Offset));
+        const QString s1 = ReadFlashRecord(flash, a, &watch);
+        const QString s2 = watch.silent() ? QString() : ReadFlashRecord(flash, a + kSector2Offset, &watch);
+        if (watch.silent()) return;
+        TextFlash1[k]->setText(s1);
+        TextFlash2[k]->setText(s2);
     }
 
     const int side = ActiveSideOf(TextFlash1[kRowActiveSide]->text(), TextFlash2[kRowActiveSide]->text());
