@@ -6,6 +6,7 @@
 // its range of both the flash words and the memory space while its view is exposed.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -40,6 +41,11 @@ public:
     int recordState(uint32_t address) const;
     // The non-volatile memory behind the views (set when both are on the drive).
     void setNvm(NvmImage* image) { nvm_ = image; }
+    // Logic of other areas behind addresses of the memory space (peripheral registers): called for
+    // each byte a data write through 5303h puts into memory; a hook that returns true has taken
+    // the byte (and stored what reads back), else the byte is stored as written.
+    using MemByteHook = std::function<bool(uint32_t address, uint8_t value)>;
+    void hookMemWrites(MemByteHook hook) { memHooks_.push_back(std::move(hook)); }
 
     // Data writes that reached a memory, in order (tests clear it).
     struct Write {
@@ -66,6 +72,7 @@ private:
     std::array<uint8_t, 0x10000> data_{};
     std::array<uint16_t, 0x10000> flash_{};
     std::unordered_map<uint32_t, uint8_t> mem_; // bytes written or set; others read their region's fill
+    std::vector<MemByteHook> memHooks_;
     uint32_t flashLatch_ = 0, dataLatch_ = 0, memLatch_ = 0;
     NvmImage* nvm_ = nullptr;
     bool nvmWord(uint32_t wordAddress) const;
