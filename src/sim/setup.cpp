@@ -11,6 +11,7 @@
 #include "sim/memory/registermemory.h"
 #include "sim/multiturn/pvl.h"
 #include "sim/node/simdrive.h"
+#include "sim/nvm/image.h"
 #include "sim/nvm/store.h"
 #include "sim/reset/unitreset.h"
 #include "sim/objects/manufacturer.h"
@@ -34,6 +35,7 @@ void SetUpStandardDrive(SimDrive& drive)
     drive.add<LatticeFpga>(); // after the register memory: its registers live in the memory space
     drive.add<ErrorHistory>(); // after the sensor: adds sub 2 to its 5164h
     drive.add<LssSlave>();
+    drive.add<NvmImage>(); // after the objects its records are taken from
 }
 
 void SetUpReverseTestNode(SimDrive& drive)
