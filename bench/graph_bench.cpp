@@ -2,33 +2,21 @@
 // full, and the buffer's size after an hour of samples at the 100 ms period. Goal: both stay flat
 // however long the graph runs (the buffer holds GraphSamples::kCapacity points).
 #include <benchmark/benchmark.h>
+
 #include <QLineSeries>
+
+#include "benchprogram.h"
 
 #include "app/dialogs.h"
 #include "app/vantor.h"
 #include "link/clock.h"
-#include "program/program.h"
-#include "sim/setup.h"
-#include "sim/simbus.h"
-#include "sim/node/simdrive.h"
 #include "windows/motion/graph.h"
 
 namespace {
 
-struct GraphBench {
-    SystemClock clock;
-    QtEventPump pump;
-    ScriptedDialogs dialogs;
-    sim::SimBus bus{clock};
-    sim::SimDrive& drive = bus.addDrive(0x41);
-    std::unique_ptr<Vantor> app;
+struct GraphBench : BenchProgram {
     GraphSamples samples;
 
-    GraphBench()
-    {
-        sim::SetUpStandardDrive(drive);
-        app = MakeProgram(bus, clock, pump, dialogs);
-    }
     void fill(long n)
     {
         for (long i = 0; i < n; ++i) samples.add({i * 0.1, double(i), double(i % 1000), 0, 0, 0});

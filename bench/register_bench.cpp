@@ -5,32 +5,18 @@
 // most 10 us of CPU per transfer, far below the 0.3 ms a transfer takes on a 1 Mbit/s bus.
 #include <benchmark/benchmark.h>
 
+#include "benchprogram.h"
+
 #include <QPushButton>
 
-#include "app/form1.h"
 #include "app/memdump.h"
-#include "program/program.h"
-#include "sim/node/simdrive.h"
-#include "sim/setup.h"
-#include "sim/simbus.h"
 
 namespace {
 
-struct RegisterBench {
-    SystemClock clock;
-    QtEventPump pump;
-    ScriptedDialogs dialogs;
-    sim::SimBus bus{clock};
-    sim::SimDrive& drive = bus.addDrive(0x41);
-    std::unique_ptr<Vantor> app;
-
+struct RegisterBench : BenchProgram {
     RegisterBench()
     {
-        sim::SetUpStandardDrive(drive);
-        app = MakeProgram(bus, clock, pump, dialogs);
-        app->form1().ListBox1_BaudSelect->setCurrentRow(0);
-        app->form1().CAN_InitKey->click();
-        app->st.glbVersion = QStringLiteral("V7.23.4");
+        connect();
     }
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
@@ -69,6 +70,16 @@ inline void TypeKeys(QWidget* w, const QString& text)
 }
 
 inline void PressEnter(QWidget* w) { TypeKeys(w, QStringLiteral("\n")); }
+
+// The user selects the box's text, erases it, types `text` and presses Enter.
+inline void RetypeText(QLineEdit* w, const QString& text)
+{
+    w->selectAll();
+    QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+    QApplication::sendEvent(w, &erase);
+    TypeKeys(w, text);
+    PressEnter(w);
+}
 
 inline void ClickWidget(QWidget* w)
 {

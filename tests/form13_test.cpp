@@ -12,12 +12,10 @@
 
 namespace {
 
-struct StepDirWindow : RegisterFixture {
-    Form13* w = nullptr;
-
+struct StepDirWindow : RegisterWindowFixture<Form13, 13> {
     void SetUp() override
     {
-        RegisterFixture::SetUp();
+        RegisterWindowFixture::SetUp();
         drive->find<sim::HardwareFunctions>()->chargeDuty = 0; // the pulse-charge time stands still
         open("ZRK_Closed_Loop");
     }
@@ -26,25 +24,9 @@ struct StepDirWindow : RegisterFixture {
     {
         app->st.glbUnitType = QString::fromLatin1(unit);
         if (w) w->hide();
-        ClickWidget(f1().findChild<QPushButton*>(QStringLiteral("CmdCaptInTripOut")));
-        w = &app->forms.as<Form13>(13);
-        ASSERT_TRUE(w->isVisible());
+        openBy("CmdCaptInTripOut");
     }
-    void turn(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) app->RefreshWindow(13);
-    }
-    QLineEdit* cell(int k) { return w->grid->TextOfIndex[k]; }
-    QString caption(int k) { return w->grid->LabelOfIdx[k]->text(); }
     QString tag(int k) { return Tag(cell(k)); }
-    void enter(int k, const QString& text)
-    {
-        cell(k)->selectAll();
-        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
-        QApplication::sendEvent(cell(k), &erase);
-        TypeKeys(cell(k), text);
-        PressEnter(cell(k));
-    }
     sim::ObjectDictionary& od() { return drive->od(); }
 };
 

@@ -10,30 +10,11 @@
 
 namespace {
 
-struct HybridWindow : RegisterFixture {
-    Form21* w = nullptr;
-
+struct HybridWindow : RegisterWindowFixture<Form21, 21> {
     void SetUp() override
     {
-        RegisterFixture::SetUp();
-        ClickWidget(f1().findChild<QPushButton*>(QStringLiteral("CmdPlenor")));
-        w = &app->forms.as<Form21>(21);
-        ASSERT_TRUE(w->isVisible());
-    }
-    // The window's turn of the refresh cycle.
-    void turn(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) app->RefreshWindow(21);
-    }
-    QLineEdit* cell(int k) { return w->grid->TextOfIndex[k]; }
-    QString caption(int k) { return w->grid->LabelOfIdx[k]->text(); }
-    void enter(int k, const QString& text)
-    {
-        cell(k)->selectAll();
-        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
-        QApplication::sendEvent(cell(k), &erase);
-        TypeKeys(cell(k), text);
-        PressEnter(cell(k));
+        RegisterWindowFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(openBy("CmdPlenor"));
     }
     std::vector<uint32_t> writesAt(uint32_t address)
     {
@@ -235,12 +216,7 @@ TEST_F(HybridWindow, StatusLabelsAndQuadrants)
     mem->setDataByte(0x2063, 0x71); // quadrant 3, calibration failed
     mem->setDataByte(0x2066, 0x0B); // not done, locked rotor, lag and lead limits
     turn();
-    struct Look {
-        QLabel* label;
-        const char* caption;
-        uint32_t colour;
-    };
-    const Look looks[] = {
+    const LabelLook looks[] = {
         {w->LabelBridgeStatus, "Bridge is ON", colour::LightGreen},
         {w->LabelPlenorFault, "Plenor OK", colour::LightGreen},
         {w->LabelOnFullStep, "OnStep", colour::LightGreen},
@@ -251,10 +227,7 @@ TEST_F(HybridWindow, StatusLabelsAndQuadrants)
         {w->LabelLagLimit, "Lag Limit", colour::LightRed},
         {w->LabelLeadLimit, "Lead Limit", colour::LightRed},
     };
-    for (const Look& l : looks) {
-        EXPECT_EQ(l.label->text(), QString::fromLatin1(l.caption));
-        EXPECT_EQ(BackColourOf(l.label), l.colour) << l.caption;
-    }
+    ExpectLooks(looks);
     for (int q = 0; q < 3; ++q) EXPECT_EQ(BackColourOf(w->LabelCommutationQuad[q]), colour::LightGrey);
     EXPECT_EQ(BackColourOf(w->LabelCommutationQuad[3]), colour::LightGreen);
     EXPECT_EQ(BackColourOf(w->LabelCommutationQuad[4]), colour::LightGreen) << "as the on-step label";

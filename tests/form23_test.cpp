@@ -67,35 +67,17 @@ TEST(HybridFunctionCaption, DecodersByUnitType)
         EXPECT_FALSE(HybridFunctionCaption(none, QStringLiteral("d x ="), 1, QStringLiteral("Hybrid"))) << std::hex << none;
 }
 
-struct HybridFunctions : RegisterFixture {
-    Form23* w = nullptr;
-
+struct HybridFunctions : RegisterWindowFixture<Form23, 23> {
     void SetUp() override
     {
-        RegisterFixture::SetUp();
+        RegisterWindowFixture::SetUp();
         open("Hybrid");
     }
     void open(const char* unit)
     {
         app->st.glbUnitType = QString::fromLatin1(unit);
         if (w) w->hide();
-        ClickWidget(f1().findChild<QPushButton*>(QStringLiteral("CmdHybrid")));
-        w = &app->forms.as<Form23>(23);
-        ASSERT_TRUE(w->isVisible());
-    }
-    void turn(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) app->RefreshWindow(23);
-    }
-    QLineEdit* cell(int k) { return w->grid->TextOfIndex[k]; }
-    QString caption(int k) { return w->grid->LabelOfIdx[k]->text(); }
-    void enter(int k, const QString& text)
-    {
-        cell(k)->selectAll();
-        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
-        QApplication::sendEvent(cell(k), &erase);
-        TypeKeys(cell(k), text);
-        PressEnter(cell(k));
+        openBy("CmdHybrid");
     }
     sim::ObjectDictionary& od() { return drive->od(); }
     void torque(int16_t tenths)

@@ -13,34 +13,17 @@
 
 namespace {
 
-struct LatticeWindow : RegisterFixture {
-    Form26* w = nullptr;
+struct LatticeWindow : RegisterWindowFixture<Form26, 26> {
     sim::LatticeFpga* fpga = nullptr;
 
     void SetUp() override
     {
-        RegisterFixture::SetUp();
+        RegisterWindowFixture::SetUp();
         fpga = drive->find<sim::LatticeFpga>();
         ASSERT_NE(fpga, nullptr);
-        ClickWidget(f1().findChild<QPushButton*>(QStringLiteral("CmdLatticeRegisters")));
-        w = &app->forms.as<Form26>(26);
-        ASSERT_TRUE(w->isVisible());
+        ASSERT_NO_FATAL_FAILURE(openBy("CmdLatticeRegisters"));
         mem->writes.clear();
         takeSent();
-    }
-    void turn(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) app->RefreshWindow(26);
-    }
-    QLineEdit* cell(int k) { return w->grid->TextOfIndex[k]; }
-    QString caption(int k) { return w->grid->LabelOfIdx[k]->text(); }
-    void enter(int k, const QString& text)
-    {
-        cell(k)->selectAll();
-        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
-        QApplication::sendEvent(cell(k), &erase);
-        TypeKeys(cell(k), text);
-        PressEnter(cell(k));
     }
     // Data bytes written to FPGA register r, in order.
     std::vector<uint32_t> writesAt(uint32_t r)
@@ -319,12 +302,7 @@ TEST_F(LatticeWindow, StatusLabelsAndRunCurrent)
     fpga->setReg(0x2B, 0x0B); // not calibrated, locked rotor, lag and lead limits
     fpga->setReg(0x83, 0x00);
     turn();
-    struct Look {
-        QLabel* label;
-        const char* caption;
-        uint32_t colour;
-    };
-    const Look set[] = {
+    const LabelLook set[] = {
         {w->LabelPlenorFault, "Plenor OK", colour::LightGreen},
         {w->LabelOnFullStep, "OnStep", colour::LightGreen},
         {w->LabelHoldCur, "Hold Cur", colour::LightGrey},
@@ -336,15 +314,12 @@ TEST_F(LatticeWindow, StatusLabelsAndRunCurrent)
         {w->LabelLeadLimit, "Lead Limit", colour::LightRed},
         {w->LabelBridgeStatus, "Bridge is OFF", colour::LightRed},
     };
-    for (const Look& l : set) {
-        EXPECT_EQ(l.label->text(), QString::fromLatin1(l.caption));
-        EXPECT_EQ(BackColourOf(l.label), l.colour) << l.caption;
-    }
+    ExpectLooks(set);
     fpga->setReg(0x32, 0x01);
     fpga->setReg(0x2B, 0x80);
     fpga->setReg(0x83, 0x01);
     turn();
-    const Look clear[] = {
+    const LabelLook clear[] = {
         {w->LabelPlenorFault, "Plenor Fault", colour::LightRed},
         {w->LabelOnFullStep, "OffStep", colour::LightGrey},
         {w->LabelHoldCur, "Run Cur", colour::LightGreen},
@@ -356,10 +331,7 @@ TEST_F(LatticeWindow, StatusLabelsAndRunCurrent)
         {w->LabelLeadLimit, "NoLead Limit", colour::LightGreen},
         {w->LabelBridgeStatus, "Bridge is ON", colour::LightGreen},
     };
-    for (const Look& l : clear) {
-        EXPECT_EQ(l.label->text(), QString::fromLatin1(l.caption));
-        EXPECT_EQ(BackColourOf(l.label), l.colour) << l.caption;
-    }
+    ExpectLooks(clear);
 
     // Run current 100 %: the threshold is Fix((436 x 100 + 135) / 256) = 170.
     drive->od().set(0x2204, 0, 100);

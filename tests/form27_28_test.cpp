@@ -29,14 +29,7 @@ struct LatticeGridFixture : RegisterFixture {
         takeSent();
         return f;
     }
-    static void enter(QLineEdit* cell, const QString& text)
-    {
-        cell->selectAll();
-        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
-        QApplication::sendEvent(cell, &erase);
-        TypeKeys(cell, text);
-        PressEnter(cell);
-    }
+    static void enter(QLineEdit* cell, const QString& text) { RetypeText(cell, text); }
     // Data bytes written at a memory address, in order.
     std::vector<uint32_t> writesAt(uint32_t address)
     {

@@ -49,14 +49,7 @@ struct OptionsFixture : ProgramFixture {
         window.show();
     }
     QLineEdit* cell(int k) { return grid->TextOfIndex[k]; }
-    void enter(int k, const QString& text)
-    {
-        cell(k)->selectAll();
-        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
-        QApplication::sendEvent(cell(k), &erase);
-        TypeKeys(cell(k), text);
-        PressEnter(cell(k));
-    }
+    void enter(int k, const QString& text) { RetypeText(cell(k), text); }
 };
 
 // A window's own row accessor that records the order of what the pass does.

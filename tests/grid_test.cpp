@@ -61,14 +61,7 @@ struct MainGridFixture : ProgramFixture {
         for (const auto& m : sent) n += isUploadRequest(m, index, sub);
         return n;
     }
-    void enter(int k, const QString& text)
-    {
-        cell(k)->selectAll();
-        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
-        QApplication::sendEvent(cell(k), &erase);
-        TypeKeys(cell(k), text);
-        PressEnter(cell(k));
-    }
+    void enter(int k, const QString& text) { RetypeText(cell(k), text); }
 };
 
 struct WriteCase {

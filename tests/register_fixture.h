@@ -3,9 +3,14 @@
 // that has the register-window objects. The SDO requests the program sent read as short texts:
 // "R5007.0" an upload request, "W5302.1=0100" a download with its value in hexadecimal digits of
 // the transfer's size.
+#include <span>
+
+#include <QLabel>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 
+#include "app/colours.h"
 #include "fixture.h"
 #include "sim/memory/registermemory.h"
 #include "sim/node/simdrive.h"
@@ -55,3 +60,40 @@ struct RegisterFixture : ProgramFixture {
         };
     }
 };
+
+// A register window `Form` (window number `N`) with its grid, as the tests drive it; the test's
+// SetUp opens it into `w`.
+template <class Form, int N>
+struct RegisterWindowFixture : RegisterFixture {
+    Form* w = nullptr;
+
+    // The user opens the window with its button in the main window (which activates it).
+    void openBy(const char* button)
+    {
+        ClickWidget(f1().findChild<QPushButton*>(QString::fromLatin1(button)));
+        w = &app->forms.as<Form>(N);
+        ASSERT_TRUE(w->isVisible());
+    }
+    // The window's turn of the refresh cycle.
+    void turn(int n = 1)
+    {
+        for (int i = 0; i < n; ++i) app->RefreshWindow(N);
+    }
+    QLineEdit* cell(int k) { return w->grid->TextOfIndex[k]; }
+    QString caption(int k) { return w->grid->LabelOfIdx[k]->text(); }
+    void enter(int k, const QString& text) { RetypeText(cell(k), text); }
+};
+
+// A status label's expected caption and background colour.
+struct LabelLook {
+    QLabel* label;
+    const char* caption;
+    uint32_t colour;
+};
+inline void ExpectLooks(std::span<const LabelLook> looks)
+{
+    for (const LabelLook& l : looks) {
+        EXPECT_EQ(l.label->text(), QString::fromLatin1(l.caption));
+        EXPECT_EQ(BackColourOf(l.label), l.colour) << l.caption;
+    }
+}

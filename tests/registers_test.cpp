@@ -27,14 +27,7 @@ struct RegisterRows : RegisterFixture {
         window.show();
     }
     QLineEdit* cell(int k) { return grid->TextOfIndex[k]; }
-    void enter(int k, const QString& text)
-    {
-        cell(k)->selectAll();
-        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
-        QApplication::sendEvent(cell(k), &erase);
-        TypeKeys(cell(k), text);
-        PressEnter(cell(k));
-    }
+    void enter(int k, const QString& text) { RetypeText(cell(k), text); }
 };
 
 // --- the bracket ---------------------------------------------------------------------------------------

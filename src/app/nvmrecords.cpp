@@ -1,5 +1,8 @@
 #include "app/nvmrecords.h"
 
+#include <QLabel>
+#include <QLineEdit>
+
 #include "app/colours.h"
 #include "app/registers.h"
 #include "link/silence.h"
@@ -60,4 +63,27 @@ void PaintRecordState(QWidget* cell, double state)
     else if (state == 1) SetBackColour(cell, colour::LightGrey);
     else if (state == 3) SetBackColour(cell, colour::LightGreen);
     else if (state == 2) SetBackColour(cell, colour::LightRed);
+}
+
+NvmRowWidgets MakeNvmRow(QWidget* parent, int k, const char* address, const char* name, const char* valueSample)
+{
+    const auto named = [k](QWidget* w, const char* control) {
+        w->setObjectName(QString::fromLatin1(control));
+        w->setProperty("Index", k);
+    };
+    NvmRowWidgets w;
+    w.address = new QLabel(QString::fromLatin1(address), parent);
+    w.name = new QLabel(QString::fromLatin1(name), parent);
+    w.side1 = new QLineEdit(parent);
+    w.side2 = new QLineEdit(parent);
+    w.value = new QLineEdit(parent);
+    named(w.address, "LabelIdx");
+    named(w.name, "Label1");
+    named(w.side1, "TextFlash1");
+    named(w.side2, "TextFlash2");
+    named(w.value, "TextCurrentValue");
+    for (QLineEdit* e : {w.side1, w.side2})
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000 0000 0000 0000")) + 16);
+    w.value->setMinimumWidth(w.value->fontMetrics().horizontalAdvance(QString::fromLatin1(valueSample)) + 16);
+    return w;
 }

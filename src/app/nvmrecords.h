@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <QString>
 
+class QLabel;
+class QLineEdit;
 class QWidget;
 class RegisterWindow;
 class SilenceWatch;
@@ -49,3 +51,16 @@ QString StoredValueOf(const QString& recordText);
 // The cell's background for a record state: white (blank), grey (bad checksum), light green
 // (good), light red (2); any other value leaves the colour as it is.
 void PaintRecordState(QWidget* cell, double state);
+
+// The widgets of record row k of an NVM window: its address and name captions, a box for each of
+// the two copies (wide enough for a record) and the value box (wide enough for `valueSample`).
+// Each is named for the window's control array ("LabelIdx", "Label1", "TextFlash1", "TextFlash2",
+// "TextCurrentValue") with the row as its "Index".
+struct NvmRowWidgets {
+    QLabel* address;
+    QLabel* name;
+    QLineEdit* side1;
+    QLineEdit* side2;
+    QLineEdit* value;
+};
+NvmRowWidgets MakeNvmRow(QWidget* parent, int k, const char* address, const char* name, const char* valueSample);

@@ -61,6 +61,26 @@ struct Scan {
             if (pass.elapsedMs() > kProbeWaitMs || EndsPoll(r) || closing()) return r;
         }
     }
+    // Sends `frame` up to kProbeSends times, each followed by a poll, until a frame comes (0).
+    // `r` is the last poll's result; nothing is sent once the program is closing.
+    void probe(const CanMsg& frame, CanMsg& m, uint32_t& r)
+    {
+        for (int sends = 0; sends < kProbeSends && !closing(); ++sends) {
+            a.CAN_Write(frame);
+            r = poll(m);
+            if (r == 0) break;
+        }
+    }
+    // The end of one bit rate's pass: whether it found the unit (`r` 0). The bus state is kept;
+    // a rate without an answer is closed and the next one is due.
+    bool rateDone(uint32_t r, int& index)
+    {
+        const bool found = r == 0;
+        if (!found) ++index;
+        app.st.glbRetCanStatus = a.CAN_Status();
+        if (!found) a.CAN_Close();
+        return found;
+    }
     // The common start of the further tests: a port left in a bad state is closed.
     void start(CanMsg& m)
     {
@@ -163,20 +183,8 @@ void DetectBootModeClassic(Vantor& app, bool& done)
         s.settle(index);
         ShowDetectHelp(app, QStringLiteral("Boot Mode: Classic"), BaudCodeToText(code), QString());
         uint32_t r = 0;
-        for (int sends = 0; sends < kProbeSends && !s.closing();) {
-            s.a.CAN_Write(Frame(0x7F8, {0x3A}));
-            r = s.poll(tMsg);
-            ++sends;
-            if (r == 0) break;
-        }
-        if (r == 0) {
-            found = true;
-            app.st.glbRetCanStatus = s.a.CAN_Status();
-        } else {
-            ++index;
-            app.st.glbRetCanStatus = s.a.CAN_Status();
-            s.a.CAN_Close();
-        }
+        s.probe(Frame(0x7F8, {0x3A}), tMsg, r);
+        found = s.rateDone(r, index);
         const double delta = scan.elapsedMs() / 1000.0;
         if (delta >= kLateSec) app.pump.DoEvents();
         if (found || app.st.HelpWindowClosed || index > 8 || delta >= kScanLimitSec || s.closing()) break;
@@ -217,21 +225,9 @@ void DetectBootModeSpecific(Vantor& app, bool& done)
             ++node;
             ShowDetectHelp(app, QStringLiteral("Boot Mode: Specific"), BaudCodeToText(code),
                            HexFixed(node, 1) + QStringLiteral("h"));
-            for (int sends = 0; sends < kProbeSends && !s.closing();) {
-                s.a.CAN_Write(Frame(NodeCobId(0x600, node), {0x3A}));
-                r = s.poll(tMsg);
-                ++sends;
-                if (r == 0) break;
-            }
+            s.probe(Frame(NodeCobId(0x600, node), {0x3A}), tMsg, r);
         } while (!(app.st.HelpWindowClosed || node == 127 || r == 0 || s.closing()));
-        if (r == 0) {
-            found = true;
-            app.st.glbRetCanStatus = s.a.CAN_Status();
-        } else {
-            ++index;
-            app.st.glbRetCanStatus = s.a.CAN_Status();
-            s.a.CAN_Close();
-        }
+        found = s.rateDone(r, index);
         if (scan.elapsedMs() / 1000.0 >= kLateSec) app.pump.DoEvents();
         if (found || app.st.HelpWindowClosed || index > 8 || s.closing()) break;
     }

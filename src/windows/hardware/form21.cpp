@@ -13,11 +13,9 @@
 #include "link/textconv.h"
 #include "windows/hardware/hybriddecode.h"
 #include "windows/hardware/leadlag.h"
+#include "windows/hardware/registerpanel.h"
 
 namespace {
-
-const char* const kAsMiscBits = "Strobe LdLg, Mu_Actv, OpCur, ModeBit;  Start_Trq, Clr_LdLg, Stp_Mu, Use_Mufrq";
-const char* const kAsSetBits = "AsEn,Bnds<1,0>,Mtress; EncRes<3..0> ";
 
 const GridRowDef kRows[] = {
     {"2004h", "U1", "h CURRUNAS", "RWR"},
@@ -70,19 +68,10 @@ const GridRowDef kRows[] = {
 const RegisterWriteAt kWriteAt[] = {{0x206E, 0x206C}};
 
 constexpr uint32_t kAsMisc = 0x205D, kAsVelStb = 0x2021;
-constexpr uint32_t kLeadLagStrobe = 0x80, kLeadLagClear = 0x84, kVelocityStrobe = 0x01, kClearFault = 0x10;
+constexpr uint32_t kVelocityStrobe = 0x01;
 
-// Status labels: register, label, look for the bit clear and set.
-constexpr StatusBit kBridge = {0x01, {"Bridge is OFF", colour::LightRed}, {"Bridge is ON", colour::LightGreen}};
-constexpr StatusBit kPlenorFault = {0x01, {"Plenor OK", colour::LightGreen}, {"Plenor Fault", colour::LightRed}};
-constexpr StatusBit kOnFullStep = {0x02, {"OffStep", colour::LightGrey}, {"OnStep", colour::LightGreen}};
-constexpr StatusBit kOnIndex = {0x08, {"OffIndexMark", colour::LightGrey}, {"OnIndexMark", colour::LightGreen}};
+// Status labels of this window alone (the others are the step logic's shared looks).
 constexpr StatusBit kCalFailed = {0x40, {"Cal Not Failed", colour::LightGreen}, {"Cal Failed!", colour::LightRed}};
-constexpr StatusBit kCalDone = {0x80, {"Cal Not Done!", colour::LightRed}, {"Cal Done", colour::LightGreen}};
-constexpr StatusBit kLockedRotor = {0x08, {"No Locked Rotor", colour::LightGreen},
-                                    {"Locked Rotor Timeout", colour::LightRed}};
-constexpr StatusBit kLagLimit = {0x02, {"NoLag Limit", colour::LightGreen}, {"Lag Limit", colour::LightRed}};
-constexpr StatusBit kLeadLimit = {0x01, {"NoLead Limit", colour::LightGreen}, {"Lead Limit", colour::LightRed}};
 
 const char* const kStaticCaptions[] = {
     "Locked Rotor Logic", "Pwm's", "Lead Lag ", "Misc", "Actual MTR_LL", "Ideal MTR_LL", "----------> /25600 -->",
@@ -90,78 +79,47 @@ const char* const kStaticCaptions[] = {
     "EncCnts", "LL_Cnts", "Sync Delta", "Cal Value Quad0@Zero", "Mps160", "d Mod80",
 };
 
-QString Fixed3(double v) { return vb::Format(v, QStringLiteral("##0.000")); }
-
 } // namespace
 
 Form21::Form21(Vantor& app, LeadLagState& leadLag) : VForm(app, 21, QStringLiteral("Hybrid Registers")), ll_(leadLag)
 {
     auto* top = new QHBoxLayout(this);
-    auto* rows = new QWidget(this);
-    GridOptions o;
-    o.address = AddressForm::RegisterAddress;
-    o.traceWrites = false;
-    grid = new IndexGrid(app, kRows, o, rows);
     RegisterRowOptions r;
     r.object = regwin::kDataSpaceWindow;
     r.writeAt = kWriteAt;
-    grid->setAccess(MakeRegisterRowAccess(app, r));
-    grid->betweenWriteAndRead = [this](const GridRow& row) { rowAction(row); };
-    grid->rowRead = [this](const GridRow& row, double v) { decode(row, v); };
-    top->addWidget(rows);
+    grid = AddRegisterGrid(
+        *this, top, kRows, r, [this](const GridRow& row) { rowAction(row); },
+        [this](const GridRow& row, double v) { decode(row, v); });
 
-    auto* panel = new QWidget(this);
-    auto* g = new QGridLayout(panel);
-    auto label = [&](const char* text, int row, int col) {
-        auto* l = new QLabel(QString::fromLatin1(text), panel);
-        l->setAutoFillBackground(true);
-        g->addWidget(l, row, col);
-        return l;
-    };
-    auto box = [&](const char* text, int row, int col) {
-        auto* t = new QLineEdit(QString::fromLatin1(text), panel);
-        t->setMaximumWidth(90);
-        g->addWidget(t, row, col);
-        return t;
-    };
-    CmdClearFault_SpCtl = new QPushButton(QStringLiteral("Wr Clear Fault (Clr_Flt bit)"), panel);
-    CmdUpdateLeadLag = new QPushButton(QStringLiteral("Update is Off"), panel);
-    CmdClearLeadLag = new QPushButton(QStringLiteral("Clear"), panel);
-    CmdClearLeadLag->setToolTip(QStringLiteral("Clear LdLg = ASMISC | 0x04"));
-    g->addWidget(CmdClearFault_SpCtl, 0, 0, 1, 2);
-    g->addWidget(CmdUpdateLeadLag, 0, 2);
-    g->addWidget(CmdClearLeadLag, 0, 3);
-    LabelBridgeStatus = label("BridgeOn/Off", 1, 0);
-    LabelPlenorFault = label("Fault", 1, 1);
-    LabelOnFullStep = label("AtZero", 1, 2);
-    LabelOnEncoderIndex = label("EncIdx", 1, 3);
-    LabelPlenorCalibrationFailed = label("Cal Fail/Pass*?", 2, 0);
-    LabelCalDone = label("Cal Done/Fail*?", 2, 1);
-    LabelLockedRotorStatus = label("Locked Rotor Timeout", 2, 2);
-    LabelLagLimit = label("Ph_Lag_Lmt", 2, 3);
-    LabelLeadLimit = label("Ph_Lead_Lmt", 3, 0);
-    const char* quads[] = {"0", "1", "2", "3", "?"};
-    for (int q = 0; q < 5; ++q) LabelCommutationQuad[q] = label(quads[q], 4, q);
-    TextCalibrtionValue = box("58.80", 5, 1);
-    TextAs2018_MotorLeadLagEncoderCnts = box("", 6, 1);
-    TextMps160[0] = box("", 7, 1);
-    TextMps160[1] = box("", 7, 3);
-    TextQuadrantCommutation = box("", 8, 1);
-    TextCommutatingAt = box("", 8, 3);
-    TextRotor_uSteps = box("", 9, 1);
-    TextRotorMinusStator_uSteps = box("", 9, 3);
-    Text_MTR_LL_Ideal_Ecnts = box("", 10, 1);
-    Text_MTR_LL_Ideal_Reg = box("", 10, 3);
-    TextSyncError = box("0000", 11, 1);
-    int k = 0;
-    for (const char* c : kStaticCaptions) {
-        g->addWidget(new QLabel(QString::fromLatin1(c), panel), 12 + k / 4, k % 4);
-        ++k;
-    }
-    top->addWidget(panel, 1);
+    const RegisterPanel p(this);
+    const LeadLagButtons b = AddLeadLagButtons(p, "Wr Clear Fault (Clr_Flt bit)", "Update is Off");
+    CmdClearFault_SpCtl = b.clearFault;
+    CmdUpdateLeadLag = b.update;
+    CmdClearLeadLag = b.clear;
+    LabelBridgeStatus = p.label("BridgeOn/Off", 1, 0);
+    LabelPlenorFault = p.label("Fault", 1, 1);
+    LabelOnFullStep = p.label("AtZero", 1, 2);
+    LabelOnEncoderIndex = p.label("EncIdx", 1, 3);
+    LabelPlenorCalibrationFailed = p.label("Cal Fail/Pass*?", 2, 0);
+    LabelCalDone = p.label("Cal Done/Fail*?", 2, 1);
+    LabelLockedRotorStatus = p.label("Locked Rotor Timeout", 2, 2);
+    LabelLagLimit = p.label("Ph_Lag_Lmt", 2, 3);
+    LabelLeadLimit = p.label("Ph_Lead_Lmt", 3, 0);
+    p.quadrants(LabelCommutationQuad, 4);
+    TextCalibrtionValue = p.box("58.80", 5, 1);
+    TextAs2018_MotorLeadLagEncoderCnts = p.box("", 6, 1);
+    TextMps160[0] = p.box("", 7, 1);
+    TextMps160[1] = p.box("", 7, 3);
+    TextQuadrantCommutation = p.box("", 8, 1);
+    TextCommutatingAt = p.box("", 8, 3);
+    TextRotor_uSteps = p.box("", 9, 1);
+    TextRotorMinusStator_uSteps = p.box("", 9, 3);
+    Text_MTR_LL_Ideal_Ecnts = p.box("", 10, 1);
+    Text_MTR_LL_Ideal_Reg = p.box("", 10, 3);
+    TextSyncError = p.box("0000", 11, 1);
+    p.captions(kStaticCaptions, 12, 4);
+    top->addWidget(p.widget(), 1);
 
-    caption::Bind(CmdUpdateLeadLag, kLeadLagUpdateCycle);
-    caption::Bind(CmdClearLeadLag, kLeadLagClearCycle);
     connect(CmdClearFault_SpCtl, &QPushButton::clicked, this, [this] { CmdClearFault_SpCtl_Click(); });
 }
 
@@ -196,23 +154,9 @@ void Form21::velocityStrobe()
 
 void Form21::leadLagRequests()
 {
-    // One bracket around the read of ASMISC and the writes of both requests. A request whose
-    // read failed is not written and stays pending.
-    const RegisterWindow win(app(), regwin::kDataSpaceWindow);
-    WithAccessCode(app().link, [&] {
-        win.select(kAsMisc);
-        const std::optional<uint32_t> read = win.read();
-        if (!read) return;
-        uint32_t m = *read;
-        caption::Serve(CmdUpdateLeadLag, kLeadLagUpdateCycle, [&] {
-            m |= kLeadLagStrobe;
-            win.write(regwin::kByteSub, m & 0xFF, 1);
-        });
-        caption::Serve(CmdClearLeadLag, kLeadLagClearCycle, [&] {
-            m |= kLeadLagClear;
-            win.write(regwin::kByteSub, m & 0xFF, 1);
-        });
-    });
+    // The update strobes, the clear clears.
+    ServeLeadLagRequests(app(), RegisterWindow(app(), regwin::kDataSpaceWindow), kAsMisc, CmdUpdateLeadLag,
+                         kLeadLagStrobe, CmdClearLeadLag);
 }
 
 // --- decoders ----------------------------------------------------------------------------------------
@@ -224,48 +168,36 @@ void Form21::decode(const GridRow& row, double value)
         SetCaptionWithText(grid->LabelOfIdx[row.k], *text);
 
     switch (row.index) {
-    case 0x2003: ShowStatus(LabelBridgeStatus, v, kBridge); break;
+    case 0x2003: ShowStatus(LabelBridgeStatus, v, steplook::kBridge); break;
     case 0x2044:
-        ShowStatus(LabelPlenorFault, v, kPlenorFault);
-        ShowStatus(LabelOnFullStep, v, kOnFullStep);
-        ShowStatus(LabelOnEncoderIndex, v, kOnIndex);
+        ShowStatus(LabelPlenorFault, v, steplook::kPlenorFault);
+        ShowStatus(LabelOnFullStep, v, steplook::kOnFullStep);
+        ShowStatus(LabelOnEncoderIndex, v, steplook::kOnIndex);
         break;
     case 0x2063: {
         ShowStatus(LabelPlenorCalibrationFailed, v, kCalFailed);
-        ll_.CommutationQuadrant = static_cast<int>((v & 0x30) >> 4);
-        ll_.MtrLLPolarityInverted = (v & 0x08) != 0;
-        for (int q = 0; q < 4; ++q) SetBackColour(LabelCommutationQuad[q], colour::LightGrey);
-        SetBackColour(LabelCommutationQuad[ll_.CommutationQuadrant], colour::LightGreen);
-        SetBackColour(LabelCommutationQuad[4], BackColourOf(LabelOnFullStep));
+        DecodeCommutation(ll_, v, LabelCommutationQuad, LabelOnFullStep);
         break;
     }
     case 0x2066:
-        ShowStatus(LabelCalDone, v, kCalDone);
-        ShowStatus(LabelLockedRotorStatus, v, kLockedRotor);
-        ShowStatus(LabelLagLimit, v, kLagLimit);
-        ShowStatus(LabelLeadLimit, v, kLeadLimit);
+        ShowStatus(LabelCalDone, v, steplook::kCalDone);
+        ShowStatus(LabelLockedRotorStatus, v, steplook::kLockedRotor);
+        ShowStatus(LabelLagLimit, v, steplook::kLagLimit);
+        ShowStatus(LabelLeadLimit, v, steplook::kLeadLimit);
         break;
     case 0x2018: {
         LeadLagMeasured(ll_, v, TextCalibrtionValue->text());
-        TextAs2018_MotorLeadLagEncoderCnts->setText(Fixed3(ll_.MotorLeadLagEncCnts));
-        TextMps160[0]->setText(ll_.EncMapRead ? vb::CStr(ll_.EncMapValue) : QString());
-        TextMps160[1]->setText(vb::CStr(ll_.EncMapMod80));
+        ShowMeasuredLeadLag(ll_, TextAs2018_MotorLeadLagEncoderCnts, TextMps160);
         break;
     }
     case 0x2069: {
-        const SyncResult s = LeadLagStator(ll_, value);
-        TextQuadrantCommutation->setText(QString::number(ll_.CommutationQuadrant));
-        TextCommutatingAt->setText(Fixed3(ll_.CommutatingAtUsteps));
-        TextRotor_uSteps->setText(Fixed3(ll_.RotorUsteps));
-        TextRotorMinusStator_uSteps->setText(Fixed3(s.rotorMinusStator));
-        Text_MTR_LL_Ideal_Ecnts->setText(Fixed3(s.idealEncCnts));
-        Text_MTR_LL_Ideal_Reg->setText(vb::CStr(vb::Int(s.idealReg)));
-        TextSyncError->setText(Fixed3(ll_.SyncErrorEncCnts));
+        ShowStator(ll_, LeadLagStator(ll_, value),
+                   {TextQuadrantCommutation, TextCommutatingAt, TextRotor_uSteps, TextRotorMinusStator_uSteps,
+                    Text_MTR_LL_Ideal_Ecnts, Text_MTR_LL_Ideal_Reg, TextSyncError});
         break;
     }
     case 0x206E:
-        ll_.EncMapValue = value;
-        ll_.EncMapRead = true;
+        DecodeEncoderMap(ll_, value);
         break;
     default: break;
     }

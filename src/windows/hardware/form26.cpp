@@ -17,11 +17,9 @@
 #include "link/valuehelpers.h"
 #include "windows/hardware/hybriddecode.h"
 #include "windows/hardware/leadlag.h"
+#include "windows/hardware/registerpanel.h"
 
 namespace {
-
-const char* const kAsSetBits = "AsEn,Bnds<1,0>,Mtress; EncRes<3..0> ";
-const char* const kAsMiscBits = "Strobe LdLg, Mu_Actv, OpCur, ModeBit;  Start_Trq, Clr_LdLg, Stp_Mu, Use_Mufrq";
 
 const GridRowDef kRows[] = {
     {"00h", "U1", "h CURRUNAS", "RWR"},
@@ -72,22 +70,13 @@ const GridRowDef kRows[] = {
 };
 
 constexpr uint32_t kAsMisc = 0x28, kAsCal = 0x2A;
-constexpr uint32_t kLeadLagStrobe = 0x80, kLeadLagClear = 0x84, kLeadLagUpdate = 0x04, kClearFault = 0x10;
+constexpr uint32_t kLeadLagUpdate = 0x04;
 constexpr uint32_t kCalibrationObject = 0x5161, kMapStatusObject = 0x5166, kMapDeltaObject = 0x5167;
 constexpr uint32_t kRunCurrentObject = 0x2204;
 
-// Status labels.
-constexpr StatusBit kPlenorFault = {0x01, {"Plenor OK", colour::LightGreen}, {"Plenor Fault", colour::LightRed}};
-constexpr StatusBit kOnFullStep = {0x02, {"OffStep", colour::LightGrey}, {"OnStep", colour::LightGreen}};
+// Status labels of this window alone (the others are the step logic's shared looks).
 constexpr StatusBit kHoldCur = {0x04, {"Run Cur", colour::LightGreen}, {"Hold Cur", colour::LightGrey}};
-constexpr StatusBit kOnIndex = {0x08, {"OffIndexMark", colour::LightGrey}, {"OnIndexMark", colour::LightGreen}};
 constexpr StatusBit kVgIdle = {0x10, {"Vg Running", colour::LightGreen}, {"Vg Idle", colour::LightGrey}};
-constexpr StatusBit kCalDone = {0x80, {"Cal Not Done!", colour::LightRed}, {"Cal Done", colour::LightGreen}};
-constexpr StatusBit kLockedRotor = {0x08, {"No Locked Rotor", colour::LightGreen},
-                                    {"Locked Rotor Timeout", colour::LightRed}};
-constexpr StatusBit kLagLimit = {0x02, {"NoLag Limit", colour::LightGreen}, {"Lag Limit", colour::LightRed}};
-constexpr StatusBit kLeadLimit = {0x01, {"NoLead Limit", colour::LightGreen}, {"Lead Limit", colour::LightRed}};
-constexpr StatusBit kBridge = {0x01, {"Bridge is OFF", colour::LightRed}, {"Bridge is ON", colour::LightGreen}};
 constexpr StatusLook kBoost = {"BOOST", colour::LightRed};
 constexpr StatusLook kRun = {"RUN", colour::LightGreen};
 
@@ -115,8 +104,6 @@ const char* const kStaticCaptions[] = {
 // Map zero-cross folding: into the window of 80 counts about 78.84, the calibration's usual value.
 constexpr double kMapZcHigh = 113.84, kMapZcLow = 43.84;
 
-QString Fixed3(double v) { return vb::Format(v, QStringLiteral("##0.000")); }
-
 } // namespace
 
 double MapZeroCross(uint32_t v)
@@ -138,89 +125,60 @@ Form26::Form26(Vantor& app, LeadLagState& leadLag)
     : VForm(app, 26, QStringLiteral("Lattice Registers")), ll_(leadLag)
 {
     auto* top = new QHBoxLayout(this);
-    auto* rows = new QWidget(this);
-    GridOptions o;
-    o.address = AddressForm::RegisterAddress;
-    o.traceWrites = false;
-    grid = new IndexGrid(app, kRows, o, rows);
     RegisterRowOptions r;
     r.object = regwin::kMemoryWindow;
     r.map = RegisterMap::LatticeBase;
     r.wholeTransfer = true;
-    grid->setAccess(MakeRegisterRowAccess(app, r));
-    grid->betweenWriteAndRead = [this](const GridRow& row) { rowAction(row); };
-    grid->rowRead = [this](const GridRow& row, double v) { decode(row, v); };
-    top->addWidget(rows);
+    grid = AddRegisterGrid(
+        *this, top, kRows, r, [this](const GridRow& row) { rowAction(row); },
+        [this](const GridRow& row, double v) { decode(row, v); });
 
-    auto* panel = new QWidget(this);
-    auto* g = new QGridLayout(panel);
-    auto label = [&](const char* text, int row, int col) {
-        auto* l = new QLabel(QString::fromLatin1(text), panel);
-        l->setAutoFillBackground(true);
-        g->addWidget(l, row, col);
-        return l;
-    };
-    auto box = [&](const char* text, int row, int col) {
-        auto* t = new QLineEdit(QString::fromLatin1(text), panel);
-        t->setMaximumWidth(90);
-        g->addWidget(t, row, col);
-        return t;
-    };
-    CmdClearFault_SpCtl = new QPushButton(QStringLiteral("Wr Clear Fault (Clr_Flt bit4)"), panel);
-    CmdUpdateLeadLag = new QPushButton(QStringLiteral("Update is On"), panel);
-    CmdClearLeadLag = new QPushButton(QStringLiteral("Clear"), panel);
-    CmdClearLeadLag->setToolTip(QStringLiteral("Clear LdLg = ASMISC | 0x04"));
-    Cmd26Help1 = new QPushButton(QStringLiteral("?"), panel);
+    const RegisterPanel p(this);
+    const LeadLagButtons b = AddLeadLagButtons(p, "Wr Clear Fault (Clr_Flt bit4)", "Update is On");
+    CmdClearFault_SpCtl = b.clearFault;
+    CmdUpdateLeadLag = b.update;
+    CmdClearLeadLag = b.clear;
+    Cmd26Help1 = new QPushButton(QStringLiteral("?"), p.widget());
     NarrowToText(Cmd26Help1);
-    g->addWidget(CmdClearFault_SpCtl, 0, 0, 1, 2);
-    g->addWidget(CmdUpdateLeadLag, 0, 2);
-    g->addWidget(CmdClearLeadLag, 0, 3);
-    g->addWidget(Cmd26Help1, 0, 4);
-    LabelHoldRunBoost = label("Boost", 1, 0);
-    LabelPlenorFault = label("Fault", 1, 1);
-    LabelOnFullStep = label("AtZero", 1, 2);
-    LabelHoldCur = label("Cur?", 1, 3);
-    LabelOnEncoderIndex = label("EncIdx", 1, 4);
-    LabelVgIdle = label("VgIdle?", 2, 0);
-    LabelPlenorCalibrationFailed = label("Cal Done/Fail*?", 2, 1);
-    LabelLockedRotorStatus = label("Locked Rotor Timeout", 2, 2);
-    LabelLagLimit = label("Ph_Lag_Lmt", 2, 3);
-    LabelLeadLimit = label("Ph_Lead_Lmt", 2, 4);
-    LabelBridgeStatus = label("BridgeOn/Off", 3, 0);
-    const char* quads[] = {"0", "1", "2", "3", "?"};
-    for (int q = 0; q < 5; ++q) LabelCommutationQuad[q] = label(quads[q], 4, q);
-    LabelMtrllPolarity = label("<bit 3> MTR_LL Polarity x(1)", 5, 0);
-    LabelRdPolarity = label("<bit 4,3> Rd=0, x(1)", 5, 2);
-    TextCalibrtionValue = box("", 6, 1);
-    Text26_MapStatus = box("", 6, 3);
-    Text26_MapDeltaEst = box("", 7, 1);
-    Text26_StatsL = box("", 7, 3);
-    Text26_StatsH = box("", 7, 4);
-    TextAs2018_MotorLeadLagEncoderCnts = box("", 8, 1);
-    TextMtrLL_Avg = box("", 8, 3);
-    TextMps160[0] = box("", 9, 1);
-    TextMps160[1] = box("", 9, 3);
-    TextQuadrantCommutation = box("", 10, 1);
-    TextCommutatingAt = box("", 10, 3);
-    TextRotor_uSteps = box("", 11, 1);
-    TextRotorMinusStator_uSteps = box("", 11, 3);
-    Lbl26_StatorMinusRotor = label("uSteps = ", 11, 4);
-    Text_MTR_LL_Ideal_Ecnts = box("", 12, 1);
-    Text_MTR_LL_Ideal_Reg = box("", 12, 3);
-    TextSyncError = box("", 13, 1);
-    Label18[0] = label("1 / 12.8", 14, 0);
-    Label18[1] = label("----------> /25600 -->", 14, 1);
-    Label19[0] = label("=(n-CalValue) * 12.8", 14, 2);
-    Label19[1] = label("---- x25600 <---", 14, 3);
-    int k = 0;
-    for (const char* c : kStaticCaptions) {
-        g->addWidget(new QLabel(QString::fromLatin1(c), panel), 15 + k / 5, k % 5);
-        ++k;
-    }
-    top->addWidget(panel, 1);
+    p.layout()->addWidget(Cmd26Help1, 0, 4);
+    LabelHoldRunBoost = p.label("Boost", 1, 0);
+    LabelPlenorFault = p.label("Fault", 1, 1);
+    LabelOnFullStep = p.label("AtZero", 1, 2);
+    LabelHoldCur = p.label("Cur?", 1, 3);
+    LabelOnEncoderIndex = p.label("EncIdx", 1, 4);
+    LabelVgIdle = p.label("VgIdle?", 2, 0);
+    LabelPlenorCalibrationFailed = p.label("Cal Done/Fail*?", 2, 1);
+    LabelLockedRotorStatus = p.label("Locked Rotor Timeout", 2, 2);
+    LabelLagLimit = p.label("Ph_Lag_Lmt", 2, 3);
+    LabelLeadLimit = p.label("Ph_Lead_Lmt", 2, 4);
+    LabelBridgeStatus = p.label("BridgeOn/Off", 3, 0);
+    p.quadrants(LabelCommutationQuad, 4);
+    LabelMtrllPolarity = p.label("<bit 3> MTR_LL Polarity x(1)", 5, 0);
+    LabelRdPolarity = p.label("<bit 4,3> Rd=0, x(1)", 5, 2);
+    TextCalibrtionValue = p.box("", 6, 1);
+    Text26_MapStatus = p.box("", 6, 3);
+    Text26_MapDeltaEst = p.box("", 7, 1);
+    Text26_StatsL = p.box("", 7, 3);
+    Text26_StatsH = p.box("", 7, 4);
+    TextAs2018_MotorLeadLagEncoderCnts = p.box("", 8, 1);
+    TextMtrLL_Avg = p.box("", 8, 3);
+    TextMps160[0] = p.box("", 9, 1);
+    TextMps160[1] = p.box("", 9, 3);
+    TextQuadrantCommutation = p.box("", 10, 1);
+    TextCommutatingAt = p.box("", 10, 3);
+    TextRotor_uSteps = p.box("", 11, 1);
+    TextRotorMinusStator_uSteps = p.box("", 11, 3);
+    Lbl26_StatorMinusRotor = p.label("uSteps = ", 11, 4);
+    Text_MTR_LL_Ideal_Ecnts = p.box("", 12, 1);
+    Text_MTR_LL_Ideal_Reg = p.box("", 12, 3);
+    TextSyncError = p.box("", 13, 1);
+    Label18[0] = p.label("1 / 12.8", 14, 0);
+    Label18[1] = p.label("----------> /25600 -->", 14, 1);
+    Label19[0] = p.label("=(n-CalValue) * 12.8", 14, 2);
+    Label19[1] = p.label("---- x25600 <---", 14, 3);
+    p.captions(kStaticCaptions, 15, 5);
+    top->addWidget(p.widget(), 1);
 
-    caption::Bind(CmdUpdateLeadLag, kLeadLagUpdateCycle);
-    caption::Bind(CmdClearLeadLag, kLeadLagClearCycle);
     connect(CmdClearFault_SpCtl, &QPushButton::clicked, this, [this] { CmdClearFault_SpCtl_Click(); });
     connect(Cmd26Help1, &QPushButton::clicked, this, [this] { Cmd26Help1_Click(); });
 }
@@ -255,25 +213,12 @@ void Form26::rowAction(const GridRow& row)
 
 void Form26::leadLagRequest(uint32_t reg)
 {
-    // One bracket around the read of the register and the writes of the requests. ASCAL comes
-    // first in a pass, so "Update Once" is served there alone. A register whose read failed is
-    // not written and its requests stay pending.
-    const RegisterWindow win(app(), regwin::kMemoryWindow);
-    WithAccessCode(app().link, [&] {
-        win.select(MapRegister(RegisterMap::LatticeBase, reg));
-        const std::optional<uint32_t> read = win.read();
-        if (!read) return;
-        uint32_t m = *read & 0xFF;
-        caption::Serve(CmdUpdateLeadLag, kLeadLagUpdateCycle, [&] {
-            m |= reg == kAsMisc ? kLeadLagStrobe : kLeadLagUpdate;
-            win.write(regwin::kByteSub, m, 1);
-        });
-        if (reg != kAsMisc) return;
-        caption::Serve(CmdClearLeadLag, kLeadLagClearCycle, [&] {
-            m |= kLeadLagClear;
-            win.write(regwin::kByteSub, m, 1);
-        });
-    });
+    // ASCAL comes first in a pass, so "Update Once" is served there alone; the clear is served at
+    // ASMISC.
+    const bool misc = reg == kAsMisc;
+    ServeLeadLagRequests(app(), RegisterWindow(app(), regwin::kMemoryWindow),
+                         MapRegister(RegisterMap::LatticeBase, reg), CmdUpdateLeadLag,
+                         misc ? kLeadLagStrobe : kLeadLagUpdate, misc ? CmdClearLeadLag : nullptr);
 }
 
 // --- decoders ----------------------------------------------------------------------------------------
@@ -290,14 +235,14 @@ void Form26::decode(const GridRow& row, double value)
     case kRowCurRunAs: runCurrent(v); break;
     case kRowMsel: MicrostepsPerStep = StepResolutionFromCode(static_cast<int32_t>(v & 0x1F)); break;
     case kRowAltStat:
-        ShowStatus(LabelPlenorFault, v, kPlenorFault);
-        ShowStatus(LabelOnFullStep, v, kOnFullStep);
+        ShowStatus(LabelPlenorFault, v, steplook::kPlenorFault);
+        ShowStatus(LabelOnFullStep, v, steplook::kOnFullStep);
         ShowStatus(LabelHoldCur, v, kHoldCur);
-        ShowStatus(LabelOnEncoderIndex, v, kOnIndex);
+        ShowStatus(LabelOnEncoderIndex, v, steplook::kOnIndex);
         ShowStatus(LabelVgIdle, v, kVgIdle);
         break;
     case kRowPwmCtl:
-        ShowStatus(LabelBridgeStatus, v, kBridge);
+        ShowStatus(LabelBridgeStatus, v, steplook::kBridge);
         bridgeOn_ = (v & 0x01) != 0;
         break;
     case kRowMtrLl: measuredLeadLag(v); break;
@@ -306,24 +251,19 @@ void Form26::decode(const GridRow& row, double value)
         LabelRdPolarity->setText(QString::fromLatin1(RdPolarityInverted ? "<bit 4,3> Rd=1, x(-1)" : "<bit 4,3> Rd=0, x(1)"));
         break;
     case kRowAsCal:
-        for (int q = 0; q < 4; ++q) SetBackColour(LabelCommutationQuad[q], colour::LightGrey);
-        ll_.CommutationQuadrant = static_cast<int>((v & 0x30) >> 4);
-        SetBackColour(LabelCommutationQuad[ll_.CommutationQuadrant], colour::LightGreen);
-        SetBackColour(LabelCommutationQuad[4], BackColourOf(LabelOnFullStep));
-        ll_.MtrLLPolarityInverted = (v & 0x08) != 0;
+        DecodeCommutation(ll_, v, LabelCommutationQuad, LabelOnFullStep);
         LabelMtrllPolarity->setText(QString::fromLatin1(ll_.MtrLLPolarityInverted ? "<bit 3> MTR_LL Polarity x(-1)"
                                                                                   : "<bit 3> MTR_LL Polarity x(1)"));
         break;
     case kRowAsStat:
-        ShowStatus(LabelPlenorCalibrationFailed, v, kCalDone);
-        ShowStatus(LabelLockedRotorStatus, v, kLockedRotor);
-        ShowStatus(LabelLagLimit, v, kLagLimit);
-        ShowStatus(LabelLeadLimit, v, kLeadLimit);
+        ShowStatus(LabelPlenorCalibrationFailed, v, steplook::kCalDone);
+        ShowStatus(LabelLockedRotorStatus, v, steplook::kLockedRotor);
+        ShowStatus(LabelLagLimit, v, steplook::kLagLimit);
+        ShowStatus(LabelLeadLimit, v, steplook::kLeadLimit);
         break;
     case kRowSinCosIdx: stator(value); break;
     case kRowEncMap:
-        ll_.EncMapValue = value;
-        ll_.EncMapRead = true;
+        DecodeEncoderMap(ll_, value);
         break;
     case kRowMapZc: mapZeroCross(v); break;
     default: break;
@@ -357,12 +297,10 @@ void Form26::measuredLeadLag(uint32_t v)
     const double mps = LeadLagMicrosteps(MicrostepsPerStep);
     MicrostepsPerStep = mps;
     LeadLagMeasured(ll_, v, TextCalibrtionValue->text(), mps);
-    TextAs2018_MotorLeadLagEncoderCnts->setText(Fixed3(ll_.MotorLeadLagEncCnts));
+    ShowMeasuredLeadLag(ll_, TextAs2018_MotorLeadLagEncoderCnts, TextMps160);
     const QString scale = vb::CStr(mps * 100);
     Label18[1]->setText(QStringLiteral("----------> /") + scale + QStringLiteral(" -->"));
     Label19[1]->setText(QStringLiteral("---- x") + scale + QStringLiteral(" <---"));
-    TextMps160[0]->setText(ll_.EncMapRead ? vb::CStr(ll_.EncMapValue) : QString());
-    TextMps160[1]->setText(vb::CStr(ll_.EncMapMod80));
     LeadLagRing.push(ll_.MotorLeadLagEncCnts);
     TextMtrLL_Avg->setText(vb::CStr(LeadLagRing.mean()));
 }
@@ -370,16 +308,12 @@ void Form26::measuredLeadLag(uint32_t v)
 void Form26::stator(double v)
 {
     const SyncResult s = LeadLagStator(ll_, v, LeadLagMicrosteps(MicrostepsPerStep), RdPolarityInverted);
-    TextQuadrantCommutation->setText(QString::number(ll_.CommutationQuadrant));
-    TextCommutatingAt->setText(Fixed3(ll_.CommutatingAtUsteps));
-    TextRotor_uSteps->setText(Fixed3(ll_.RotorUsteps));
-    TextRotorMinusStator_uSteps->setText(Fixed3(s.rotorMinusStator));
+    ShowStator(ll_, s,
+               {TextQuadrantCommutation, TextCommutatingAt, TextRotor_uSteps, TextRotorMinusStator_uSteps,
+                Text_MTR_LL_Ideal_Ecnts, Text_MTR_LL_Ideal_Reg, TextSyncError});
     Lbl26_StatorMinusRotor->setText(QStringLiteral("uSteps = ") +
                                     vb::Format(s.rotorMinusStator / kUstepsPerEncCount, QStringLiteral("##0.0")) +
                                     QStringLiteral(" Ecnts"));
-    Text_MTR_LL_Ideal_Ecnts->setText(Fixed3(s.idealEncCnts));
-    Text_MTR_LL_Ideal_Reg->setText(vb::CStr(vb::Int(s.idealReg)));
-    TextSyncError->setText(Fixed3(ll_.SyncErrorEncCnts));
     // Colours only while the bridge is on in this pass.
     if (!bridgeOn_) {
         SetBackColour(TextRotorMinusStator_uSteps, colour::WindowBackground);

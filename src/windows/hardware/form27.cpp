@@ -4,6 +4,7 @@
 
 #include "app/registers.h"
 #include "app/vantor.h"
+#include "windows/hardware/registerpanel.h"
 
 namespace {
 
@@ -30,14 +31,11 @@ Form27::Form27(Vantor& app) : VForm(app, 27, QStringLiteral("Lattice Factor Boun
     auto* layout = new QVBoxLayout(this);
     auto* rows = new QWidget(this);
     GridOptions o;
-    o.address = AddressForm::RegisterAddress;
-    o.traceWrites = false;
     o.placeByTwips = true;
-    grid = new IndexGrid(app, kRows, o, rows);
     RegisterRowOptions r;
     r.object = regwin::kMemoryWindow;
     r.map = RegisterMap::LatticeBase;
-    grid->setAccess(MakeRegisterRowAccess(app, r));
+    grid = MakeRegisterGrid(app, kRows, o, r, rows);
     layout->addWidget(rows);
     layout->addStretch(1);
 }

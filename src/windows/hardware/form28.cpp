@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "app/vantor.h"
 #include "link/format.h"
+#include "windows/hardware/registerpanel.h"
 
 namespace {
 
@@ -103,16 +104,13 @@ Form28::Form28(Vantor& app) : VForm(app, 28, QStringLiteral("Lattice Indexer Reg
     auto* layout = new QVBoxLayout(this);
     auto* rows = new QWidget(this);
     GridOptions o;
-    o.address = AddressForm::RegisterAddress;
-    o.traceWrites = false;
     o.placeByTwips = true;
     o.cellLeft = 1500;
     o.captionLeft = 3000;
-    grid = new IndexGrid(app, kRows, o, rows);
     RegisterRowOptions r;
     r.object = regwin::kMemoryWindow;
     r.map = RegisterMap::LatticeBaseUpToFFFF;
-    grid->setAccess(MakeRegisterRowAccess(app, r));
+    grid = MakeRegisterGrid(app, kRows, o, r, rows);
     grid->betweenWriteAndRead = [this](const GridRow& row) { rowAction(row); };
     grid->rowRead = [this](const GridRow& row, double v) { decode(row, v); };
     for (const Heading& h : kHeadings) {

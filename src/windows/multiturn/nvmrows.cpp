@@ -11,27 +11,16 @@ const char* const kLegend = "White = Blank, \r\nGrey  = Bad Checksum and NOT Bla
 
 int NvmRecordRows::build(QWidget* parent, QGridLayout* g, int r, std::span<const NvmRowText, kRows> rows)
 {
-    const auto named = [](QWidget* w, const char* name, int index) {
-        w->setObjectName(QString::fromLatin1(name));
-        w->setProperty("Index", index);
-    };
     for (int k = 0; k < kRows; ++k, ++r) {
-        LabelIdx[k] = new QLabel(QString::fromLatin1(rows[k].address), parent);
-        Label1[k] = new QLabel(QString::fromLatin1(rows[k].name), parent);
+        const NvmRowWidgets w = MakeNvmRow(parent, k, rows[k].address, rows[k].name, "0007D000 =Default =Nvm");
+        LabelIdx[k] = w.address;
+        Label1[k] = w.name;
+        TextFlash1[k] = w.side1;
+        TextFlash2[k] = w.side2;
+        TextCurrentValue[k] = w.value;
         LabelOfIdx[k] = new QLabel(QStringLiteral("h"), parent);
-        TextFlash1[k] = new QLineEdit(parent);
-        TextFlash2[k] = new QLineEdit(parent);
-        TextCurrentValue[k] = new QLineEdit(parent);
-        named(LabelIdx[k], "LabelIdx", k);
-        named(Label1[k], "Label1", k);
-        named(LabelOfIdx[k], "LabelOfIdx", k);
-        named(TextFlash1[k], "TextFlash1", k);
-        named(TextFlash2[k], "TextFlash2", k);
-        named(TextCurrentValue[k], "TextCurrentValue", k);
-        for (QLineEdit* e : {TextFlash1[k], TextFlash2[k]})
-            e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000 0000 0000 0000")) + 16);
-        TextCurrentValue[k]->setMinimumWidth(
-            TextCurrentValue[k]->fontMetrics().horizontalAdvance(QStringLiteral("0007D000 =Default =Nvm")) + 16);
+        LabelOfIdx[k]->setObjectName(QStringLiteral("LabelOfIdx"));
+        LabelOfIdx[k]->setProperty("Index", k);
         g->addWidget(LabelIdx[k], r, 0);
         g->addWidget(LabelOfIdx[k], r, 1);
         g->addWidget(Label1[k], r, 2);

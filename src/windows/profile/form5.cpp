@@ -68,20 +68,13 @@ Form5::Form5(Vantor& app) : VForm(app, 5, QStringLiteral("Save/Restore Parameter
     g->addWidget(new QLabel(QStringLiteral("Sector 2"), this), r, 3);
     g->addWidget(new QLabel(QStringLiteral("CurrentValue"), this), r++, 4);
     for (int k = 0; k < kRows; ++k, ++r) {
-        LabelIdx[k] = new QLabel(QString::fromLatin1(kFlashRows[k].address), this);
-        Label1[k] = new QLabel(QString::fromLatin1(kFlashRows[k].name), this);
-        TextFlash1[k] = new QLineEdit(this);
-        TextFlash2[k] = new QLineEdit(this);
-        TextCurrentValue[k] = new QLineEdit(this);
-        named(LabelIdx[k], "LabelIdx", k);
-        named(Label1[k], "Label1", k);
-        named(TextFlash1[k], "TextFlash1", k);
-        named(TextFlash2[k], "TextFlash2", k);
-        named(TextCurrentValue[k], "TextCurrentValue", k);
-        for (QLineEdit* e : {TextFlash1[k], TextFlash2[k]})
-            e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000 0000 0000 0000")) + 16);
-        TextCurrentValue[k]->setMinimumWidth(
-            TextCurrentValue[k]->fontMetrics().horizontalAdvance(QStringLiteral("0001E240 =Def =Nvm")) + 16);
+        const NvmRowWidgets w =
+            MakeNvmRow(this, k, kFlashRows[k].address, kFlashRows[k].name, "0001E240 =Def =Nvm");
+        LabelIdx[k] = w.address;
+        Label1[k] = w.name;
+        TextFlash1[k] = w.side1;
+        TextFlash2[k] = w.side2;
+        TextCurrentValue[k] = w.value;
         g->addWidget(LabelIdx[k], r, 0);
         g->addWidget(Label1[k], r, 1);
         g->addWidget(TextFlash1[k], r, 2);
