@@ -131,6 +131,34 @@ TEST_F(OptionsFixture, RowActionsRunBetweenWriteAndReadAndAfterTheRead)
     EXPECT_EQ(log, expected);
 }
 
+TEST_F(OptionsFixture, AfterReadStepRunsForEveryRowTheWayItsReadStepWent)
+{
+    const GridRowDef rows[] = {
+        {"Idx2100h.0", "U1", "d polled", "RWR"},
+        {"Idx2101h.0", "U1", "d typing", "RWR"},
+        {"Idx2102h.0", "U1", "d hidden", "RWR", "0", nullptr, true},
+        {"Idx2103h.0", "U1", "d polled", "RWR"},
+    };
+    GridOptions o;
+    o.visibleRowsOnly = true;
+    o.readNeedsCycleReading = true;
+    make(rows, o);
+    std::vector<std::string> log;
+    grid->setAccess(std::make_unique<RecordingAccess>(log));
+    grid->afterReadStep = [&](const GridRow& r) { log.push_back("step " + std::to_string(r.k)); };
+    grid->rowRead = [&](const GridRow& r, double) { log.push_back("decode " + std::to_string(r.k)); };
+    TypeKeys(cell(1), QStringLiteral("9"));
+    f1().CheckMonitorSdo->setChecked(true);
+    grid->pass();
+    EXPECT_EQ(log, (std::vector<std::string>{"read 0", "step 0", "decode 0", "step 1", "read 3", "step 3",
+                                             "decode 3"}))
+        << "a row being edited gets the step without a read; before the decoder";
+    log.clear();
+    f1().CheckMonitorSdo->setChecked(false); // reads gated off: the step still comes
+    grid->pass();
+    EXPECT_EQ(log, (std::vector<std::string>{"step 0", "step 1", "step 3"}));
+}
+
 struct DecodeCase {
     const char* name;
     bool supported;

@@ -229,14 +229,19 @@ void IndexGrid::pass()
         if (betweenWriteAndRead) betweenWriteAndRead(r);
         // Cycle reading is asked row by row: unticked during a pass, it stops the reads (and
         // their colours) from that row on.
-        if (!readAllowed()) continue;
+        if (!readAllowed()) {
+            if (afterReadStep) afterReadStep(r);
+            continue;
+        }
         const QChar st = state(k);
         if (st == u'R') {
             const std::optional<double> shown = readStep(k, r);
             if (afterRead) afterRead(r);
+            if (afterReadStep) afterReadStep(r);
             if (shown && rowRead) rowRead(r, *shown);
-        } else if (options_.colourStep && st != u'W') {
-            setCellColour(k, GridGrey());
+        } else {
+            if (options_.colourStep && st != u'W') setCellColour(k, GridGrey());
+            if (afterReadStep) afterReadStep(r);
         }
     }
 }

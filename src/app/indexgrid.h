@@ -185,6 +185,9 @@ public:
     // not skip), and after its read step (before the decoder).
     std::function<void(const GridRow& row)> betweenWriteAndRead;
     std::function<void(const GridRow& row)> afterRead;
+    // After the read step of every row the pass does not skip, whether the row was read or not
+    // (a request a row serves whatever its cell's state), before the decoder.
+    std::function<void(const GridRow& row)> afterReadStep;
 
     void setAccess(std::unique_ptr<GridRowAccess> access);
 

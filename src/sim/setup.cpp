@@ -1,11 +1,13 @@
 #include "sim/setup.h"
 
 #include "sim/boot/bootloader.h"
+#include "sim/chips/chipregisters.h"
 #include "sim/cia301/pdo.h"
 #include "sim/cia402/cia402.h"
 #include "sim/motion/objects.h"
 #include "sim/memory/registermemory.h"
 #include "sim/multiturn/pvl.h"
+#include "sim/multiturn/pmx.h"
 #include "sim/node/simdrive.h"
 #include "sim/nvm/store.h"
 #include "sim/reset/unitreset.h"
@@ -24,6 +26,9 @@ void SetUpStandardDrive(SimDrive& drive)
     drive.add<ParameterStore>();
     drive.add<UnitReset>(); // after the boot loader: a reset into the loader is the loader's
     drive.add<PvlSensor>();
+    drive.add<ChipRegisters>(); // after the register memory: its registers live there
+    drive.add<PmxSensor>();
+    drive.add<PvlFlow>();
 }
 
 void SetUpReverseTestNode(SimDrive& drive)

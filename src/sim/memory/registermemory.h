@@ -5,6 +5,7 @@
 // object 5007h.0 holds the factory access code.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -36,6 +37,13 @@ public:
     // byte is the low byte of the sum of the other seven, 1 otherwise.
     int recordState(uint32_t address) const;
 
+    // A data-space register that acts on a write instead of storing the byte as it is: the
+    // behaviours of the chips whose registers live there add these.
+    void setDataWriteRule(uint32_t address, std::function<void(uint8_t)> rule)
+    {
+        dataRules_[address & 0xFFFF] = std::move(rule);
+    }
+
     // Data writes that reached a memory, in order (tests clear it).
     struct Write {
         uint32_t object;  // 5301h, 5302h or 5303h
@@ -61,6 +69,7 @@ private:
     std::array<uint8_t, 0x10000> data_{};
     std::array<uint16_t, 0x10000> flash_{};
     std::unordered_map<uint32_t, uint8_t> mem_; // bytes written or set; others read their region's fill
+    std::unordered_map<uint32_t, std::function<void(uint8_t)>> dataRules_;
     uint32_t flashLatch_ = 0, dataLatch_ = 0, memLatch_ = 0;
     bool accessCodeHeld() const;
 };
