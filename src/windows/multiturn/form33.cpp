@@ -58,23 +58,21 @@ constexpr int kDialLeft = 360, kDialTop = 360;
 
 int Snap(double twips) { return static_cast<int>(vb::Round(twips / kGrid)) * kGrid; }
 
-// The fixed diagram beside the point labels: the point code's two bits over one turn.
+// The fixed diagram beside the point labels: the point code's two bits over the four points.
 struct DiagramLine {
-    int x1, y1, x2, y2;
+    int x1, y1, x2, y2; // in steps of a point's width (x) and of 240 twips (y)
 };
 constexpr int kDx = 3000, kDy = 2700; // where the diagram starts
+constexpr int kStep = 720;            // twips a point
 const DiagramLine kDiagram[20] = {
-    // Pp: 1 0 0 1 over the four points, high = 0, low = 240
-    {0, 0, 480, 0},       {480, 0, 480, 240},   {480, 240, 1440, 240}, {1440, 240, 1440, 0},
-    {1440, 0, 1920, 0},
+    // Pp: 1 0 0 1
+    {0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 3, 1}, {3, 1, 3, 0}, {3, 0, 4, 0},
     // Dir: 0 0 1 1
-    {0, 720, 960, 720},   {960, 720, 960, 480}, {960, 480, 1920, 480},
+    {0, 3, 2, 3}, {2, 3, 2, 2}, {2, 2, 4, 2},
     // point boundaries
-    {0, -120, 0, 840},    {480, -120, 480, 840}, {960, -120, 960, 840}, {1440, -120, 1440, 840},
-    {1920, -120, 1920, 840},
-    // axes and ticks
-    {0, 960, 1920, 960},  {0, 900, 0, 1020},    {480, 900, 480, 1020}, {960, 900, 960, 1020},
-    {1440, 900, 1440, 1020}, {1920, 900, 1920, 1020}, {-120, 360, -120, 360},
+    {0, -1, 0, 4}, {1, -1, 1, 4}, {2, -1, 2, 4}, {3, -1, 3, 4}, {4, -1, 4, 4},
+    // the axis and its ticks
+    {0, 4, 4, 4}, {0, 4, 0, 5}, {1, 4, 1, 5}, {2, 4, 2, 5}, {3, 4, 3, 5}, {4, 4, 4, 5}, {0, 5, 4, 5},
 };
 
 } // namespace
@@ -108,7 +106,7 @@ Form33::Form33(Vantor& app) : VForm(app, 33, QStringLiteral("Multiturn PMX"))
     auto* right = new QWidget(this);
     auto* v = new QVBoxLayout(right);
     canvas = new TwipsCanvas(right);
-    canvas->setMinimumSize(Pixels(5400), Pixels(4000));
+    canvas->setMinimumSize(Pixels(6200), Pixels(4400));
     canvas->addCircle(QStringLiteral("Shape33Circle"), {kDialLeft, kDialTop, kDial, kDial});
     canvas->addLine(QStringLiteral("Line33Ecnts"), PmxNeedle(canvas->circle(QStringLiteral("Shape33Circle")), 0),
                     0x0000FF, 2);
@@ -124,7 +122,8 @@ Form33::Form33(Vantor& app) : VForm(app, 33, QStringLiteral("Multiturn PMX"))
     }
     for (int j = 0; j < 4; ++j) {
         Label33Point[j] = canvas->addLabel(QStringLiteral("Label33Point%1").arg(j),
-                                           QString::fromLatin1(kPointCaptions[j]), kDx + 480 * j, kDy - 600, 460, 240);
+                                           QString::fromLatin1(kPointCaptions[j]), kDx + kStep * j + 40, kDy - 480,
+                                           kStep - 80, 240);
         Label33Point[j]->setAutoFillBackground(true);
         const bool current = j == 3;
         Label33Point[j]->setEnabled(current);
@@ -133,10 +132,11 @@ Form33::Form33(Vantor& app) : VForm(app, 33, QStringLiteral("Multiturn PMX"))
     const char* const diagramCaptions[4] = {"Dir=1 Pp=1", "Pp=0", "Pp=0", "Pp=1"};
     for (int j = 0; j < 4; ++j)
         canvas->addLabel(QStringLiteral("Label%1").arg(13 + j), QString::fromLatin1(diagramCaptions[j]),
-                         kDx + 480 * j, kDy + 1100, 470, 480);
+                         kDx + kStep * j + 40, kDy + 1320, kStep - 40, 480);
     for (int j = 0; j < 20; ++j) {
         const DiagramLine& d = kDiagram[j];
-        canvas->addLine(QStringLiteral("Line%1").arg(j + 1), {kDx + d.x1, kDy + d.y1, kDx + d.x2, kDy + d.y2});
+        canvas->addLine(QStringLiteral("Line%1").arg(j + 1),
+                        {kDx + kStep * d.x1, kDy + 240 * d.y1, kDx + kStep * d.x2, kDy + 240 * d.y2});
     }
     v->addWidget(canvas);
 
