@@ -178,7 +178,9 @@ void Form33::Cmd33WrFD_Click() { grid->requestWrite(kRowRamp, QStringLiteral("FD
 void Form33::PmxDrawNeedle(double encoderCounts)
 {
     const QString needle = QStringLiteral("Line33Ecnts");
-    canvas->setLine(needle, PmxNeedle(canvas->circle(QStringLiteral("Shape33Circle")), encoderCounts));
+    const TwipsCanvas::Line to = PmxNeedle(canvas->circle(QStringLiteral("Shape33Circle")), encoderCounts);
+    const TwipsCanvas::Line at = canvas->line(needle);
+    if (to.x1 != at.x1 || to.y1 != at.y1 || to.x2 != at.x2 || to.y2 != at.y2) canvas->setLine(needle, to);
 }
 
 void Form33::showPosition(int value)
@@ -193,7 +195,7 @@ void Form33::showPosition(int value)
                             (dir == 0 ? QStringLiteral("=CCW") : QStringLiteral("=CW")) + QStringLiteral(", Pp=") +
                             vb::Format(pp, QStringLiteral("0")));
     const int point = value & 3;
-    Text33PositionCounter->setText(QString::fromLatin1(kPointLetters[point]) + vb::Format(code, QStringLiteral("#0")));
+    SetCaption(Text33PositionCounter, QString::fromLatin1(kPointLetters[point]) + vb::Format(code, QStringLiteral("#0")));
     for (int j = 0; j < 4; ++j) {
         Label33Point[j]->setEnabled(j == point);
         SetBackColour(Label33Point[j], j == point ? colour::LightGreen : colour::HighlightText);
@@ -215,9 +217,9 @@ void Form33::decode(const GridRow& row, double value)
         if (std::fabs(value) > largest_) largest_ = std::fabs(value);
         if (row.sub == 15) {
             // Sixteen samples a pass, however many were read.
-            Text33HopHonAvg->setText(vb::Format(sum_ / 16, QStringLiteral("#.#")));
+            SetCaption(Text33HopHonAvg, vb::Format(sum_ / 16, QStringLiteral("#.#")));
             const double field = largest_ * gain_.value_or(0) * 3300 / 4096;
-            Text33MagField_kAm->setText(vb::Format(field, QStringLiteral("#.#")));
+            SetCaption(Text33MagField_kAm, vb::Format(field, QStringLiteral("#.#")));
         }
     }
 }
