@@ -5,6 +5,7 @@
 #include "app/vantor.h"
 #include "link/adapter.h"
 #include "upgrade/form3.h"
+#include "upgrade/repeatupgrade.h"
 
 namespace {
 // The tick's side of the upgrade window: its terminal takes the received bytes while visible.
@@ -36,4 +37,5 @@ void InstallUpgrade(Vantor& app)
 {
     app.forms.setFactory(3, [](Vantor& a) -> VForm* { return new Form3(a); });
     app.ports.upgrade = &app.own(std::make_shared<TerminalPort>(app));
+    app.buttons.bind(QStringLiteral("CmdUpgradePt1"), [&app] { CmdUpgradePt1_Click(app); });
 }
