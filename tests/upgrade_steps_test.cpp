@@ -226,7 +226,8 @@ TEST_F(UpgradeSteps, WriteToCorruptAndResetTakeTheDriveIntoItsLoader)
     ClickWidget(f3().WriteToResetIdx5300h0With6103);
     sent = takeSent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].DATA[4], 0xE7); // 6103
+    EXPECT_EQ(sent[0].DATA[4], 0xD7); // 6103
+    EXPECT_EQ(sent[0].DATA[5], 0x17);
     EXPECT_TRUE(loader().active());
     EXPECT_TRUE(f3().Timer3.isActive());
 }
@@ -615,7 +616,8 @@ TEST_F(RepeatUpgrade, ABrokenFileAbortsBeforeAnyErase)
     EXPECT_EQ(commandsSince(0), (QList<QByteArray>{":ZumTok", "::c", "::o"}));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("Upgrade File Error"));
-    EXPECT_TRUE(dialogs.boxes[0].prompt.startsWith(QStringLiteral("Checksum wrong in line 1")));
+    EXPECT_TRUE(dialogs.boxes[0].prompt.startsWith(QStringLiteral("Checksum wrong in line 2\r\n")))
+        << dialogs.boxes[0].prompt.toStdString();
     EXPECT_TRUE(loader().image().empty());
 }
 

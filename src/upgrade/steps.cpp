@@ -283,9 +283,12 @@ void Form3::Cmd3VerifyConfig_Click()
     Text3Status->setText(QStringLiteral("VerifyConfig?..."));
     const boot::Reply r = BootCommand(QStringLiteral("::o"));
     QString unit = QStringLiteral("?");
-    // An acknowledged reply too short to carry the configuration character tells nothing.
-    if (r.acknowledged && r.text.size() >= 6) {
-        unit = (static_cast<uint8_t>(r.text.at(5)) & 1) ? QStringLiteral("Torvex") : QStringLiteral("Hybrid");
+    // The configuration character comes before the acknowledgement; a reply too short to carry
+    // it tells nothing.
+    const qsizetype ackAt = r.text.lastIndexOf("\x06\x11");
+    const QByteArray data = ackAt >= 0 ? r.text.left(ackAt) : r.text;
+    if (r.acknowledged && data.size() >= 6) {
+        unit = (static_cast<uint8_t>(data.at(5)) & 1) ? QStringLiteral("Torvex") : QStringLiteral("Hybrid");
         if (IsZrkFamily(st.glbUnitType)) unit = QStringLiteral("ZRK");
         if (IsWplUnit(st.glbUnitType)) unit = QStringLiteral("WPL");
     }
