@@ -594,6 +594,14 @@ TEST_F(RepeatUpgrade, ApplicationToLoaderToNewApplicationOnBothLoaderKinds)
     EXPECT_TRUE(ini.readAll().contains("PgmText="));
 }
 
+TEST_F(RepeatUpgrade, EveryWaitEndsAcrossMidnight)
+{
+    clock.set(86400.0 - 2.0); // midnight falls into the first waits
+    ClickWidget(f1().CmdUpgradePt1);
+    EXPECT_EQ(prompts(), QStringList({"Application Version Determined to be V7.30.1"}));
+    EXPECT_LT(clock.peek(), 60.0);
+}
+
 TEST_F(RepeatUpgrade, AMismatchAbortsBeforeAnyErase)
 {
     loader().configChar = '0'; // a Hybrid unit, a Torvex file
