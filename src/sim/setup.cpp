@@ -3,6 +3,7 @@
 #include "sim/boot/bootloader.h"
 #include "sim/cia301/pdo.h"
 #include "sim/cia402/cia402.h"
+#include "sim/fpga/lattice.h"
 #include "sim/motion/objects.h"
 #include "sim/memory/registermemory.h"
 #include "sim/multiturn/pvl.h"
@@ -24,6 +25,7 @@ void SetUpStandardDrive(SimDrive& drive)
     drive.add<ParameterStore>();
     drive.add<UnitReset>(); // after the boot loader: a reset into the loader is the loader's
     drive.add<PvlSensor>();
+    drive.add<LatticeFpga>(); // after the register memory: its registers live in the memory space
 }
 
 void SetUpReverseTestNode(SimDrive& drive)
