@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "app/colours.h"
+#include "app/controls.h"
 #include "app/form16.h"
 #include "firmware_images.h"
 #include "fixture.h"
@@ -79,6 +80,16 @@ struct UpgradeSteps : ProgramFixture {
     }
     double nowMs() { return clock.peekMonotonic() * 1000.0; }
 };
+
+TEST_F(UpgradeSteps, EveryStepButtonShowsItsCaptionWhole)
+{
+    QApplication::processEvents();
+    QStringList clipped;
+    for (QPushButton* b : f3().findChildren<QPushButton*>())
+        if (b->isVisibleTo(&f3()) && CaptionWidth(b) > b->width()) clipped << b->text();
+    EXPECT_EQ(clipped.join(QStringLiteral("; ")).toStdString(), "");
+    EXPECT_EQ(f3().Cmd1ReadApplicationVersionIdx100Ah0->text(), QStringLiteral("Read Application Version  Idx100Ah0"));
+}
 
 // --- the loader version ("::c") and its table ---
 
@@ -230,6 +241,10 @@ TEST_F(UpgradeSteps, WriteToCorruptAndResetTakeTheDriveIntoItsLoader)
     EXPECT_EQ(sent[0].DATA[5], 0x17);
     EXPECT_TRUE(loader().active());
     EXPECT_TRUE(f3().Timer3.isActive());
+
+    // The application is gone: a read-back without any answer shows so, not a value.
+    ClickWidget(f3().Cmd1WriteToCorruptIdx5300h0With6102);
+    EXPECT_EQ(f3().Text1Idx5300Rd->text(), QStringLiteral("Timeout"));
 }
 
 TEST_F(UpgradeSteps, SdoStepsWithoutNodeIdSendNothing)
