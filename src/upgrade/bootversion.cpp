@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "app/unitfamily.h"
 #include "link/format.h"
 #include "link/textconv.h"
 
@@ -62,10 +63,9 @@ QString UnitTypeAfterLoaderVersion(const LoaderVersion& v, const QString& unitTy
 {
     switch (RowFor(v).unit) {
     case UnitRule::Keep: return unitType;
-    case UnitRule::KeepTorvexHybrid:
-        return unitType == QStringLiteral("Hybrid") || unitType == QStringLiteral("Torvex") ? unitType : QString();
-    case UnitRule::Zrk: return unitType.startsWith(QStringLiteral("ZRK")) ? unitType : QStringLiteral("ZRK");
-    case UnitRule::Wpl: return unitType.startsWith(QStringLiteral("WPL")) ? unitType : QStringLiteral("WPL");
+    case UnitRule::KeepTorvexHybrid: return IsHybridOrTorvex(unitType) ? unitType : QString();
+    case UnitRule::Zrk: return IsZrkFamily(unitType) ? unitType : QStringLiteral("ZRK");
+    case UnitRule::Wpl: return IsWplUnit(unitType) ? unitType : QStringLiteral("WPL");
     }
     return unitType;
 }

@@ -14,6 +14,8 @@
 #include "upgrade/bootexchange.h"
 #include "upgrade/firmwarefile.h"
 
+class QGridLayout;
+
 // The terminal timer. It fires no timer events: while it is enabled the main loop drains received
 // boot-loader frames into the terminal between its ticks, never inside a bus wait.
 class TerminalTimer {
@@ -139,7 +141,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    void buildSteps(class QGridLayout* lay);
+    void buildSteps(QGridLayout* lay);
     // Connects a button to its handler for the user's clicks (held back while a sequence runs).
     void onUserClick(QPushButton* b, void (Form3::*handler)());
     // Sends an SDO request of the steps and takes the one frame that follows within 311 ms.
