@@ -617,6 +617,21 @@ TEST_F(RepeatUpgrade, EveryWaitEndsAcrossMidnight)
     EXPECT_LT(clock.peek(), 60.0);
 }
 
+TEST_F(RepeatUpgrade, ClosingTheProgramEndsItWithoutFurtherSteps)
+{
+    pump.onDoEvents = [&] {
+        if (!loader().lines.empty()) pump.setProgramClosing(true);
+    };
+    const double start = clock.peekMonotonic();
+    ClickWidget(f1().CmdUpgradePt1);
+    pump.onDoEvents = nullptr;
+    EXPECT_EQ(commandsSince(0).value(0), QByteArray(":ZumTok"));
+    EXPECT_FALSE(commandsSince(0).contains("::M"));
+    EXPECT_TRUE(loader().image().empty());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_LT(clock.peekMonotonic() - start, 10.0);
+}
+
 TEST_F(RepeatUpgrade, AMismatchAbortsBeforeAnyErase)
 {
     loader().configChar = '0'; // a Hybrid unit, a Torvex file

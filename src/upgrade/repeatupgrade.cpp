@@ -1,5 +1,7 @@
 #include "upgrade/repeatupgrade.h"
 
+#include <span>
+
 #include "app/colours.h"
 #include "app/dialogs.h"
 #include "app/form1.h"
@@ -34,19 +36,27 @@ void CmdUpgradePt1_Click(Vantor& app)
     wait(1500);
     if (closing()) return;
 
-    f3.Cmd3ClearScreens_Click();
-    f3.Cmd1Start_Click();
-    f3.Cmd1ReadApplicationVersionIdx100Ah0_Click();
-    f3.Cmd1WriteToCorruptIdx5300h0With6102_Click();
-    f3.WriteToResetIdx5300h0With6103_Click();
+    // The steps in their order; a pause or a pump between two of them where the upgrade needs it.
+    using Step = void (Form3::*)();
+    const Step kToLoader[] = {&Form3::Cmd3ClearScreens_Click, &Form3::Cmd1Start_Click,
+                              &Form3::Cmd1ReadApplicationVersionIdx100Ah0_Click,
+                              &Form3::Cmd1WriteToCorruptIdx5300h0With6102_Click,
+                              &Form3::WriteToResetIdx5300h0With6103_Click};
+    const Step kInLoader[] = {&Form3::Cmd3Unlock_Click, &Form3::Cmd3WarmbootVersion_Click,
+                              &Form3::Cmd3VerifyConfig_Click};
+    const auto run = [&](std::span<const Step> steps) {
+        for (Step step : steps) {
+            if (closing()) return false;
+            (f3.*step)();
+        }
+        return !closing();
+    };
+    if (!run(kToLoader)) return;
     wait(1500);
     if (closing()) return;
     f3.Cmd1ReadWarmbootVersionIdx5018h0_Click();
     pump.DoEvents();
-    f3.Cmd3Unlock_Click();
-    f3.Cmd3WarmbootVersion_Click();
-    f3.Cmd3VerifyConfig_Click();
-    if (closing()) return;
+    if (!run(kInLoader)) return;
 
     if (!st.UnitFileMatch) {
         app.dialogs.MsgBox(&f1, QStringLiteral("Upgrade Aborted."), MsgBoxButtons::OkOnly | MsgBoxIcon::Critical,
@@ -60,9 +70,8 @@ void CmdUpgradePt1_Click(Vantor& app)
                            MsgBoxButtons::OkOnly | MsgBoxIcon::Critical, QStringLiteral("Upgrade File Error"));
         return;
     }
-    f3.Cmd3EraseApps_Click();
-    f3.Cmd3Download_Click();
-    f3.Cmd3RunApp_Click();
+    const Step kLoad[] = {&Form3::Cmd3EraseApps_Click, &Form3::Cmd3Download_Click, &Form3::Cmd3RunApp_Click};
+    if (!run(kLoad)) return;
     pump.DoEvents();
     wait(1000);
     if (closing()) return;
