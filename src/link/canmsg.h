@@ -2,6 +2,7 @@
 // One CAN frame as exchanged with the adapter: 14 bytes, packed, ID little-endian.
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #pragma pack(push, 1)
 struct CanMsg {
