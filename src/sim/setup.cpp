@@ -3,6 +3,7 @@
 #include "sim/boot/bootloader.h"
 #include "sim/cia301/pdo.h"
 #include "sim/cia402/cia402.h"
+#include "sim/factory/identity.h"
 #include "sim/motion/objects.h"
 #include "sim/memory/registermemory.h"
 #include "sim/multiturn/pvl.h"
@@ -24,6 +25,7 @@ void SetUpStandardDrive(SimDrive& drive)
     drive.add<ParameterStore>();
     drive.add<UnitReset>(); // after the boot loader: a reset into the loader is the loader's
     drive.add<PvlSensor>();
+    drive.add<FactoryIdentity>(); // after the objects it extends (5001h, the texts of the sensor area)
 }
 
 void SetUpReverseTestNode(SimDrive& drive)
