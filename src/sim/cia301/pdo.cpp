@@ -59,6 +59,7 @@ bool TransmitPdos::receive(const CanMsg& m, double)
         if (drive().nmtState() == NmtState::Operational) sendTpdo1();
         return false; // other behaviours may act on SYNC too
     }
+    if (drive().nmtState() != NmtState::Operational) return false; // PDOs only while operational
     ObjectDictionary& od = drive().od();
     for (int n = 0; n < 4; ++n) {
         if (m.isRemote()) {

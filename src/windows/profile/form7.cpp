@@ -348,10 +348,11 @@ void Form7::serveMotorConfig()
             return;
         }
         setReadFailed(combo, false);
-        QString text = HexFixed(static_cast<int64_t>(v), 4);
+        const QString code = HexFixed(static_cast<int64_t>(v), 4);
+        QString text = code;
         // A later item with the same code wins.
         for (int i = 0; i < combo->count(); ++i)
-            if (vb::Left(combo->itemText(i), 8) == text) text = combo->itemText(i);
+            if (vb::Left(combo->itemText(i), 8) == code) text = combo->itemText(i);
         combo->setEditText(text);
     });
 }
