@@ -79,3 +79,15 @@ TEST_F(SimIdentityPdo, ReceivedPdoIsAppliedOnlyAtAValidCobIdWhileOperational)
 }
 
 } // namespace
+
+namespace {
+TEST_F(SimIdentityPdo, DefaultCobIdsFollowTheNodeIdWrittenOnesStay)
+{
+    drive->od().set(0x1801, 1, 0x2A5); // set by hand: stays
+    drive->setNodeId(0x22);
+    link().glbNodeId = 0x22;
+    EXPECT_EQ(link().SdoReadIndex(0x1800, 1, false), 0x1A2);
+    EXPECT_EQ(link().SdoReadIndex(0x1400, 1, false), 0x222);
+    EXPECT_EQ(link().SdoReadIndex(0x1801, 1, false), 0x2A5);
+}
+} // namespace

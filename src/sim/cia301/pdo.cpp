@@ -38,13 +38,40 @@ std::vector<ObjectRow> PdoRows(int node)
 }
 
 bool Valid(uint32_t cobId) { return (cobId & kInvalid) == 0; }
+
+// Place of a communication object (0..3 receive, 4..7 transmit), and its default COB-ID before
+// the node id is added.
+int Slot(uint32_t object)
+{
+    return object >= kTxComm ? 4 + static_cast<int>(object - kTxComm) : static_cast<int>(object - kRxComm);
+}
+uint32_t DefaultBase(uint32_t object)
+{
+    return object >= kTxComm ? 0x180 + 0x100 * (object - kTxComm) : 0x200 + 0x100 * (object - kRxComm);
+}
 } // namespace
 
 void TransmitPdos::attach(SimDrive& d)
 {
     const std::vector<ObjectRow> rows = PdoRows(d.nodeId());
     AddRows(d, rows);
+    for (int n = 0; n < 4; ++n)
+        for (uint32_t object : {kRxComm + n, kTxComm + n}) {
+            OdEntry* e = d.od().find(object, 1);
+            if (!e) continue;
+            defaultNode_[Slot(object)] = d.nodeId();
+            e->onRead = [this, object](OdEntry& entry) {
+                int& node = defaultNode_[Slot(object)];
+                const uint32_t base = DefaultBase(object);
+                if (entry.u32() == base + static_cast<uint32_t>(node) && node != drive().nodeId()) {
+                    node = drive().nodeId();
+                    entry.setU32(base + static_cast<uint32_t>(node));
+                }
+            };
+        }
 }
+
+uint32_t TransmitPdos::cobId(uint32_t object) { return drive().od().read(object, 1); }
 
 void TransmitPdos::onNmt(NmtState before, NmtState after, double)
 {
@@ -63,13 +90,13 @@ bool TransmitPdos::receive(const CanMsg& m, double)
     ObjectDictionary& od = drive().od();
     for (int n = 0; n < 4; ++n) {
         if (m.isRemote()) {
-            const uint32_t cob = od.get(kTxComm + n, 1);
+            const uint32_t cob = cobId(kTxComm + n);
             if (od.find(kTxComm + n, 1) && Valid(cob) && !(cob & kNoRtr) && (cob & 0x7FF) == id) {
                 sendTpdo(n);
                 return true;
             }
         } else {
-            const uint32_t cob = od.get(kRxComm + n, 1);
+            const uint32_t cob = cobId(kRxComm + n);
             if (od.find(kRxComm + n, 1) && Valid(cob) && (cob & 0x7FF) == id) {
                 applyRpdo(n, m);
                 return true;
@@ -110,7 +137,7 @@ void TransmitPdos::sendTpdo(int n)
     SimDrive& d = drive();
     ObjectDictionary& od = d.od();
     CanMsg m;
-    m.ID = od.find(kTxComm + n, 1) ? (od.get(kTxComm + n, 1) & 0x7FF) : static_cast<uint32_t>(0x180 + d.nodeId());
+    m.ID = od.find(kTxComm + n, 1) ? (cobId(kTxComm + n) & 0x7FF) : static_cast<uint32_t>(0x180 + d.nodeId());
     int pos = 0;
     const int count = static_cast<int>(od.get(kTxMap + n, 0));
     for (int i = 1; i <= count && i <= kMaxEntries; ++i) {

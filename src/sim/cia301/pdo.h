@@ -21,6 +21,10 @@ public:
     long rpdosApplied = 0;
 
 private:
+    // The COB-ID of a communication object (1400h+n or 1800h+n). One that still holds its
+    // default follows the node id when the node id changes.
+    uint32_t cobId(uint32_t object);
+    int defaultNode_[8] = {}; // node id of each COB-ID's default: 0..3 receive, 4..7 transmit
     // Applies a received frame through receive PDO n's mapping.
     void applyRpdo(int n, const CanMsg& m);
 };

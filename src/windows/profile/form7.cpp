@@ -142,6 +142,7 @@ Form7::Form7(Vantor& app) : VForm(app, 7, QStringLiteral("Factory Unit Configura
     o.colourStep = true;
     o.enabledRowsOnly = true;
     grid = new IndexGrid(app, kRows, o, rows);
+    grid->TextOfIndex[kAccessRow]->setEchoMode(QLineEdit::Password); // the access code is never shown
     mid->addWidget(rows, 1);
     auto* buttons = new QVBoxLayout;
     Cmd500xh0Read = new QPushButton(QStringLiteral("Read"), this);
