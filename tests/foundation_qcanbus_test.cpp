@@ -6,12 +6,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "fixture.h"
 #include "link/qcanbus_adapter.h"
+#include "virtualcan.h"
 
 namespace {
 
@@ -21,25 +19,6 @@ bool waitFor(const std::function<bool()>& done, int ms = 3000)
     t.start();
     while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
-}
-
-// A local TCP port no one listens on now, so the virtual bus of a test is its own and never the
-// machine-wide one that other programs share.
-int FreeLocalPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
 }
 
 TEST(QCanBusBackend, MissingPluginOrInterfaceGivesAStatusNotACrash)

@@ -71,17 +71,23 @@ void QtEventPump::DoEvents()
     QCoreApplication::processEvents();
 }
 
+QtEventPump::QtEventPump() = default;
+QtEventPump::~QtEventPump() = default;
+
 void QtEventPump::WaitForInput(int ms)
 {
     if (ms <= 0) return;
     auto* dispatcher = QAbstractEventDispatcher::instance();
     if (!dispatcher) return;
     // A single-shot timer bounds the wait; any other event (a click, a frame notifier) ends it sooner.
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.start(ms);
+    if (!timer_) {
+        timer_ = std::make_unique<QTimer>();
+        timer_->setSingleShot(true);
+        timer_->setTimerType(Qt::PreciseTimer);
+    }
+    timer_->start(ms);
     dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+    timer_->stop();
 }
 
 void FakeEventPump::DoEvents()

@@ -3,6 +3,7 @@
 // on a fake clock.
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class Clock {
 public:
@@ -82,10 +83,17 @@ private:
 };
 
 // Processes Qt events; waits by blocking in the event dispatcher.
+class QTimer;
+
 class QtEventPump : public EventPump {
 public:
+    QtEventPump();
+    ~QtEventPump() override;
     void DoEvents() override;
     void WaitForInput(int ms) override;
+
+private:
+    std::unique_ptr<QTimer> timer_; // bounds a wait; made once, a wait per exchange is common
 };
 
 // Processes Qt events (tests still use real widgets) and lets a wait advance the fake clock.

@@ -4,6 +4,7 @@
 #include "sim/cia301/pdo.h"
 #include "sim/cia402/cia402.h"
 #include "sim/factory/identity.h"
+#include "sim/fpga/lattice.h"
 #include "sim/motion/objects.h"
 #include "sim/memory/registermemory.h"
 #include "sim/multiturn/pvl.h"
@@ -25,6 +26,7 @@ void SetUpStandardDrive(SimDrive& drive)
     drive.add<ParameterStore>();
     drive.add<UnitReset>(); // after the boot loader: a reset into the loader is the loader's
     drive.add<PvlSensor>();
+    drive.add<LatticeFpga>(); // after the register memory: its registers live in the memory space
     drive.add<FactoryIdentity>(); // after the objects it extends (5001h, the texts of the sensor area)
 }
 

@@ -124,7 +124,13 @@ void RegisterMemory::writeData(uint32_t a, uint8_t v)
 
 void RegisterMemory::writeMem(uint32_t a, uint32_t value, int bytes)
 {
-    for (int i = 0; i < bytes; ++i) setMemByte(a + i, static_cast<uint8_t>(value >> (8 * i)));
+    for (int i = 0; i < bytes; ++i) {
+        const uint8_t b = static_cast<uint8_t>(value >> (8 * i));
+        bool taken = false;
+        for (const MemByteHook& hook : memHooks_)
+            if ((taken = hook(a + static_cast<uint32_t>(i), b))) break;
+        if (!taken) setMemByte(a + static_cast<uint32_t>(i), b);
+    }
 }
 
 bool RegisterMemory::accessCodeHeld() const { return drive().od().get(0x5007, 0) == kDriveAccessCode; }

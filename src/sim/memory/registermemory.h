@@ -5,6 +5,7 @@
 // object 5007h.0 holds the factory access code.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -35,6 +36,11 @@ public:
     // State of the 8-byte non-volatile record holding `address`: 0 blank (all FFh), 3 its last
     // byte is the low byte of the sum of the other seven, 1 otherwise.
     int recordState(uint32_t address) const;
+    // Logic of other areas behind addresses of the memory space (peripheral registers): called for
+    // each byte a data write through 5303h puts into memory; a hook that returns true has taken
+    // the byte (and stored what reads back), else the byte is stored as written.
+    using MemByteHook = std::function<bool(uint32_t address, uint8_t value)>;
+    void hookMemWrites(MemByteHook hook) { memHooks_.push_back(std::move(hook)); }
 
     // Data writes that reached a memory, in order (tests clear it).
     struct Write {
@@ -61,6 +67,7 @@ private:
     std::array<uint8_t, 0x10000> data_{};
     std::array<uint16_t, 0x10000> flash_{};
     std::unordered_map<uint32_t, uint8_t> mem_; // bytes written or set; others read their region's fill
+    std::vector<MemByteHook> memHooks_;
     uint32_t flashLatch_ = 0, dataLatch_ = 0, memLatch_ = 0;
     bool accessCodeHeld() const;
 };

@@ -4,6 +4,7 @@
 
 #include "app/decode.h"
 #include "link/format.h"
+#include "link/valuehelpers.h"
 
 namespace {
 
@@ -110,3 +111,94 @@ std::optional<QString> HybridRegisterText(uint32_t reg, uint32_t value)
         if (d.reg == reg) return d.text(value);
     return std::nullopt;
 }
+
+// --- the FPGA's registers ------------------------------------------------------------------------------
+
+namespace {
+
+const BitText kLatticeMsel[] = {{0x80, "Ini.707", "IniOnStep"}};
+const ValueText kLatticeDac[] = {{0x40, ", LT1661", 0x60}};
+const ValueText kEncoderPins[] = {
+    {0x00, ", EncAB=00b, ", 0x60}, {0x20, ", EncAB=01b, ", 0x60}, {0x40, ", EncAB=10b, ", 0x60}, {0x60, ", EncAB=11b, ", 0x60},
+};
+const BitText kAltStat[] = {{0x10, "VgIdle, ", "VgIdle_NOT, "}, {0x01, "FAULT", "Fault_NOT"}};
+const BitText kLatticePwmCtl[] = {
+    {0x01, "DrEn", "DrEn_NOT"}, {0x40, " . No_LrFltEn . .; . . . ", " . LrTimerIsEn . .; . . . "}};
+const BitText kStepIo[] = {
+    {0x80, "InvDir,"}, {0x40, "InvStep,"}, {0x20, "InvDirOut,"}, {0x10, "EwFix; "}, {0x08, "MwFix,"},
+    {0x04, "VgPinn->IndexerMode,", "VgPinn->MdmMode(error),"},
+};
+const ValueText kClockIn[] = {
+    {0, "SelClkIn->Step&&Dir", 0x03}, {1, "SelClkIn->EncA&&B", 0x03}, {2, "SelClkIn->StepUpDown", 0x03}};
+const BitText kLatticeMiscBits[] = {{0x40, ", MU_Active", ",          "}, {0x20, ", OpCur_Varbl", ", OpCur_Fixed"}};
+const ValueText kLatticeMiscMode[] = {
+    {0x00, ", AntiStall    ", 0x18}, {0x08, ", AntiStall    ", 0x18},
+    {0x10, ", Torque_Stoped", 0x18}, {0x18, ", Torque_Mode  ", 0x18},
+};
+const ValueText kLatticeMakeUp[] = {
+    {0, ",, MakeUp_Off     ", 0x03}, {1, ",, MakeUp_Off     ", 0x03},
+    {2, ",, MakeUp_MaxFreq ", 0x03}, {3, ",, MakeUp_at_MuFrq", 0x03},
+};
+
+// The FPGA counts with a 12 MHz clock; the make-up frequency register is in 6 MHz / 65536 steps.
+constexpr double kFpgaClockHz = 12000000.0;
+
+QString captureFilters(uint32_t v)
+{
+    return QStringLiteral("CaptureInFlt=") + ValueTextOf((v >> 4) & 0x0F, kFilterTimes) +
+           QStringLiteral(", StepDirInAndEncInFlt=") + ValueTextOf(v & 0x0F, kFilterTimes);
+}
+QString latticeMsel(uint32_t v)
+{
+    const QString res = (v & 0x1F) == 7 ? QStringLiteral(", MSEL=256")
+                                        : QStringLiteral(", MSEL=") + QString::number(StepResolutionFromCode(v & 0x1F));
+    return BitTexts(v, kLatticeMsel) + ValueTextOf(v, kLatticeDac, QStringLiteral(", D/A=Error")) + res;
+}
+QString altStat(uint32_t v) { return ValueTextOf(v, kEncoderPins) + BitTexts(v, kAltStat); }
+QString stepIo(uint32_t v) { return BitTexts(v, kStepIo) + ValueTextOf(v, kClockIn); }
+QString stepRate(uint32_t v) { return vb::Format(kFpgaClockHz / (v + 2.0), QStringLiteral("#,###,##0 Hz")); }
+QString makeUpRate(uint32_t v) { return vb::Format((v & 0xFFFF) * 6000000.0 / 65536.0, QStringLiteral("#,##0.0 Hz")); }
+QString tripWidth(uint32_t v)
+{
+    return vb::Format((v + 1.0) / kFpgaClockHz * 1000000000.0, QStringLiteral("#,###,### nS"));
+}
+QString encoderOutputs(uint32_t v)
+{
+    QString s = QString::fromLatin1(v & 0x08 ? "Ot3=TripOut, " : v & 0x80 ? "Ot3, " : "Ot3*, ");
+    if (!(v & 0x02)) return s + QStringLiteral("Ot2=T, Ot1=T, x;");
+    if (v & 0x04) return s + QStringLiteral("Ot2,Ot1=EncB,A ");
+    return s + QString::fromLatin1(v & 0x40 ? "Ot2, " : "Ot2*, ") + QString::fromLatin1(v & 0x20 ? "Ot1, x; " : "Ot1*, x; ");
+}
+QString latticeMisc(uint32_t v)
+{
+    return BitTexts(v, kLatticeMiscBits) + ValueTextOf(v, kLatticeMiscMode) + ValueTextOf(v, kLatticeMakeUp);
+}
+
+const Decoder kLatticeDecoders[] = {
+    {0x30, captureFilters},
+    {0x31, latticeMsel},
+    {0x32, altStat},
+    {0x83, [](uint32_t v) { return BitTexts(v, kLatticePwmCtl); }},
+    {0x36, stepIo},
+    {0x37, stepRate},
+    {0x1C, makeUpRate},
+    {0x39, tripWidth},
+    {0x38, encoderOutputs},
+    {0x2A, [](uint32_t v) { return ValueTextOf(v, kCalQuadrant); }},
+    {0x26, [](uint32_t v) { return milliseconds(v & 0xFFFF); }},
+    {0x2B, [](uint32_t v) { return BitTexts(v, kStat); }},
+    {0x29, asset},
+    {0x28, latticeMisc},
+    {0x34, [](uint32_t v) { return BitTexts(v, kFaultBit); }},
+};
+
+} // namespace
+
+std::optional<QString> LatticeRegisterText(uint32_t reg, uint32_t value)
+{
+    for (const Decoder& d : kLatticeDecoders)
+        if (d.reg == reg) return d.text(value);
+    return std::nullopt;
+}
+
+bool LatticeTextAfterBlank(uint32_t reg) { return reg == 0x28 || reg == 0x29; }

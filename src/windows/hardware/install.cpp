@@ -4,6 +4,9 @@
 
 #include "app/vantor.h"
 #include "windows/hardware/form21.h"
+#include "windows/hardware/form26.h"
+#include "windows/hardware/form27.h"
+#include "windows/hardware/form28.h"
 #include "windows/hardware/leadlag.h"
 
 void InstallHardware(Vantor& app)
@@ -11,4 +14,7 @@ void InstallHardware(Vantor& app)
     // Lead/lag and commutation values shared by the hybrid and the Lattice register windows.
     LeadLagState& leadLag = app.own(std::make_shared<LeadLagState>());
     app.forms.setFactory(21, [&leadLag](Vantor& a) -> VForm* { return new Form21(a, leadLag); });
+    app.forms.setFactory(26, [&leadLag](Vantor& a) -> VForm* { return new Form26(a, leadLag); });
+    app.forms.setFactory(27, [](Vantor& a) -> VForm* { return new Form27(a); });
+    app.forms.setFactory(28, [](Vantor& a) -> VForm* { return new Form28(a); });
 }

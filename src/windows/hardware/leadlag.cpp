@@ -11,9 +11,9 @@ double MeasuredLeadLag(uint32_t raw)
     return static_cast<double>(static_cast<int32_t>(raw));
 }
 
-void LeadLagMeasured(LeadLagState& s, uint32_t raw, const QString& calibrationText)
+void LeadLagMeasured(LeadLagState& s, uint32_t raw, const QString& calibrationText, double microstepsPerStep)
 {
-    s.MotorLeadLagEncCnts = MeasuredLeadLag(raw) / kLeadLagPerEncCount;
+    s.MotorLeadLagEncCnts = MeasuredLeadLag(raw) / kLeadLagPerEncCount * 256.0 / LeadLagMicrosteps(microstepsPerStep);
     s.EncMapMod80 = s.EncMapValue - 80.0 * vb::Int(s.EncMapValue / 80.0);
     s.CalibrationValue = vb::Val(calibrationText);
 }
@@ -28,7 +28,7 @@ double WrapOnce(double v)
 }
 } // namespace
 
-SyncResult LeadLagStator(LeadLagState& s, double v)
+SyncResult LeadLagStator(LeadLagState& s, double v, double microstepsPerStep, bool readPolarityInverted)
 {
     static constexpr double kQuadrantBase[] = {0, -256, 256, 512};
     s.CommutatingAtUsteps = kQuadrantBase[s.CommutationQuadrant & 3] - v;
@@ -36,8 +36,13 @@ SyncResult LeadLagStator(LeadLagState& s, double v)
     SyncResult r;
     r.rotorMinusStator = WrapOnce(s.RotorUsteps - s.CommutatingAtUsteps);
     r.idealEncCnts = r.rotorMinusStator / kUstepsPerEncCount;
-    r.idealReg = r.rotorMinusStator * (kLeadLagPerEncCount / kUstepsPerEncCount);
+    r.idealReg = r.rotorMinusStator * (kLeadLagPerEncCount / kUstepsPerEncCount) *
+                 LeadLagMicrosteps(microstepsPerStep) / 256.0;
     if (s.MtrLLPolarityInverted) {
+        r.idealEncCnts = -r.idealEncCnts;
+        r.idealReg = -r.idealReg;
+    }
+    if (readPolarityInverted) {
         r.idealEncCnts = -r.idealEncCnts;
         r.idealReg = -r.idealReg;
     }

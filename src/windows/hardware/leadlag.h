@@ -35,8 +35,15 @@ struct SyncResult {
     double idealReg = 0;         // ideal lead/lag, register units
 };
 
-// Measured lead/lag read: `raw` is the register as read; takes the calibration text's value.
-void LeadLagMeasured(LeadLagState& s, uint32_t raw, const QString& calibrationText);
+// Measured lead/lag read: `raw` is the register as read; takes the calibration text's value. The
+// FPGA counts its lead/lag in the drive's microsteps per full step (`microstepsPerStep`; 0 is taken
+// as 256, the hybrid logic's fixed resolution).
+void LeadLagMeasured(LeadLagState& s, uint32_t raw, const QString& calibrationText, double microstepsPerStep = 256);
 // Stator table position read (0..255): commutation point, rotor position, their difference, the
 // ideal lead/lag and the sync error, from the quadrant and measured lead/lag of the same pass.
-SyncResult LeadLagStator(LeadLagState& s, double staTbl);
+// The ideal register value is in units of `microstepsPerStep`; `readPolarityInverted` negates the
+// ideal lead/lag once more (the FPGA's step/direction read polarity).
+SyncResult LeadLagStator(LeadLagState& s, double staTbl, double microstepsPerStep = 256,
+                         bool readPolarityInverted = false);
+// Microsteps per step as the lead/lag computations take it: 0 stands for 256.
+inline double LeadLagMicrosteps(double microstepsPerStep) { return microstepsPerStep == 0 ? 256 : microstepsPerStep; }

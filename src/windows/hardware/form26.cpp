@@ -1,0 +1,392 @@
+#include "windows/hardware/form26.h"
+
+#include <cmath>
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+
+#include "app/colours.h"
+#include "app/controls.h"
+#include "app/decode.h"
+#include "app/help.h"
+#include "app/registers.h"
+#include "app/vantor.h"
+#include "link/format.h"
+#include "link/link.h"
+#include "link/textconv.h"
+#include "link/valuehelpers.h"
+#include "windows/hardware/hybriddecode.h"
+#include "windows/hardware/leadlag.h"
+
+namespace {
+
+const char* const kAsSetBits = "AsEn,Bnds<1,0>,Mtress; EncRes<3..0> ";
+const char* const kAsMiscBits = "Strobe LdLg, Mu_Actv, OpCur, ModeBit;  Start_Trq, Clr_LdLg, Stp_Mu, Use_Mufrq";
+
+const GridRowDef kRows[] = {
+    {"00h", "U1", "h CURRUNAS", "RWR"},
+    {"01h", "U1", "h CURREDR", "RWR"},
+    {"02h", "U2", "d CURDLY", "RWR"},
+    {"30h", "U1", "h IOFx = ", "RWR"},
+    {"31h", "U1", "h MSEL = ", "RWR"},
+    {"32h", "U1", "h ALT_STAT<0> = ", "RWR"},
+    {"33h", "U1", "h SP_CTLx  [. . . Clr_Flt; . . . .]", "RWR"},
+    {"80h", "U1", "h PWMMSK", "RWR"},
+    {"81h", "U1", "h PWMPER", "RWR"},
+    {"82h", "U1", "h PWMSFRQ", "RWR"},
+    {"83h", "U1", "h PWMCTL = ", "RWR"},
+    {"90h", "U4", "h VELLOW = ", "RWR"},
+    {"94h", "U4", "h VELHI = ", "RWR"},
+    {"98h", "U4", "h VELDEC = ", "RWR"},
+    {"9Ch", "U4", "h VELACC = ", "RWR"},
+    {"20h", "S4", "d AS_MTRLL", "RWR"},
+    {"A0h", "U4", "h VELCVEL = ", "RWR"},
+    {"A4h", "U1", "h VELVGCTL", "RWR"},
+    {"A5h", "U1", "h VELSTB", "RWR"},
+    {"A6h", "U2", "d VELMSDT", "RWR"},
+    {"FFh", "U1", "h HD_VER", "RWR"},
+    {"3Ah", "U1", "d ENCMAPZC", "RWR"},
+    {"3Bh", "U1", "d QUADMAPZC", "RWR"},
+    {"36h", "U1", "h STEP_IO = ", "RWR"},
+    {"37h", "U1", "d TS = ", "RWR"},
+    {"10h", "S4", "d ASPLDLG   [LeadLag Value (uSteps)]", "RWR"},
+    {"14h", "U4", "d ASPLGLMT", "RWR"},
+    {"18h", "U4", "d ASPLDLMT", "RWR"},
+    {"1Ch", "U2", "d ASMUFRQ = ", "RWR"},
+    {"04h", "U1", "h ASTRQCUR", "RWR"},
+    {"39h", "U1", "d TRIP_WTH = ", "RWR"},
+    {"38h", "U1", "h ENCIO = ", "RWR"},
+    {"2Ah", "U1", "h ASCAL = ", "RWR"},
+    {"26h", "U2", "d ASLRTIME = ", "RWR"},
+    {"2Bh", "U1", "h ASSTAT = ", "RWR"},
+    {"2Ch", "U1", "h ASIFLG", "RWR"},
+    {"2Dh", "U1", "h ASIMSK", "RWR"},
+    {"29h", "U1", "h ASSET =  ", "RWR", "0", kAsSetBits},
+    {"28h", "U1", "h ASMISC = ", "RWR", "0", kAsMiscBits},
+    {"34h", "U1", "h FLT_FLG = ", "RWR"},
+    {"35h", "U1", "h FLT_MSK", "RWR"},
+    {"24h", "U1", "d SINCOS_IDX", "ROR"},
+    {"1Eh", "S2", "d AS_CALMOV", "RWR"},
+    {"3Ch", "U1", "d ENCMAPx", "RWR"},
+    {"3Ah", "U2", "h QuadAndMapZc", "RWR"},
+};
+
+constexpr uint32_t kAsMisc = 0x28, kAsCal = 0x2A;
+constexpr uint32_t kLeadLagStrobe = 0x80, kLeadLagClear = 0x84, kLeadLagUpdate = 0x04, kClearFault = 0x10;
+constexpr uint32_t kCalibrationObject = 0x5161, kMapStatusObject = 0x5166, kMapDeltaObject = 0x5167;
+constexpr uint32_t kRunCurrentObject = 0x2204;
+
+// Status labels.
+constexpr StatusBit kPlenorFault = {0x01, {"Plenor OK", colour::LightGreen}, {"Plenor Fault", colour::LightRed}};
+constexpr StatusBit kOnFullStep = {0x02, {"OffStep", colour::LightGrey}, {"OnStep", colour::LightGreen}};
+constexpr StatusBit kHoldCur = {0x04, {"Run Cur", colour::LightGreen}, {"Hold Cur", colour::LightGrey}};
+constexpr StatusBit kOnIndex = {0x08, {"OffIndexMark", colour::LightGrey}, {"OnIndexMark", colour::LightGreen}};
+constexpr StatusBit kVgIdle = {0x10, {"Vg Running", colour::LightGreen}, {"Vg Idle", colour::LightGrey}};
+constexpr StatusBit kCalDone = {0x80, {"Cal Not Done!", colour::LightRed}, {"Cal Done", colour::LightGreen}};
+constexpr StatusBit kLockedRotor = {0x08, {"No Locked Rotor", colour::LightGreen},
+                                    {"Locked Rotor Timeout", colour::LightRed}};
+constexpr StatusBit kLagLimit = {0x02, {"NoLag Limit", colour::LightGreen}, {"Lag Limit", colour::LightRed}};
+constexpr StatusBit kLeadLimit = {0x01, {"NoLead Limit", colour::LightGreen}, {"Lead Limit", colour::LightRed}};
+constexpr StatusBit kBridge = {0x01, {"Bridge is OFF", colour::LightRed}, {"Bridge is ON", colour::LightGreen}};
+constexpr StatusLook kBoost = {"BOOST", colour::LightRed};
+constexpr StatusLook kRun = {"RUN", colour::LightGreen};
+
+const HelpLine kTimkenMappingLines[] = {
+    "Timken Mapping Notes: ",
+    "=============================================================",
+    "    Timken Mapping Represents the Timken Modulo160 (0<-->159)",
+    "  at the point of commutation between quatrant 0 and 2.",
+    "  Specifically Quadrant=0, SINCOS_IDX=0",
+    "",
+    "  Note because 80 EncCnts, for one revolutions,",
+    "  a value of 12.34 may also be represented as 92.34",
+    "    ie. 12.34+80 = 92.34",
+    "  and a value of 98.76 may also be represented as 18.76",
+    "    ie. 98.76-80 = 18.76",
+};
+constexpr HelpTopic kTimkenMapping = MakeHelpTopic(kTimkenMappingLines, 6990, 3195);
+
+const char* const kStaticCaptions[] = {
+    "Actual MTR_LL", "Ideal MTR_LL", "Avg MTR_LL", "Rotor Position", "Stator Commutation", "Quad",
+    "Rotor - Stator", "uSteps", "EncCnts", "LL_Cnts", "Sync Delta", "Cal Value Quad0@Zero", "Mps160", "d Mod80",
+    "Map Status", "Map Delta Est", "Map Zc Avg", "Map Zc",
+};
+
+// Map zero-cross folding: into the window of 80 counts about 78.84, the calibration's usual value.
+constexpr double kMapZcHigh = 113.84, kMapZcLow = 43.84;
+
+QString Fixed3(double v) { return vb::Format(v, QStringLiteral("##0.000")); }
+
+} // namespace
+
+double MapZeroCross(uint32_t v)
+{
+    const uint32_t quad = (v & 0xFF00) >> 8;
+    double w = v & 0xFF;
+    switch (quad) {
+    case 0: w -= 20; break;
+    case 1: w += 20; break;
+    case 3: w += 40; break;
+    default: break;
+    }
+    for (int i = 0; i < 2 && w > kMapZcHigh; ++i) w -= 80;
+    for (int i = 0; i < 2 && w < kMapZcLow; ++i) w += 80;
+    return w;
+}
+
+Form26::Form26(Vantor& app, LeadLagState& leadLag)
+    : VForm(app, 26, QStringLiteral("Lattice Registers")), ll_(leadLag)
+{
+    auto* top = new QHBoxLayout(this);
+    auto* rows = new QWidget(this);
+    GridOptions o;
+    o.address = AddressForm::RegisterAddress;
+    o.traceWrites = false;
+    grid = new IndexGrid(app, kRows, o, rows);
+    RegisterRowOptions r;
+    r.object = regwin::kMemoryWindow;
+    r.map = RegisterMap::LatticeBase;
+    r.wholeTransfer = true;
+    grid->setAccess(MakeRegisterRowAccess(app, r));
+    grid->betweenWriteAndRead = [this](const GridRow& row) { rowAction(row); };
+    grid->rowRead = [this](const GridRow& row, double v) { decode(row, v); };
+    top->addWidget(rows);
+
+    auto* panel = new QWidget(this);
+    auto* g = new QGridLayout(panel);
+    auto label = [&](const char* text, int row, int col) {
+        auto* l = new QLabel(QString::fromLatin1(text), panel);
+        l->setAutoFillBackground(true);
+        g->addWidget(l, row, col);
+        return l;
+    };
+    auto box = [&](const char* text, int row, int col) {
+        auto* t = new QLineEdit(QString::fromLatin1(text), panel);
+        t->setMaximumWidth(90);
+        g->addWidget(t, row, col);
+        return t;
+    };
+    CmdClearFault_SpCtl = new QPushButton(QStringLiteral("Wr Clear Fault (Clr_Flt bit4)"), panel);
+    CmdUpdateLeadLag = new QPushButton(QStringLiteral("Update is On"), panel);
+    CmdClearLeadLag = new QPushButton(QStringLiteral("Clear"), panel);
+    CmdClearLeadLag->setToolTip(QStringLiteral("Clear LdLg = ASMISC | 0x04"));
+    Cmd26Help1 = new QPushButton(QStringLiteral("?"), panel);
+    NarrowToText(Cmd26Help1);
+    g->addWidget(CmdClearFault_SpCtl, 0, 0, 1, 2);
+    g->addWidget(CmdUpdateLeadLag, 0, 2);
+    g->addWidget(CmdClearLeadLag, 0, 3);
+    g->addWidget(Cmd26Help1, 0, 4);
+    LabelHoldRunBoost = label("Boost", 1, 0);
+    LabelPlenorFault = label("Fault", 1, 1);
+    LabelOnFullStep = label("AtZero", 1, 2);
+    LabelHoldCur = label("Cur?", 1, 3);
+    LabelOnEncoderIndex = label("EncIdx", 1, 4);
+    LabelVgIdle = label("VgIdle?", 2, 0);
+    LabelPlenorCalibrationFailed = label("Cal Done/Fail*?", 2, 1);
+    LabelLockedRotorStatus = label("Locked Rotor Timeout", 2, 2);
+    LabelLagLimit = label("Ph_Lag_Lmt", 2, 3);
+    LabelLeadLimit = label("Ph_Lead_Lmt", 2, 4);
+    LabelBridgeStatus = label("BridgeOn/Off", 3, 0);
+    const char* quads[] = {"0", "1", "2", "3", "?"};
+    for (int q = 0; q < 5; ++q) LabelCommutationQuad[q] = label(quads[q], 4, q);
+    LabelMtrllPolarity = label("<bit 3> MTR_LL Polarity x(1)", 5, 0);
+    LabelRdPolarity = label("<bit 4,3> Rd=0, x(1)", 5, 2);
+    TextCalibrtionValue = box("", 6, 1);
+    Text26_MapStatus = box("", 6, 3);
+    Text26_MapDeltaEst = box("", 7, 1);
+    Text26_StatsL = box("", 7, 3);
+    Text26_StatsH = box("", 7, 4);
+    TextAs2018_MotorLeadLagEncoderCnts = box("", 8, 1);
+    TextMtrLL_Avg = box("", 8, 3);
+    TextMps160[0] = box("", 9, 1);
+    TextMps160[1] = box("", 9, 3);
+    TextQuadrantCommutation = box("", 10, 1);
+    TextCommutatingAt = box("", 10, 3);
+    TextRotor_uSteps = box("", 11, 1);
+    TextRotorMinusStator_uSteps = box("", 11, 3);
+    Lbl26_StatorMinusRotor = label("uSteps = ", 11, 4);
+    Text_MTR_LL_Ideal_Ecnts = box("", 12, 1);
+    Text_MTR_LL_Ideal_Reg = box("", 12, 3);
+    TextSyncError = box("", 13, 1);
+    Label18[0] = label("1 / 12.8", 14, 0);
+    Label18[1] = label("----------> /25600 -->", 14, 1);
+    Label19[0] = label("=(n-CalValue) * 12.8", 14, 2);
+    Label19[1] = label("---- x25600 <---", 14, 3);
+    int k = 0;
+    for (const char* c : kStaticCaptions) {
+        g->addWidget(new QLabel(QString::fromLatin1(c), panel), 15 + k / 5, k % 5);
+        ++k;
+    }
+    top->addWidget(panel, 1);
+
+    caption::Bind(CmdUpdateLeadLag, kLeadLagUpdateCycle);
+    caption::Bind(CmdClearLeadLag, kLeadLagClearCycle);
+    connect(CmdClearFault_SpCtl, &QPushButton::clicked, this, [this] { CmdClearFault_SpCtl_Click(); });
+    connect(Cmd26Help1, &QPushButton::clicked, this, [this] { Cmd26Help1_Click(); });
+}
+
+void Form26::RefreshLatticeRegistersWindow()
+{
+    if (!isVisible()) return;
+    bridgeOn_ = false;
+    // The calibration value, before the first row.
+    const double c = app().link.SdoReadIndex(kCalibrationObject, 0, false);
+    TextCalibrtionValue->setText(vb::Format(c / 100.0, QStringLiteral("###.00")));
+    grid->pass();
+}
+
+// --- buttons ---------------------------------------------------------------------------------------
+
+void Form26::CmdClearFault_SpCtl_Click()
+{
+    // Bit 4 into the number the cell shows, in the row's own display base; a cell that shows no
+    // number stays held until Enter is pressed in it.
+    grid->requestSetBits(kRowSpCtl, kClearFault);
+}
+
+void Form26::Cmd26Help1_Click() { ShowHelpTopic(app(), kTimkenMapping); }
+
+// --- the lead/lag requests, between a row's write and read --------------------------------------------
+
+void Form26::rowAction(const GridRow& row)
+{
+    if (row.index == kAsCal || row.index == kAsMisc) leadLagRequest(row.index);
+}
+
+void Form26::leadLagRequest(uint32_t reg)
+{
+    // One bracket around the read of the register and the writes of the requests. ASCAL comes
+    // first in a pass, so "Update Once" is served there alone. A register whose read failed is
+    // not written and its requests stay pending.
+    const RegisterWindow win(app(), regwin::kMemoryWindow);
+    WithAccessCode(app().link, [&] {
+        win.select(MapRegister(RegisterMap::LatticeBase, reg));
+        const std::optional<uint32_t> read = win.read();
+        if (!read) return;
+        uint32_t m = *read & 0xFF;
+        caption::Serve(CmdUpdateLeadLag, kLeadLagUpdateCycle, [&] {
+            m |= reg == kAsMisc ? kLeadLagStrobe : kLeadLagUpdate;
+            win.write(regwin::kByteSub, m, 1);
+        });
+        if (reg != kAsMisc) return;
+        caption::Serve(CmdClearLeadLag, kLeadLagClearCycle, [&] {
+            m |= kLeadLagClear;
+            win.write(regwin::kByteSub, m, 1);
+        });
+    });
+}
+
+// --- decoders ----------------------------------------------------------------------------------------
+
+void Form26::decode(const GridRow& row, double value)
+{
+    const uint32_t v = static_cast<uint32_t>(static_cast<int64_t>(value));
+    if (const std::optional<QString> text = LatticeRegisterText(row.index, v)) {
+        if (LatticeTextAfterBlank(row.index)) SetCaptionWithTextAfterBlank(grid->LabelOfIdx[row.k], *text);
+        else SetCaptionWithText(grid->LabelOfIdx[row.k], *text);
+    }
+
+    switch (row.k) {
+    case kRowCurRunAs: runCurrent(v); break;
+    case kRowMsel: MicrostepsPerStep = StepResolutionFromCode(static_cast<int32_t>(v & 0x1F)); break;
+    case kRowAltStat:
+        ShowStatus(LabelPlenorFault, v, kPlenorFault);
+        ShowStatus(LabelOnFullStep, v, kOnFullStep);
+        ShowStatus(LabelHoldCur, v, kHoldCur);
+        ShowStatus(LabelOnEncoderIndex, v, kOnIndex);
+        ShowStatus(LabelVgIdle, v, kVgIdle);
+        break;
+    case kRowPwmCtl:
+        ShowStatus(LabelBridgeStatus, v, kBridge);
+        bridgeOn_ = (v & 0x01) != 0;
+        break;
+    case kRowMtrLl: measuredLeadLag(v); break;
+    case kRowStepIo:
+        RdPolarityInverted = (v & 0x18) == 0x18;
+        LabelRdPolarity->setText(QString::fromLatin1(RdPolarityInverted ? "<bit 4,3> Rd=1, x(-1)" : "<bit 4,3> Rd=0, x(1)"));
+        break;
+    case kRowAsCal:
+        for (int q = 0; q < 4; ++q) SetBackColour(LabelCommutationQuad[q], colour::LightGrey);
+        ll_.CommutationQuadrant = static_cast<int>((v & 0x30) >> 4);
+        SetBackColour(LabelCommutationQuad[ll_.CommutationQuadrant], colour::LightGreen);
+        SetBackColour(LabelCommutationQuad[4], BackColourOf(LabelOnFullStep));
+        ll_.MtrLLPolarityInverted = (v & 0x08) != 0;
+        LabelMtrllPolarity->setText(QString::fromLatin1(ll_.MtrLLPolarityInverted ? "<bit 3> MTR_LL Polarity x(-1)"
+                                                                                  : "<bit 3> MTR_LL Polarity x(1)"));
+        break;
+    case kRowAsStat:
+        ShowStatus(LabelPlenorCalibrationFailed, v, kCalDone);
+        ShowStatus(LabelLockedRotorStatus, v, kLockedRotor);
+        ShowStatus(LabelLagLimit, v, kLagLimit);
+        ShowStatus(LabelLeadLimit, v, kLeadLimit);
+        break;
+    case kRowSinCosIdx: stator(value); break;
+    case kRowEncMap:
+        ll_.EncMapValue = value;
+        ll_.EncMapRead = true;
+        break;
+    case kRowMapZc: mapZeroCross(v); break;
+    default: break;
+    }
+}
+
+void Form26::runCurrent(uint32_t v)
+{
+    // Above the run current's register value (2204h in percent) the FPGA is boosting. A run
+    // current that cannot be read leaves the indicator as it was.
+    const double t = app().link.SdoReadIndex(kRunCurrentObject, 0, false);
+    if (!app().link.SdoReadOk) return;
+    const double threshold = vb::Fix((436.0 * t + 135.0) / 256.0);
+    ShowStatus(LabelHoldRunBoost, v > threshold ? kBoost : kRun);
+}
+
+void Form26::mapZeroCross(uint32_t v)
+{
+    Link& link = app().link;
+    const double s = link.SdoReadIndex(kMapStatusObject, 0, false);
+    Text26_MapStatus->setText(HexFixed(static_cast<int64_t>(s), 2));
+    const double d = link.SdoReadIndex(kMapDeltaObject, 0, true);
+    Text26_MapDeltaEst->setText(vb::CStr(d));
+    MapZcRing.push(MapZeroCross(v));
+    Text26_StatsL->setText(vb::Format(MapZcRing.mean(), QStringLiteral("000.00")));
+    Text26_StatsH->setText(QStringLiteral("000.00"));
+}
+
+void Form26::measuredLeadLag(uint32_t v)
+{
+    const double mps = LeadLagMicrosteps(MicrostepsPerStep);
+    MicrostepsPerStep = mps;
+    LeadLagMeasured(ll_, v, TextCalibrtionValue->text(), mps);
+    TextAs2018_MotorLeadLagEncoderCnts->setText(Fixed3(ll_.MotorLeadLagEncCnts));
+    const QString scale = vb::CStr(mps * 100);
+    Label18[1]->setText(QStringLiteral("----------> /") + scale + QStringLiteral(" -->"));
+    Label19[1]->setText(QStringLiteral("---- x") + scale + QStringLiteral(" <---"));
+    TextMps160[0]->setText(ll_.EncMapRead ? vb::CStr(ll_.EncMapValue) : QString());
+    TextMps160[1]->setText(vb::CStr(ll_.EncMapMod80));
+    LeadLagRing.push(ll_.MotorLeadLagEncCnts);
+    TextMtrLL_Avg->setText(vb::CStr(LeadLagRing.mean()));
+}
+
+void Form26::stator(double v)
+{
+    const SyncResult s = LeadLagStator(ll_, v, LeadLagMicrosteps(MicrostepsPerStep), RdPolarityInverted);
+    TextQuadrantCommutation->setText(QString::number(ll_.CommutationQuadrant));
+    TextCommutatingAt->setText(Fixed3(ll_.CommutatingAtUsteps));
+    TextRotor_uSteps->setText(Fixed3(ll_.RotorUsteps));
+    TextRotorMinusStator_uSteps->setText(Fixed3(s.rotorMinusStator));
+    Lbl26_StatorMinusRotor->setText(QStringLiteral("uSteps = ") +
+                                    vb::Format(s.rotorMinusStator / kUstepsPerEncCount, QStringLiteral("##0.0")) +
+                                    QStringLiteral(" Ecnts"));
+    Text_MTR_LL_Ideal_Ecnts->setText(Fixed3(s.idealEncCnts));
+    Text_MTR_LL_Ideal_Reg->setText(vb::CStr(vb::Int(s.idealReg)));
+    TextSyncError->setText(Fixed3(ll_.SyncErrorEncCnts));
+    // Colours only while the bridge is on in this pass.
+    if (!bridgeOn_) {
+        SetBackColour(TextRotorMinusStator_uSteps, colour::WindowBackground);
+        SetBackColour(TextSyncError, colour::WindowBackground);
+        return;
+    }
+    SetBackColour(TextRotorMinusStator_uSteps,
+                  std::abs(s.rotorMinusStator) < 128 ? colour::LightGreen : colour::LightRed);
+    SetBackColour(TextSyncError, std::abs(ll_.SyncErrorEncCnts) < 0.001 ? colour::LightGreen : colour::LightRed);
+}
