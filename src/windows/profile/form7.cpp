@@ -72,7 +72,7 @@ Form7::Form7(Vantor& app) : VForm(app, 7, QStringLiteral("Factory Unit Configura
     auto* options = new QGroupBox(QStringLiteral("Configuration_Bits"), this);
     auto* og = new QGridLayout(options);
     og->addWidget(new QLabel(QStringLiteral("Idx5001h1"), options), 0, 0);
-    Text5001h1_ConfigOptions = new QLineEdit(QStringLiteral("00000000"), options);
+    Text5001h1_ConfigOptions = new QLineEdit(options); // empty until read: a Write before the first read sends no word
     Text5001h1_ConfigOptions->setObjectName(QStringLiteral("Text5001h1_ConfigOptions"));
     Text5001h1_ConfigOptions->setToolTip(QStringLiteral("Click Check Boxes for Options, Hit ENTER to write!"));
     og->addWidget(Text5001h1_ConfigOptions, 0, 1);
