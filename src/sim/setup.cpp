@@ -3,6 +3,7 @@
 #include "sim/boot/bootloader.h"
 #include "sim/cia301/pdo.h"
 #include "sim/cia402/cia402.h"
+#include "sim/ds301/errors.h"
 #include "sim/factory/identity.h"
 #include "sim/fpga/lattice.h"
 #include "sim/motion/objects.h"
@@ -13,6 +14,7 @@
 #include "sim/reset/unitreset.h"
 #include "sim/objects/manufacturer.h"
 #include "sim/positioner/positioner.h"
+#include "sim/hardware/functions.h"
 
 namespace sim {
 void SetUpStandardDrive(SimDrive& drive)
@@ -26,7 +28,9 @@ void SetUpStandardDrive(SimDrive& drive)
     drive.add<ParameterStore>();
     drive.add<UnitReset>(); // after the boot loader: a reset into the loader is the loader's
     drive.add<PvlSensor>();
+    drive.add<HardwareFunctions>(); // after the sensor: the charger widens 5519h's first sub-indices
     drive.add<LatticeFpga>(); // after the register memory: its registers live in the memory space
+    drive.add<ErrorHistory>(); // after the sensor: adds sub 2 to its 5164h
     drive.add<FactoryIdentity>(); // after the objects it extends (5001h, the texts of the sensor area)
 }
 
