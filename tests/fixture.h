@@ -59,7 +59,7 @@ struct FileSizeLimit {
 inline void TypeKeys(QWidget* w, const QString& text)
 {
     for (QChar c : text) {
-        const int key = c == u'\n' ? Qt::Key_Return : c.toUpper().unicode();
+        const int key = c == u'\n' ? int(Qt::Key_Return) : int(c.toUpper().unicode());
         const QString t = c == u'\n' ? QStringLiteral("\r") : QString(c);
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, t);
         QApplication::sendEvent(w, &press);

@@ -89,3 +89,14 @@ TEST_F(LayoutTest, MessageScreenCaptionsShowWhole)
             EXPECT_FALSE(below[i]->geometry().intersects(below[j]->geometry()))
                 << Describe(below[i]) << " and " << Describe(below[j]);
 }
+
+TEST_F(LayoutTest, NvmWindowsCaptionsShowWhole)
+{
+    for (int n : {5, 29, 30}) {
+        VForm& w = app->forms.get(n);
+        w.show();
+        QApplication::processEvents();
+        EXPECT_EQ(Clipped(&w).join("; ").toStdString(), "") << n;
+        w.hide();
+    }
+}

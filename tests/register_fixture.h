@@ -51,7 +51,7 @@ struct RegisterFixture : ProgramFixture {
     void silence(uint32_t index)
     {
         bus.replyFilter = [index](CanMsg& m) {
-            return !(m.ID == 0x5C1 && (m.DATA[1] | (m.DATA[2] << 8)) == index);
+            return !(m.ID == 0x5C1 && static_cast<uint32_t>(m.DATA[1] | (m.DATA[2] << 8)) == index);
         };
     }
 };

@@ -45,10 +45,10 @@ TEST_F(SimMemory, MemorySpaceViewsRecordStatesAndErasedFlash)
     write(0x5303, 1, rec + 3, 4);
     EXPECT_EQ(read(0x5303, 4), 0xFFFFFFFF) << "erased";
     EXPECT_EQ(read(0x5303, 5), 0) << "blank";
-    const uint8_t good[8] = {1, 2, 3, 4, 5, 6, 7, 28};
+    const uint8_t good[8] = {1, 2, 3, 4, 5, 6, 7, 228}; // the eight bytes sum to 0 modulo 256
     for (uint32_t i = 0; i < 8; ++i) mem->setMemByte(rec + i, good[i]);
     EXPECT_EQ(read(0x5303, 5), 3) << "checksum good";
-    mem->setMemByte(rec + 7, 29);
+    mem->setMemByte(rec + 7, 28);
     EXPECT_EQ(read(0x5303, 5), 1) << "not blank, checksum bad";
 
     write(0x5301, 1, 0x3000, 2);

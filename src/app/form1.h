@@ -110,6 +110,7 @@ public:
     QPushButton* Cmd1HelpResetAndNMT;
     QLabel* Label7;
     QPushButton* Cmd1SetNodeId;
+    QLineEdit* Text1LssNodeId; // the LSS box: the node id "Set Node Id To" gives the unit
     QPushButton* Cmd1Help_LSS_Baudrate;
     QPushButton* CmdDetermineBaudAndNodeId;
     QPushButton* CmdScanNodes;

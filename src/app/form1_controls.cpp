@@ -262,7 +262,11 @@ void Form1::buildControls()
     CmdScanNodes = Button("CmdScanNodes", "Scan Nodes");
     ng->addWidget(Label7, 3, 0);
     ng->addWidget(Cmd1Help_LSS_Baudrate, 3, 1);
-    ng->addWidget(Cmd1SetNodeId, 4, 0);
+    Text1LssNodeId = Box("Text1LssNodeId", "", "New NodeId (hexadecimal) for Set Node Id To", 40);
+    auto* lssRow = new QHBoxLayout;
+    lssRow->addWidget(Cmd1SetNodeId);
+    lssRow->addWidget(Text1LssNodeId);
+    ng->addLayout(lssRow, 4, 0);
     ng->addWidget(CmdDetermineBaudAndNodeId, 4, 1);
     ng->addWidget(CmdScanNodes, 4, 2);
 

@@ -6,6 +6,7 @@
 #include "app/registers.h"
 #include "app/vantor.h"
 #include "link/procedure.h"
+#include "link/silence.h"
 #include "link/valuehelpers.h"
 
 namespace {
@@ -37,9 +38,6 @@ const DumpDef& defOf(DumpKind k)
         if (d.kind == k) return d;
     return kDumps[0];
 }
-
-// Reads that got no reply at all, one after the other, before a dump gives up on the drive.
-constexpr int kSilentReadsToStop = 3;
 
 // The 44 objects of "Read Parameters and Save to File", in order (sub-index, signed).
 struct ParamRead {
@@ -82,19 +80,18 @@ void RunMemoryDump(Vantor& app, DumpKind kind, QPushButton* button)
     // Phase 1: every cell into a text.
     QStringList cells;
     cells.reserve(static_cast<int>((d.last - d.first + 1) / d.step));
-    int silent = 0;
+    SilenceWatch watch(link); // three reads without any reply: the dump gives up on the drive
     for (uint32_t a = d.first; a <= d.last; a += d.step) {
         if (app.pump.programClosing()) return; // the main window has closed: nothing more to show
-        if (silent >= kSilentReadsToStop) {
+        if (watch.silent()) {
             cells << unread;
             continue;
         }
         if (button)
             button->setText(QString::fromLatin1(d.busy) + (d.busyHex ? HexFixed(a, 4) : QString::number(a)));
         win.select(a);
-        const long noReplyBefore = link.glbNoReplyTimeouts;
         const std::optional<uint32_t> v = win.read(d.sub);
-        silent = v ? 0 : link.glbNoReplyTimeouts != noReplyBefore ? silent + 1 : 0;
+        watch.noteRead();
         // A 32-bit value of the microcontroller is its four bytes from the highest address down.
         cells << (v ? HexFixed(*v, d.digits / 2) : unread);
         app.pump.DoEvents();

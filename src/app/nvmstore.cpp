@@ -7,10 +7,7 @@
 #include "link/format.h"
 #include "link/valuehelpers.h"
 
-namespace {
-
-// Lets events run once, and after a refused write until the pause has passed since its end.
-void PauseAfterWrite(Vantor& app, int result)
+void PauseAfterStoreWrite(Vantor& app, int result)
 {
     const Stopwatch sinceWrite(app.clock);
     app.pump.DoEvents();
@@ -18,6 +15,8 @@ void PauseAfterWrite(Vantor& app, int result)
     PumpUntil(app.pump, app.clock, [&] { return sinceWrite.elapsedMs() >= kRefusedStorePauseMs; },
               kRefusedStorePauseMs);
 }
+
+namespace {
 
 void ShowReadBack(Vantor& app, unsigned index)
 {
@@ -36,7 +35,7 @@ void StoreParameters1010(Vantor& app)
         f.Text1NvmStoreTimeMs->setText(QStringLiteral("Measuring"));
         const int result = app.link.SdoWriteIndex(0x1010, 1, kStoreSignature, 4, true);
         f.Text1NvmStoreTimeMs->setText(vb::Format(app.link.LastSdoWriteMs, QStringLiteral("####ms")));
-        PauseAfterWrite(app, result);
+        PauseAfterStoreWrite(app, result);
         SetTag(button, QStringLiteral("R"));
     }
     if (Tag(button) == QStringLiteral("R")) {
@@ -52,7 +51,7 @@ void RestoreDefaults1011(Vantor& app)
     if (Tag(button) == QStringLiteral("W")) {
         f.Text1Idx1010h1Status->setText(QStringLiteral("loading"));
         const int result = app.link.SdoWriteIndex(0x1011, 1, kRestoreSignature, 4, true);
-        PauseAfterWrite(app, result);
+        PauseAfterStoreWrite(app, result);
         SetTag(button, QStringLiteral("R"));
     }
     if (Tag(button) == QStringLiteral("R")) {

@@ -14,6 +14,10 @@ constexpr int kUnitResetCommand = 6103;
 // read-back.
 constexpr int kRefusedStorePauseMs = 511;
 
+// After a store or restore write: lets events run once, and when the write was not confirmed
+// (result not 0) goes on pumping them until kRefusedStorePauseMs have passed since it returned.
+void PauseAfterStoreWrite(Vantor& app, int result);
+
 void StoreParameters1010(Vantor& app);
 void RestoreDefaults1011(Vantor& app);
 // The reset button: stops cycle reading and sends the reset command, only for a node other than 0.

@@ -37,6 +37,8 @@ std::optional<uint32_t> RegisterWindow::read(int sub) const
     return static_cast<uint32_t>(v);
 }
 
+double RegisterWindow::readValue(int sub, bool isSigned) const { return app_.link.SdoReadIndex(object_, sub, isSigned); }
+
 void RegisterWindow::write(int sub, uint32_t value, int size) const
 {
     app_.link.SdoWriteIndex(object_, sub, value, size, false);

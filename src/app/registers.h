@@ -44,6 +44,9 @@ public:
     void select(uint32_t address, bool trace = false) const;
     // Unsigned read of a data sub-index of the selected cell; nothing after an abort or no reply.
     std::optional<uint32_t> read(int sub = regwin::kByteSub) const;
+    // The value as the link reads it, whatever came back (123456 after an abort), for windows
+    // that show every read as it is.
+    double readValue(int sub, bool isSigned) const;
     // Plain write of a data sub-index (the drive refuses it outside the access-code bracket).
     void write(int sub, uint32_t value, int size) const;
     // Selects `address` and writes one byte inside its own bracket (a byte-wise register write).

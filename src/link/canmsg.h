@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 #pragma pack(push, 1)
 struct CanMsg {

@@ -1,15 +1,18 @@
 #include "sim/setup.h"
 
 #include "sim/boot/bootloader.h"
+#include "sim/boot/probe.h"
 #include "sim/cia301/pdo.h"
 #include "sim/cia402/cia402.h"
 #include "sim/ds301/errors.h"
 #include "sim/factory/identity.h"
 #include "sim/fpga/lattice.h"
+#include "sim/lss/lssslave.h"
 #include "sim/motion/objects.h"
 #include "sim/memory/registermemory.h"
 #include "sim/multiturn/pvl.h"
 #include "sim/node/simdrive.h"
+#include "sim/nvm/image.h"
 #include "sim/nvm/store.h"
 #include "sim/reset/unitreset.h"
 #include "sim/objects/manufacturer.h"
@@ -24,6 +27,7 @@ void SetUpStandardDrive(SimDrive& drive)
     drive.add<RegisterMemory>();
     AddRows(drive, ManufacturerObjects());
     AddRows(drive, MotionObjects());
+    drive.add<BootProbeAnswer>(); // before the loader: it watches the loader's frames
     drive.add<BootLoader>(); // after the objects: it hooks the command object 5300h
     drive.add<ParameterStore>();
     drive.add<UnitReset>(); // after the boot loader: a reset into the loader is the loader's
@@ -32,6 +36,8 @@ void SetUpStandardDrive(SimDrive& drive)
     drive.add<LatticeFpga>(); // after the register memory: its registers live in the memory space
     drive.add<ErrorHistory>(); // after the sensor: adds sub 2 to its 5164h
     drive.add<FactoryIdentity>(); // after the objects it extends (5001h, the texts of the sensor area)
+    drive.add<LssSlave>();
+    drive.add<NvmImage>(); // after the objects its records are taken from
 }
 
 void SetUpReverseTestNode(SimDrive& drive)

@@ -22,7 +22,7 @@ SimDrive& SimBus::addDrive(int nodeId)
 {
     drives_.push_back(std::make_unique<SimDrive>(nodeId));
     SimDrive* d = drives_.back().get();
-    d->send = [this](const CanMsg& m) { deliverFromDrive(m); };
+    d->send = [this, d](const CanMsg& m) { deliverFromDrive(*d, m); };
     return *d;
 }
 
@@ -43,9 +43,30 @@ double SimBus::occupyWire(const CanMsg& m, double earliest)
     return end;
 }
 
-void SimBus::deliverFromDrive(const CanMsg& m)
+bool SimBus::rateMatches(const SimDrive& d) const
 {
-    if (!open_ || !rateMatches()) return;
+    const uint16_t rate = d.bitTimingCode() ? d.bitTimingCode() : busCode;
+    return rate == 0 || rate == code_;
+}
+
+void SimBus::advanceForeign(double now)
+{
+    if (!foreignTraffic || !open_ || foreignCode != code_) {
+        nextForeignMs_ = -1;
+        return;
+    }
+    if (nextForeignMs_ < 0) nextForeignMs_ = now + foreignPeriodMs;
+    while (nextForeignMs_ <= now) {
+        CanMsg m;
+        m.ID = foreignId;
+        insertAt(m, nextForeignMs_);
+        nextForeignMs_ += std::max(foreignPeriodMs, 1.0);
+    }
+}
+
+void SimBus::deliverFromDrive(const SimDrive& from, const CanMsg& m)
+{
+    if (!open_ || !rateMatches(from)) return;
     CanMsg copy = m;
     if (replyFilter && !replyFilter(copy)) return;
     if (wireModel) {
@@ -77,11 +98,15 @@ void SimBus::advanceDrives()
     const double now = nowMs();
     if (!open_) return;
     for (auto& d : drives_) d->advance(now);
+    advanceForeign(now);
 }
 
 uint32_t SimBus::CAN_Init(uint16_t bitTimingCode, int)
 {
+    if (recordSent) initCodes.push_back(bitTimingCode);
+    if (open_ && refuseInitWhileOpen) return RESOURCE;
     open_ = true;
+    nextForeignMs_ = -1;
     code_ = bitTimingCode;
     overrun_ = false;
     rx_.clear();
@@ -102,6 +127,7 @@ uint32_t SimBus::CAN_Status()
     advanceDrives();
     uint32_t s = statusBits;
     if (overrun_) s |= QOVERRUN;
+    if (foreignClash()) s |= BUSHEAVY;
     return s;
 }
 
@@ -109,11 +135,14 @@ uint32_t SimBus::CAN_Write(const CanMsg& msg)
 {
     if (!open_) return PORTCLOSED;
     if (writeStatus != 0) return writeStatus;
-    if (recordSent) sent.push_back(msg);
+    if (recordSent) {
+        sent.push_back(msg);
+        sentCodes.push_back(code_);
+    }
     const double now = nowMs();
-    if (!rateMatches()) return 0;
     if (wireModel) answerAfterMs_ = occupyWire(msg, now);
-    for (auto& d : drives_) d->receive(msg, now);
+    for (auto& d : drives_)
+        if (rateMatches(*d)) d->receive(msg, now);
     answerAfterMs_ = -1;
     return 0;
 }
@@ -127,7 +156,7 @@ uint32_t SimBus::CAN_Read(CanMsg& msg)
     }
     if (!open_) return PORTCLOSED | QRCVEMPTY;
     advanceDrives();
-    if (rx_.empty() || rx_.front().dueMs > busMs_) return QRCVEMPTY;
+    if (rx_.empty() || rx_.front().dueMs > busMs_) return foreignClash() ? BUSHEAVY : QRCVEMPTY;
     msg = rx_.front().msg;
     rx_.pop_front();
     return 0;
@@ -150,6 +179,10 @@ int SimBus::msUntilInput()
     for (auto& d : drives_) {
         const double n = d->msUntilNext(now);
         if (n >= 0 && (best < 0 || n < best)) best = n;
+    }
+    if (nextForeignMs_ >= 0) {
+        const double n = std::max(0.0, nextForeignMs_ - now);
+        if (best < 0 || n < best) best = n;
     }
     if (best < 0) return -1;
     return static_cast<int>(best); // rather a little early than late

@@ -35,8 +35,22 @@ public:
     double nowMs();
 
     // --- fault injection and inspection ---
-    // The bit rate the drives talk at (a code of the bit-rate table); 0 accepts any code.
+    // The bit rate the drives talk at (a code of the bit-rate table); 0 accepts any code. A drive
+    // with a rate of its own (SimDrive::bitTimingCode) talks at that one instead: frames pass
+    // between the adapter and a drive only when their rates match.
     uint16_t busCode = 0;
+    // A library that refuses to open a port that is open: CAN_Init then returns RESOURCE and the
+    // port keeps its bit rate.
+    bool refuseInitWhileOpen = false;
+    // Another device talks on the bus at foreignCode (0: at a rate the adapter cannot run). While
+    // the adapter is open at another rate it sees only error frames: CAN_Status and an empty
+    // CAN_Read report BUSHEAVY. At its rate, its frame foreignId arrives every foreignPeriodMs.
+    bool foreignTraffic = false;
+    uint16_t foreignCode = 0;
+    uint32_t foreignId = 0x080;
+    double foreignPeriodMs = 100;
+    // Bit-timing code of every CAN_Init call, in order (when recording).
+    std::vector<uint16_t> initCodes;
     // Status returned by the next CAN_Init calls instead of 0 (the port still counts as opened).
     uint32_t initStatus = 0;
     // Extra status bits that CAN_Status reports while open.
@@ -52,6 +66,7 @@ public:
     // Frames sent by the program, when recording.
     bool recordSent = false;
     std::vector<CanMsg> sent;
+    std::vector<uint16_t> sentCodes; // the adapter's bit-timing code as each frame was sent
     // Put a frame on the bus as if a node sent it, after delayMs.
     void inject(const CanMsg& m, double delayMs = 0);
 
@@ -76,8 +91,12 @@ private:
     void insertAt(const CanMsg& m, double dueMs);
     // Wire model: the frame takes the wire at `earliest` or when it is free; returns its end.
     double occupyWire(const CanMsg& m, double earliest);
-    void deliverFromDrive(const CanMsg& m);
-    bool rateMatches() const { return busCode == 0 || busCode == code_; }
+    void deliverFromDrive(const SimDrive& from, const CanMsg& m);
+    // The drive talks at the rate the adapter is open at.
+    bool rateMatches(const SimDrive& d) const;
+    // Foreign traffic at another rate than the adapter's: error frames only.
+    bool foreignClash() const { return foreignTraffic && open_ && foreignCode != code_; }
+    void advanceForeign(double now);
 
     Clock& clock_;
     bool open_ = false;
@@ -87,6 +106,7 @@ private:
     double busMs_ = 0;
     double wireFreeMs_ = 0;     // wire model: when the frame on the wire ends
     double answerAfterMs_ = -1; // wire model: end of the frame the drives are answering
+    double nextForeignMs_ = -1;
     std::deque<Pending> rx_;
     std::vector<std::unique_ptr<SimDrive>> drives_;
 };

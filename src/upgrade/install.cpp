@@ -4,7 +4,10 @@
 
 #include "app/vantor.h"
 #include "link/adapter.h"
+#include "upgrade/detect.h"
 #include "upgrade/form3.h"
+#include "upgrade/form31.h"
+#include "upgrade/lss.h"
 
 namespace {
 // The tick's side of the upgrade window: its terminal takes the received bytes while visible.
@@ -36,4 +39,8 @@ void InstallUpgrade(Vantor& app)
 {
     app.forms.setFactory(3, [](Vantor& a) -> VForm* { return new Form3(a); });
     app.ports.upgrade = &app.own(std::make_shared<TerminalPort>(app));
+    app.forms.setFactory(31, [](Vantor& a) -> VForm* { return new Form31(a); });
+    app.buttons.bind(QStringLiteral("CmdDetermineBaudAndNodeId"), [&app] { detect::CmdDetermineBaudAndNodeId_Click(app); });
+    app.buttons.bind(QStringLiteral("CmdScanNodes"), [&app] { detect::CmdScanNodes_Click(app); });
+    app.buttons.bind(QStringLiteral("Cmd1SetNodeId"), [&app] { lss::Cmd1SetNodeId_Click(app); });
 }

@@ -36,6 +36,7 @@ public:
     // --- state, for tests ---
     bool active() const;         // the drive runs its boot loader
     bool unlocked() const { return unlocked_; }
+    bool atLineStart() const { return lineStart_; }
     // The image as loaded: byte address -> value.
     const std::map<uint32_t, uint8_t>& image() const { return image_; }
     // "::W" writes: address -> value.

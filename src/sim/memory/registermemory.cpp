@@ -1,6 +1,7 @@
 #include "sim/memory/registermemory.h"
 
 #include "sim/node/simdrive.h"
+#include "sim/nvm/image.h"
 
 namespace sim {
 
@@ -28,13 +29,9 @@ const RegisterValue kHybridRegisters[] = {
     {0x206C, 1, 170},        {0x206E, 1, 170},        {0x20FF, 1, 0x12},
 };
 
-// Words of the flash that hold a program; the rest of the flash is erased.
-constexpr uint32_t kFlashProgramFirst = 0x2000, kFlashProgramLast = 0x20FF;
-
 // Power-up contents of the RAMs: a fixed pattern that differs from cell to cell.
 uint8_t DataRamByte(uint32_t a) { return static_cast<uint8_t>(a * 3 + (a >> 8)); }
 uint8_t MemRamByte(uint32_t a) { return static_cast<uint8_t>(a ^ (a >> 8) ^ 0x5A); }
-uint16_t FlashProgramWord(uint32_t a) { return static_cast<uint16_t>(a * 0x0101 + 1); }
 
 // The access-code object and the register-window objects.
 const ObjectRow kRegisterObjects[] = {
@@ -58,8 +55,29 @@ RegisterMemory::RegisterMemory()
 {
     for (uint32_t a = kDataRamFirst; a <= kDataRamLast; ++a) data_[a] = DataRamByte(a);
     for (const RegisterValue& r : kHybridRegisters) setDataValue(r.address, r.value, r.size);
-    flash_.fill(0xFFFF);
-    for (uint32_t a = kFlashProgramFirst; a <= kFlashProgramLast; ++a) flash_[a] = FlashProgramWord(a);
+    flash_.fill(0xFFFF); // erased; the non-volatile memory's words come from its image
+}
+
+bool RegisterMemory::nvmWord(uint32_t w) const { return nvm_ && nvm_->wordsExposed() && NvmImage::holdsWord(w); }
+bool RegisterMemory::nvmByte(uint32_t a) const { return nvm_ && nvm_->recordsExposed() && NvmImage::holdsByte(a); }
+
+uint16_t RegisterMemory::flashWord(uint32_t w) const
+{
+    w &= 0xFFFF;
+    return nvmWord(w) ? nvm_->word(NvmImage::byteOfWord(w)) : flash_[w];
+}
+
+void RegisterMemory::setFlashWord(uint32_t w, uint16_t v)
+{
+    w &= 0xFFFF;
+    if (nvmWord(w)) nvm_->setWord(NvmImage::byteOfWord(w), v);
+    else flash_[w] = v;
+}
+
+void RegisterMemory::setMemByte(uint32_t a, uint8_t v)
+{
+    if (nvmByte(a)) nvm_->setByte(a, v);
+    else mem_[a] = v;
 }
 
 uint32_t RegisterMemory::dataValue(uint32_t address, int bytes) const
@@ -76,6 +94,7 @@ void RegisterMemory::setDataValue(uint32_t address, uint32_t value, int bytes)
 
 uint8_t RegisterMemory::memByte(uint32_t a) const
 {
+    if (nvmByte(a)) return nvm_->byte(a);
     if (auto it = mem_.find(a); it != mem_.end()) return it->second;
     if (a >= kMemRamFirst && a <= kMemRamLast) return MemRamByte(a);
     if (a >= kDataFlashFirst && a <= kDataFlashLast) return 0xFF;
@@ -90,10 +109,10 @@ int RegisterMemory::recordState(uint32_t address) const
     for (uint32_t i = 0; i < 8; ++i) {
         const uint8_t b = memByte(first + i);
         blank = blank && b == 0xFF;
-        if (i < 7) sum = static_cast<uint8_t>(sum + b);
+        sum = static_cast<uint8_t>(sum + b);
     }
     if (blank) return 0;
-    return sum == memByte(first + 7) ? 3 : 1;
+    return sum == 0 ? 3 : 1;
 }
 
 void RegisterMemory::writeData(uint32_t a, uint8_t v)
@@ -138,6 +157,7 @@ bool RegisterMemory::accessCodeHeld() const { return drive().od().get(0x5007, 0)
 void RegisterMemory::attach(SimDrive& drive)
 {
     AddRows(drive, kRegisterObjects);
+    if (NvmImage* image = drive.find<NvmImage>()) nvm_ = image;
     ObjectDictionary& od = drive.od();
 
     // sub 1: the address latches

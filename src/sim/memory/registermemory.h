@@ -2,7 +2,8 @@
 // The drive's memories behind its register-window objects: the flash as words (5301h), the data
 // space with the hybrid control logic's registers and RAM (5302h), and the microcontroller's
 // memory space (5303h). Every data write through these objects is refused unless the access-code
-// object 5007h.0 holds the factory access code.
+// object 5007h.0 holds the factory access code. The non-volatile memory (NvmImage) answers for
+// its range of both the flash words and the memory space while its view is exposed.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,8 @@
 #include "sim/node/behaviour.h"
 
 namespace sim {
+
+class NvmImage;
 
 constexpr uint32_t kDriveAccessCode = 41730;
 // Abort code of a data write made without the access code.
@@ -29,13 +32,15 @@ public:
     // Little-endian value of `bytes` consecutive data-space cells.
     uint32_t dataValue(uint32_t address, int bytes) const;
     void setDataValue(uint32_t address, uint32_t value, int bytes);
-    uint16_t flashWord(uint32_t wordAddress) const { return flash_[wordAddress & 0xFFFF]; }
-    void setFlashWord(uint32_t wordAddress, uint16_t v) { flash_[wordAddress & 0xFFFF] = v; }
+    uint16_t flashWord(uint32_t wordAddress) const;
+    void setFlashWord(uint32_t wordAddress, uint16_t v);
     uint8_t memByte(uint32_t address) const;
-    void setMemByte(uint32_t address, uint8_t v) { mem_[address] = v; }
-    // State of the 8-byte non-volatile record holding `address`: 0 blank (all FFh), 3 its last
-    // byte is the low byte of the sum of the other seven, 1 otherwise.
+    void setMemByte(uint32_t address, uint8_t v);
+    // State of the 8-byte non-volatile record holding `address`: 0 blank (all FFh), 3 its eight
+    // bytes sum to 0 modulo 256 (the last is the checksum), 1 otherwise.
     int recordState(uint32_t address) const;
+    // The non-volatile memory behind the views (set when both are on the drive).
+    void setNvm(NvmImage* image) { nvm_ = image; }
     // Logic of other areas behind addresses of the memory space (peripheral registers): called for
     // each byte a data write through 5303h puts into memory; a hook that returns true has taken
     // the byte (and stored what reads back), else the byte is stored as written.
@@ -69,6 +74,9 @@ private:
     std::unordered_map<uint32_t, uint8_t> mem_; // bytes written or set; others read their region's fill
     std::vector<MemByteHook> memHooks_;
     uint32_t flashLatch_ = 0, dataLatch_ = 0, memLatch_ = 0;
+    NvmImage* nvm_ = nullptr;
+    bool nvmWord(uint32_t wordAddress) const;
+    bool nvmByte(uint32_t address) const;
     bool accessCodeHeld() const;
 };
 

@@ -47,6 +47,9 @@ public:
     virtual bool receive(const CanMsg&, double nowMs) { return false; }
     // NMT reset of the application, before the boot-up frame.
     virtual void onReset() {}
+    // NMT reset of the communication (also part of a reset of the application), before the
+    // boot-up frame.
+    virtual void onResetCommunication() {}
     // The node's NMT state changed.
     virtual void onNmt(NmtState before, NmtState after, double nowMs) {}
     // Milliseconds until the behaviour next sends on its own, or -1.

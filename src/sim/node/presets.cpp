@@ -2,6 +2,7 @@
 
 #include "sim/motion/objects.h"
 #include "sim/node/simdrive.h"
+#include "sim/nvm/image.h"
 
 namespace sim {
 
@@ -31,6 +32,7 @@ void ApplyPreset(SimDrive& drive, UnitModel model)
     drive.setVersion(p.version);
     drive.od().set(0x5001, 1, p.options);
     SizeReactionCodes(drive, model == UnitModel::ZRK_Closed_Loop || model == UnitModel::ZRK_Open_Loop || model == UnitModel::WPL);
+    ExposeNvmViewOf(drive, model);
 }
 
 } // namespace sim

@@ -83,7 +83,7 @@ bool SimDrive::serveCore(const CanMsg& m, double nowMs)
         case 0x02: enterNmt(NmtState::Stopped, nowMs); break;
         case 0x80: enterNmt(NmtState::PreOperational, nowMs); break;
         case 0x81: resetApplication(); break;
-        case 0x82: bootUp(nowMs); break;
+        case 0x82: resetCommunication(); bootUp(nowMs); break;
         default: break;
         }
         return true;
@@ -109,7 +109,14 @@ void SimDrive::resetApplication()
     delayed_.clear();
     for (size_t i = 0; i < behaviours_.size(); ++i)
         if (behaviours_[i]->modes().has(NodeMode::Application)) behaviours_[i]->onReset();
+    resetCommunication();
     bootUp(lastMs_);
+}
+
+void SimDrive::resetCommunication()
+{
+    for (size_t i = 0; i < behaviours_.size(); ++i)
+        if (behaviours_[i]->modes().has(NodeMode::Application)) behaviours_[i]->onResetCommunication();
 }
 
 void SimDrive::enterNmt(NmtState s, double nowMs)

@@ -28,6 +28,9 @@ public:
 
     int nodeId() const { return nodeId_; }
     void setNodeId(int id) { nodeId_ = id; }
+    // The bit rate the node talks at (a bit-timing code of the adapter's table); 0: the bus's.
+    uint16_t bitTimingCode() const { return bitTimingCode_; }
+    void setBitTimingCode(uint16_t code) { bitTimingCode_ = code; }
     NmtState nmtState() const { return nmt_; }
     // Puts the node into an NMT state at once (behaviours hear of the change).
     void setNmtState(NmtState s) { enterNmt(s, lastMs_); }
@@ -114,6 +117,7 @@ private:
     void adopt(std::unique_ptr<Behaviour> b);
     bool serveCore(const CanMsg& m, double nowMs);
     void enterNmt(NmtState s, double nowMs);
+    void resetCommunication();
     void bootUp(double nowMs);
     void sendSdo(const uint8_t d[8]);
     void sendAbort(uint32_t index, int sub, uint32_t code);
@@ -128,6 +132,7 @@ private:
     double replyDelayMs_ = 0;
 
     int nodeId_;
+    uint16_t bitTimingCode_ = 0;
     NodeMode mode_ = NodeMode::Application;
     NmtState nmt_ = NmtState::PreOperational;
     ObjectDictionary od_;

@@ -1,5 +1,7 @@
 #include "sim/nvm/store.h"
 
+#include "sim/nvm/image.h"
+
 namespace sim {
 
 namespace {
@@ -20,6 +22,7 @@ void ParameterStore::attach(SimDrive& drive)
         e->onWrite = [this, &drive](OdEntry& entry) -> uint32_t {
             if (entry.u32() != kSave) return kRefused;
             ++stores;
+            if (NvmImage* image = drive.find<NvmImage>()) image->save();
             drive.delayThisReply(storeLatencyMs);
             entry.setU32(1);
             return 0;

@@ -1,7 +1,8 @@
 #pragma once
 // Store and restore of parameters (1010h / 1011h, sub-index 1 for all parameters): a write is
 // accepted only with its signature ("save" / "load"), else refused with an abort. The store takes
-// its time before the drive answers.
+// its time before the drive answers. An accepted store writes the parameters into the
+// non-volatile memory's image (NvmImage) when the drive has one.
 #include "sim/node/simdrive.h"
 
 namespace sim {

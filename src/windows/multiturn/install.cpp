@@ -1,11 +1,15 @@
 #include "windows/multiturn/install.h"
 
 #include "app/vantor.h"
+#include "windows/multiturn/form29.h"
+#include "windows/multiturn/form30.h"
 #include "windows/multiturn/form34.h"
 #include "windows/multiturn/form38.h"
 
 void InstallMultiturn(Vantor& app)
 {
+    app.forms.setFactory(29, [](Vantor& a) -> VForm* { return new Form29(a); });
+    app.forms.setFactory(30, [](Vantor& a) -> VForm* { return new Form30(a); });
     app.forms.setFactory(34, [](Vantor& a) -> VForm* { return new Form34(a); });
     app.forms.setFactory(38, [](Vantor& a) -> VForm* { return new Form38(a); });
 }
