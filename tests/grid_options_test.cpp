@@ -559,3 +559,38 @@ TEST_F(OptionsFixture, UntickingCycleReadingStopsTheReadsOfTheRestOfThePass)
 }
 
 } // namespace
+
+namespace {
+const GridRowDef kActiveRows[] = {
+    {"Idx2204h.0", "U1", "d Run", "RWR", "0", nullptr, false, kAllUnits},
+    {"Idx2205h.0", "U1", "d Hold", "RWR", "0", nullptr, false, kAllUnits & ~kZrkOrWpl},
+    {"Idx5001h.1", "U4", "h Options", "RWR", "0", nullptr, false, kZrkOrWpl},
+};
+} // namespace
+
+TEST_F(OptionsFixture, InactiveRowsKeepTheirCellInPlaceAndAreNotTouched)
+{
+    openPort();
+    GridOptions o;
+    o.enabledRowsOnly = true;
+    make(kActiveRows, o);
+    struct Case {
+        const char* unitType;
+        bool holdActive, optionsActive;
+    };
+    for (const Case c : {Case{"WPL", false, true}, Case{"Hybrid", true, false}, Case{"", true, false}}) {
+        SCOPED_TRACE(c.unitType);
+        grid->activateByUnit(QString::fromLatin1(c.unitType));
+        EXPECT_TRUE(grid->LabelIdx[0]->isVisible());
+        EXPECT_EQ(grid->LabelIdx[1]->isVisible(), c.holdActive);
+        EXPECT_EQ(grid->LabelOfIdx[2]->isVisible(), c.optionsActive);
+        EXPECT_TRUE(grid->TextOfIndex[1]->isVisible()) << "the cell stays in place";
+        EXPECT_EQ(grid->TextOfIndex[1]->isEnabled(), c.holdActive);
+        takeSent();
+        grid->pass();
+        const auto sent = takeSent();
+        EXPECT_EQ(count(sent, isUploadRequest, 0x2204, 0), 1);
+        EXPECT_EQ(count(sent, isUploadRequest, 0x2205, 0), c.holdActive ? 1 : 0);
+        EXPECT_EQ(count(sent, isUploadRequest, 0x5001, 1), c.optionsActive ? 1 : 0);
+    }
+}

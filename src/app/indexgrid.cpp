@@ -224,6 +224,7 @@ void IndexGrid::pass()
     for (int k = 0; k < rowCount(); ++k) {
         QLineEdit* cell = TextOfIndex[k];
         if (options_.visibleRowsOnly && cell->isHidden()) continue; // the cell's own visible flag
+        if (options_.enabledRowsOnly && !cell->isEnabled()) continue;
         const GridRow r = row(k);
         if (state(k) == u'W') writeStep(k, r);
         if (betweenWriteAndRead) betweenWriteAndRead(r);
@@ -327,6 +328,21 @@ void IndexGrid::setRowVisible(int k, bool visible)
     LabelIdx[k]->setVisible(visible);
     TextOfIndex[k]->setVisible(visible);
     LabelOfIdx[k]->setVisible(visible);
+}
+
+void IndexGrid::setRowActive(int k, bool active)
+{
+    if (k < 0 || k >= rowCount()) return;
+    LabelIdx[k]->setVisible(active);
+    LabelOfIdx[k]->setVisible(active);
+    TextOfIndex[k]->setEnabled(active);
+}
+
+void IndexGrid::activateByUnit(const QString& unitType)
+{
+    const UnitSet unit = UnitOf(unitType);
+    for (int k = 0; k < rowCount() && k < static_cast<int>(defs_.size()); ++k)
+        if (defs_[k].shownOn != kAllUnits) setRowActive(k, (defs_[k].shownOn & unit) != 0);
 }
 
 void IndexGrid::layoutByUnit(const QString& unitType)

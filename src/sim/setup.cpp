@@ -6,6 +6,7 @@
 #include "sim/cia301/pdo.h"
 #include "sim/cia402/cia402.h"
 #include "sim/ds301/errors.h"
+#include "sim/factory/identity.h"
 #include "sim/fpga/lattice.h"
 #include "sim/lss/lssslave.h"
 #include "sim/motion/objects.h"
@@ -36,6 +37,7 @@ void SetUpStandardDrive(SimDrive& drive)
     drive.add<HardwareFunctions>(); // after the sensor: the charger widens 5519h's first sub-indices
     drive.add<LatticeFpga>(); // after the register memory: its registers live in the memory space
     drive.add<ErrorHistory>(); // after the sensor: adds sub 2 to its 5164h
+    drive.add<FactoryIdentity>(); // after the objects it extends (5001h, the texts of the sensor area)
     drive.add<LssSlave>();
     drive.add<NvmImage>(); // after the objects its records are taken from
     drive.add<ChipRegisters>(); // after the register memory: its registers live there
