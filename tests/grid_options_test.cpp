@@ -124,6 +124,34 @@ TEST_F(OptionsFixture, RowActionsRunBetweenWriteAndReadAndAfterTheRead)
     EXPECT_EQ(log, expected);
 }
 
+TEST_F(OptionsFixture, AfterReadStepRunsForEveryRowTheWayItsReadStepWent)
+{
+    const GridRowDef rows[] = {
+        {"Idx2100h.0", "U1", "d polled", "RWR"},
+        {"Idx2101h.0", "U1", "d typing", "RWR"},
+        {"Idx2102h.0", "U1", "d hidden", "RWR", "0", nullptr, true},
+        {"Idx2103h.0", "U1", "d polled", "RWR"},
+    };
+    GridOptions o;
+    o.visibleRowsOnly = true;
+    o.readNeedsCycleReading = true;
+    make(rows, o);
+    std::vector<std::string> log;
+    grid->setAccess(std::make_unique<RecordingAccess>(log));
+    grid->afterReadStep = [&](const GridRow& r) { log.push_back("step " + std::to_string(r.k)); };
+    grid->rowRead = [&](const GridRow& r, double) { log.push_back("decode " + std::to_string(r.k)); };
+    TypeKeys(cell(1), QStringLiteral("9"));
+    f1().CheckMonitorSdo->setChecked(true);
+    grid->pass();
+    EXPECT_EQ(log, (std::vector<std::string>{"read 0", "step 0", "decode 0", "step 1", "read 3", "step 3",
+                                             "decode 3"}))
+        << "a row being edited gets the step without a read; before the decoder";
+    log.clear();
+    f1().CheckMonitorSdo->setChecked(false); // reads gated off: the step still comes
+    grid->pass();
+    EXPECT_EQ(log, (std::vector<std::string>{"step 0", "step 1", "step 3"}));
+}
+
 struct DecodeCase {
     const char* name;
     bool supported;
@@ -524,3 +552,38 @@ TEST_F(OptionsFixture, UntickingCycleReadingStopsTheReadsOfTheRestOfThePass)
 }
 
 } // namespace
+
+namespace {
+const GridRowDef kActiveRows[] = {
+    {"Idx2204h.0", "U1", "d Run", "RWR", "0", nullptr, false, kAllUnits},
+    {"Idx2205h.0", "U1", "d Hold", "RWR", "0", nullptr, false, kAllUnits & ~kZrkOrWpl},
+    {"Idx5001h.1", "U4", "h Options", "RWR", "0", nullptr, false, kZrkOrWpl},
+};
+} // namespace
+
+TEST_F(OptionsFixture, InactiveRowsKeepTheirCellInPlaceAndAreNotTouched)
+{
+    openPort();
+    GridOptions o;
+    o.enabledRowsOnly = true;
+    make(kActiveRows, o);
+    struct Case {
+        const char* unitType;
+        bool holdActive, optionsActive;
+    };
+    for (const Case c : {Case{"WPL", false, true}, Case{"Hybrid", true, false}, Case{"", true, false}}) {
+        SCOPED_TRACE(c.unitType);
+        grid->activateByUnit(QString::fromLatin1(c.unitType));
+        EXPECT_TRUE(grid->LabelIdx[0]->isVisible());
+        EXPECT_EQ(grid->LabelIdx[1]->isVisible(), c.holdActive);
+        EXPECT_EQ(grid->LabelOfIdx[2]->isVisible(), c.optionsActive);
+        EXPECT_TRUE(grid->TextOfIndex[1]->isVisible()) << "the cell stays in place";
+        EXPECT_EQ(grid->TextOfIndex[1]->isEnabled(), c.holdActive);
+        takeSent();
+        grid->pass();
+        const auto sent = takeSent();
+        EXPECT_EQ(count(sent, isUploadRequest, 0x2204, 0), 1);
+        EXPECT_EQ(count(sent, isUploadRequest, 0x2205, 0), c.holdActive ? 1 : 0);
+        EXPECT_EQ(count(sent, isUploadRequest, 0x5001, 1), c.optionsActive ? 1 : 0);
+    }
+}

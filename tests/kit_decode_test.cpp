@@ -34,6 +34,25 @@ TEST(KitDecode, TheDescriptionKeepsItsOwnPartUpToTheFirstEquals)
     EXPECT_EQ(CaptionWithTextAfterBlank(QStringLiteral("ASSET"), QStringLiteral("AsEn")), QStringLiteral("= AsEn"));
 }
 
+TEST(KitDecode, DescriptionPaddedToTheColumnOfTheText)
+{
+    struct Case {
+        const char* caption;
+        int column;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"h ICSR2 =0 2 4 6", 25, "h ICSR2 =               Tx"},
+        {"d ICSR2 = old text", 25, "d ICSR2 =               Tx"},
+        {"h A very long register name =", 10, "h A very Tx"}, // cut, as the column says
+        {"h no equals", 5, "    Tx"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CaptionWithTextInColumn(QString::fromLatin1(c.caption), QStringLiteral("Tx"), c.column),
+                  QString::fromLatin1(c.expected))
+            << c.caption;
+}
+
 TEST(KitDecode, ALabelDecodedManyTimesShowsOneText)
 {
     const QString texts[] = {QStringLiteral("CaptureInFlt=900 ns, StepDirInAndEncInFlt="), QStringLiteral("")};

@@ -61,6 +61,26 @@ TEST(KitDialogs, EveryMessageBoxIsRecordedWithTitleAndButtons)
     EXPECT_EQ(d.shown, (QStringList{QStringLiteral("Start over?"), QStringLiteral("Done")}));
 }
 
+TEST(KitDialogs, AnIconAddedToTheButtonsIsToldApart)
+{
+    struct Case {
+        int style, buttons, icon;
+    } cases[] = {
+        {MsgBoxButtons::OkOnly, MsgBoxButtons::OkOnly, MsgBoxIcon::None},
+        {MsgBoxButtons::OkOnly | MsgBoxIcon::Critical, MsgBoxButtons::OkOnly, MsgBoxIcon::Critical},
+        {MsgBoxButtons::YesNo | MsgBoxIcon::Question, MsgBoxButtons::YesNo, MsgBoxIcon::Question},
+        {MsgBoxButtons::OkCancel | MsgBoxIcon::Exclamation, MsgBoxButtons::OkCancel, MsgBoxIcon::Exclamation},
+        {MsgBoxButtons::YesNo | MsgBoxIcon::Information, MsgBoxButtons::YesNo, MsgBoxIcon::Information},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MsgBoxButtonsOf(c.style), c.buttons) << c.style;
+        EXPECT_EQ(MsgBoxIconOf(c.style), c.icon) << c.style;
+    }
+    ScriptedDialogs d;
+    d.MsgBox(nullptr, QStringLiteral("Stop"), MsgBoxButtons::OkOnly | MsgBoxIcon::Critical, QStringLiteral("T"));
+    EXPECT_EQ(d.boxes[0].buttons, MsgBoxIcon::Critical); // recorded as given
+}
+
 TEST(KitTwips, ControlsArePlacedAndMeasuredInTwips)
 {
     EXPECT_EQ(Pixels(1440), 96);

@@ -50,6 +50,45 @@ TEST_F(RegisterRows, TwoByteRowWriteAt0100hSendsOneBracketPerByteLittleEndian)
     EXPECT_EQ(mem->refusedWrites, 0);
 }
 
+TEST_F(RegisterRows, BracketStyleTracesItsWritesAndRunsAStepBeforeTheCode)
+{
+    RecordingTrace trace;
+    link().setTraceSink(&trace);
+    const RegisterWindow win(*app, regwin::kDataSpaceWindow);
+    drive->od().set(0x5007, 0, 0x9ABC); // read signed it is negative; the same two bytes go back
+    takeSent();
+    AccessCodeStyle style;
+    style.trace = true;
+    style.signedRead = true;
+    EXPECT_TRUE(WithAccessCode(link(), [&] { win.write(regwin::kByteSub, 0x5A, 1, true); }, style,
+                               [&] { win.select(0x021B); }));
+    link().setTraceSink(nullptr);
+    EXPECT_EQ(sdo(), (QStringList{"R5007.0", "W5302.1=021B", "W5007.0=A302", "W5302.2=5A", "W5007.0=9ABC"}));
+    QStringList traced;
+    for (const CanMsg& m : trace.msgs()) traced << SdoRequestText(m);
+    EXPECT_EQ(traced, (QStringList{"W5007.0=A302", "W5302.2=5A", "W5007.0=9ABC"}))
+        << "the bracket's writes; the selection made untraced, the read never";
+    EXPECT_EQ(drive->od().get(0x5007, 0), 0x9ABCu);
+    EXPECT_EQ(mem->dataByte(0x021B) & 0x0F, 0x0Au);
+
+    // Register rows with a traced write step: every write of it, none of the read step.
+    RecordingTrace rows;
+    link().setTraceSink(&rows);
+    RegisterRowOptions o;
+    o.object = regwin::kMemoryWindow;
+    o.traceSelections = true;
+    o.bracket.trace = true;
+    const GridRowDef r[] = {{"88321h", "U1", "h Reg", "RWR"}};
+    make(r, o);
+    enter(0, QStringLiteral("02"));
+    grid->pass();
+    link().setTraceSink(nullptr);
+    traced.clear();
+    for (const CanMsg& m : rows.msgs()) traced << SdoRequestText(m);
+    EXPECT_EQ(traced, (QStringList{"W5303.1=00088321", "W5007.0=A302", "W5303.2=02", "W5007.0=9ABC"}));
+    EXPECT_EQ(cell(0)->text(), QStringLiteral("02"));
+}
+
 TEST_F(RegisterRows, SaveReadOfTheAccessCodeThatFailsStopsTheWholeBracket)
 {
     struct Case {

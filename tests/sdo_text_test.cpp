@@ -350,3 +350,35 @@ TEST_F(SdoLink, ReadStringWaitOnStatus1C20RestsInsteadOfSpinning)
     EXPECT_EQ(ui.lines.size(), 1);
     bus.readStatuses.clear();
 }
+
+TEST_F(SdoLink, ReadStringTellsWhetherTheTextCameWhole)
+{
+    struct Case {
+        const char* name;
+        QByteArray stored;
+        std::function<void(SdoLink&)> arrange;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"whole segmented text", "ABCDEFGHIJKLMNOP", nullptr, true},
+        {"expedited text", "ABC", nullptr, true},
+        {"empty text is the object's own", "", nullptr, true},
+        {"abort to the initiate", "ABCDEFGHIJ", [](SdoLink& f) { f.drive.od().remove(0x2300, 0); }, false},
+        {"abort at the second segment", "ABCDEFGHIJKLMNOP", [](SdoLink& f) { f.drive.sdoAbortAtSegment = 2; }, false},
+        {"a segment without reply", "ABCDEFGHIJKLMNOP",
+         [](SdoLink& f) { f.editReply(2, [](CanMsg&) { return false; }); }, false},
+        {"no reply at all", "ABC", [](SdoLink& f) { f.drive.sdoSilentRequests = -1; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drive.od().addText(0x2300, 0, c.stored, Access::RW);
+        bus.replyFilter = nullptr;
+        drive.sdoSilentRequests = 0;
+        if (c.arrange) c.arrange(*this);
+        link.SdoTextReadOk = !c.ok;
+        link.SdoReadString(0x2300, 0, false);
+        EXPECT_EQ(link.SdoTextReadOk, c.ok);
+        drive.sdoAbortAtSegment = 0;
+        drive.sdoSilentRequests = 0;
+    }
+}

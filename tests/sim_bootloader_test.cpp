@@ -130,6 +130,70 @@ TEST_F(SimLoader, SpecificVariantListensOnTheNodesSdoIdentifiers)
     EXPECT_EQ(replies(), QByteArray());
 }
 
+// The loader's version number: 5018h.0 of the application, and by SDO from a specific loader.
+TEST_F(SimLoader, VersionNumberIsReadBySdoFromTheApplicationOrASpecificLoader)
+{
+    using A = sim::BootLoader::Answer;
+    auto upload = [&](uint32_t index) {
+        CanMsg m;
+        m.ID = 0x641;
+        m.LEN = 8;
+        m.DATA[0] = 0x40;
+        m.DATA[1] = index & 0xFF;
+        m.DATA[2] = (index >> 8) & 0xFF;
+        bus.CAN_Write(m);
+        QList<QByteArray> out;
+        CanMsg r;
+        clock.advance(1);
+        while (bus.CAN_Read(r) == 0)
+            if (uint32_t{r.ID} == 0x5C1u) out << QByteArray(reinterpret_cast<const char*>(r.DATA), r.LEN);
+        return out;
+    };
+    const QByteArray value20("\x43\x18\x50\x00\x14\x00\x00\x00", 8);
+    const QByteArray noObject("\x80\x18\x50\x00\x00\x00\x02\x06", 8);
+    // a classic loader does not hear the node's SDO identifier
+    EXPECT_TRUE(upload(0x5018).isEmpty());
+    loader.useVariant(sim::BootLoader::Variant::Specific, 20);
+    EXPECT_EQ(upload(0x5018), QList<QByteArray>{value20});
+    EXPECT_EQ(upload(0x1000).value(0).left(1), QByteArray("\x80")); // nothing else is there
+    loader.versionInLoader = A::Abort;
+    EXPECT_EQ(upload(0x5018), QList<QByteArray>{noObject});
+    loader.versionInLoader = A::Silence;
+    EXPECT_TRUE(upload(0x5018).isEmpty());
+    EXPECT_TRUE(loader.lines.empty()); // none of it was taken for a line
+
+    // the application answers by its object
+    loader.runApplication();
+    upload(0x1000); // the boot-up frame and this reply out of the way
+    EXPECT_EQ(upload(0x5018), QList<QByteArray>{value20});
+    loader.versionObject = A::Abort;
+    EXPECT_EQ(upload(0x5018), QList<QByteArray>{noObject});
+    loader.versionObject = A::Silence;
+    EXPECT_TRUE(upload(0x5018).isEmpty());
+}
+
+// An image names its version; the application started from it reports it in 100Ah.
+TEST_F(SimLoader, ApplicationStartedFromANewImageReportsItsVersion)
+{
+    line(":ZumTok");
+    line("::M");
+    auto img = fwimg::Image(0x100, 64);
+    const QByteArray v = "VERSION=V8.1.2";
+    for (int i = 0; i <= v.size(); ++i) img[0x110 + i] = i < v.size() ? static_cast<uint8_t>(v[i]) : 0;
+    for (const QByteArray& l : fwimg::ToHex(img).split('\n'))
+        if (!l.trimmed().isEmpty()) line(l.trimmed());
+    replies();
+    line("::r");
+    EXPECT_FALSE(loader.active());
+    EXPECT_EQ(drive.od().text(0x100A, 0), QByteArray("V8.1.2"));
+    // a restart without a new image keeps it
+    drive.setVersion("V1");
+    loader.enter();
+    line(":ZumTok");
+    line("::r");
+    EXPECT_EQ(drive.od().text(0x100A, 0), QByteArray("V1"));
+}
+
 // The wire model: off by default; on, each frame takes its bit time and answers queue behind it.
 TEST_F(SimLoader, WireModelSpacesFramesByTheirBitTime)
 {

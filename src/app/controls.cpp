@@ -164,6 +164,26 @@ void OnClick(QWidget* w, std::function<void()> handler)
     w->installEventFilter(new ClickFilter(w, std::move(handler)));
 }
 
+void OnDoubleClick(QWidget* w, std::function<void()> handler)
+{
+    class DoubleClickFilter : public QObject {
+    public:
+        DoubleClickFilter(QWidget* w, std::function<void()> h) : QObject(w), handler_(std::move(h)) {}
+
+    protected:
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::MouseButtonDblClick &&
+                static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && handler_)
+                handler_();
+            return false;
+        }
+
+    private:
+        std::function<void()> handler_;
+    };
+    w->installEventFilter(new DoubleClickFilter(w, std::move(handler)));
+}
 
 void OnKeyPress(QWidget* w, std::function<void(int)> handler)
 {

@@ -15,6 +15,8 @@ void SetCaption(QWidget* w, const QString& text);
 
 // A click (left button released over the control) on a control that has no clicked signal.
 void OnClick(QWidget* w, std::function<void()> handler);
+// A double click (left button) on a control.
+void OnDoubleClick(QWidget* w, std::function<void()> handler);
 // Key presses on a control as character codes (Enter is 13); the key still reaches the control.
 void OnKeyPress(QWidget* w, std::function<void(int keyAscii)> handler);
 

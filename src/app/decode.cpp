@@ -11,6 +11,13 @@ QString CaptionWithText(const QString& caption, const QString& text)
     return caption.left(caption.indexOf(u'=') + 1) + u' ' + text;
 }
 
+QString CaptionWithTextInColumn(const QString& caption, const QString& text, int column)
+{
+    const QString own = caption.left(caption.indexOf(u'=') + 1);
+    const int width = column > 1 ? column - 1 : 0;
+    return own.leftJustified(width, u' ', true) + text;
+}
+
 QString CaptionWithTextAfterBlank(const QString& caption, const QString& text)
 {
     return caption.left(caption.indexOf(QLatin1String(" = ")) + 1) + QStringLiteral("= ") + text;

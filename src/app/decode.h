@@ -19,6 +19,10 @@ QString CaptionWithTextAfterBlank(const QString& caption, const QString& text);
 // description that had no "=" of its own does not keep an "=" of an earlier decoded text: any
 // number of passes with the same text leave the same caption.
 void SetCaptionWithText(QWidget* label, const QString& text);
+// The description up to and including its first "=", padded with blanks (or cut) to `column` - 1
+// characters, and the decoded text from column `column` on, so that texts of rows with names of
+// different lengths start in one column.
+QString CaptionWithTextInColumn(const QString& caption, const QString& text, int column);
 void SetCaptionWithTextAfterBlank(QWidget* label, const QString& text);
 
 // One bit (or a group of bits: all of them set) of a register, with the text for set and clear;

@@ -6,15 +6,22 @@
 int QtDialogs::MsgBox(QWidget* parent, const QString& prompt, int buttons, const QString& title)
 {
     const QString t = title.isEmpty() ? QStringLiteral("Vantor") : title;
-    if (buttons == MsgBoxButtons::YesNo) {
-        auto r = QMessageBox::question(parent, t, prompt, QMessageBox::Yes | QMessageBox::No);
-        return r == QMessageBox::Yes ? MsgBoxResult::Yes : MsgBoxResult::No;
+    const int kind = MsgBoxButtonsOf(buttons);
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (MsgBoxIconOf(buttons)) {
+    case MsgBoxIcon::Critical: icon = QMessageBox::Critical; break;
+    case MsgBoxIcon::Question: icon = QMessageBox::Question; break;
+    case MsgBoxIcon::Exclamation: icon = QMessageBox::Warning; break;
+    case MsgBoxIcon::Information: icon = QMessageBox::Information; break;
+    default: icon = kind == MsgBoxButtons::YesNo ? QMessageBox::Question : QMessageBox::Information; break;
     }
-    if (buttons == MsgBoxButtons::OkCancel) {
-        auto r = QMessageBox::information(parent, t, prompt, QMessageBox::Ok | QMessageBox::Cancel);
-        return r == QMessageBox::Ok ? MsgBoxResult::Ok : MsgBoxResult::Cancel;
-    }
-    QMessageBox::information(parent, t, prompt);
+    QMessageBox::StandardButtons set = QMessageBox::Ok;
+    if (kind == MsgBoxButtons::YesNo) set = QMessageBox::Yes | QMessageBox::No;
+    else if (kind == MsgBoxButtons::OkCancel) set = QMessageBox::Ok | QMessageBox::Cancel;
+    QMessageBox box(icon, t, prompt, set, parent);
+    const int r = box.exec();
+    if (kind == MsgBoxButtons::YesNo) return r == QMessageBox::Yes ? MsgBoxResult::Yes : MsgBoxResult::No;
+    if (kind == MsgBoxButtons::OkCancel) return r == QMessageBox::Ok ? MsgBoxResult::Ok : MsgBoxResult::Cancel;
     return MsgBoxResult::Ok;
 }
 

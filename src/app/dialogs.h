@@ -12,6 +12,17 @@ constexpr int OkOnly = 0;
 constexpr int OkCancel = 1;
 constexpr int YesNo = 4;
 } // namespace MsgBoxButtons
+// An icon may be added to the buttons (YesNo | Question): the box shows it.
+namespace MsgBoxIcon {
+constexpr int None = 0;
+constexpr int Critical = 16;
+constexpr int Question = 32;
+constexpr int Exclamation = 48;
+constexpr int Information = 64;
+} // namespace MsgBoxIcon
+// The buttons and the icon of a box style.
+constexpr int MsgBoxButtonsOf(int style) { return style & 7; }
+constexpr int MsgBoxIconOf(int style) { return style & 0x70; }
 namespace MsgBoxResult {
 constexpr int Ok = 1;
 constexpr int Cancel = 2;
@@ -22,7 +33,8 @@ constexpr int No = 7;
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    // A message box; returns one of MsgBoxResult.
+    // A message box; returns one of MsgBoxResult. buttons: MsgBoxButtons, optionally with a
+    // MsgBoxIcon added.
     virtual int MsgBox(QWidget* parent, const QString& prompt, int buttons = MsgBoxButtons::OkOnly,
                        const QString& title = QString()) = 0;
     // File dialogs; an empty text when the user cancels. start is the folder to open in, followed

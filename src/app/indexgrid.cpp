@@ -224,19 +224,25 @@ void IndexGrid::pass()
     for (int k = 0; k < rowCount(); ++k) {
         QLineEdit* cell = TextOfIndex[k];
         if (options_.visibleRowsOnly && cell->isHidden()) continue; // the cell's own visible flag
+        if (options_.enabledRowsOnly && !cell->isEnabled()) continue;
         const GridRow r = row(k);
         if (state(k) == u'W') writeStep(k, r);
         if (betweenWriteAndRead) betweenWriteAndRead(r);
         // Cycle reading is asked row by row: unticked during a pass, it stops the reads (and
         // their colours) from that row on.
-        if (!readAllowed()) continue;
+        if (!readAllowed()) {
+            if (afterReadStep) afterReadStep(r);
+            continue;
+        }
         const QChar st = state(k);
         if (st == u'R') {
             const std::optional<double> shown = readStep(k, r);
             if (afterRead) afterRead(r);
+            if (afterReadStep) afterReadStep(r);
             if (shown && rowRead) rowRead(r, *shown);
-        } else if (options_.colourStep && st != u'W') {
-            setCellColour(k, GridGrey());
+        } else {
+            if (options_.colourStep && st != u'W') setCellColour(k, GridGrey());
+            if (afterReadStep) afterReadStep(r);
         }
     }
 }
@@ -322,6 +328,21 @@ void IndexGrid::setRowVisible(int k, bool visible)
     LabelIdx[k]->setVisible(visible);
     TextOfIndex[k]->setVisible(visible);
     LabelOfIdx[k]->setVisible(visible);
+}
+
+void IndexGrid::setRowActive(int k, bool active)
+{
+    if (k < 0 || k >= rowCount()) return;
+    LabelIdx[k]->setVisible(active);
+    LabelOfIdx[k]->setVisible(active);
+    TextOfIndex[k]->setEnabled(active);
+}
+
+void IndexGrid::activateByUnit(const QString& unitType)
+{
+    const UnitSet unit = UnitOf(unitType);
+    for (int k = 0; k < rowCount() && k < static_cast<int>(defs_.size()); ++k)
+        if (defs_[k].shownOn != kAllUnits) setRowActive(k, (defs_[k].shownOn & unit) != 0);
 }
 
 void IndexGrid::layoutByUnit(const QString& unitType)

@@ -67,6 +67,7 @@ struct GridOptions {
     CellTags cellTags = CellTags::AccessAndState;
     bool colourStep = false;        // grey after an abort and while typing
     bool visibleRowsOnly = false;   // rows whose cell is hidden are not touched
+    bool enabledRowsOnly = false;   // rows whose cell is disabled (inactive rows) are not touched
     bool readNeedsCycleReading = false; // the read step runs only while cycle reading is ticked (tested row by row)
     bool captionClickToggles = true;    // a click on the caption label toggles hex/decimal
     bool signFold = false;          // values read at or above 2^31 are shown less 2^32
@@ -160,6 +161,12 @@ public:
 
     // Shows or hides all three controls of a row.
     void setRowVisible(int k, bool visible);
+    // Active rows show their labels and take entries; an inactive row hides its labels and
+    // disables its cell (which stays in place).
+    void setRowActive(int k, bool active);
+    // Makes the rows whose definitions name unit types (shownOn) active on those and inactive on
+    // the others.
+    void activateByUnit(const QString& unitType);
     // Shows, hides and places the rows whose definitions depend on the unit type.
     void layoutByUnit(const QString& unitType);
     // Moves the three controls of a row to a top in twips (windows placed by twips).
@@ -185,6 +192,9 @@ public:
     // not skip), and after its read step (before the decoder).
     std::function<void(const GridRow& row)> betweenWriteAndRead;
     std::function<void(const GridRow& row)> afterRead;
+    // After the read step of every row the pass does not skip, whether the row was read or not
+    // (a request a row serves whatever its cell's state), before the decoder.
+    std::function<void(const GridRow& row)> afterReadStep;
 
     void setAccess(std::unique_ptr<GridRowAccess> access);
 

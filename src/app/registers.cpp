@@ -9,11 +9,18 @@ using namespace regwin;
 
 bool WithAccessCode(Link& link, const std::function<void()>& body)
 {
-    const double saved = link.SdoReadIndex(kAccessCodeObject, 0, false);
+    return WithAccessCode(link, body, AccessCodeStyle{});
+}
+
+bool WithAccessCode(Link& link, const std::function<void()>& body, const AccessCodeStyle& style,
+                    const std::function<void()>& afterSave)
+{
+    const double saved = link.SdoReadIndex(kAccessCodeObject, 0, style.signedRead);
     if (!link.SdoReadOk) return false; // nothing known to restore: leave the drive as it is
-    link.SdoWriteIndex(kAccessCodeObject, 0, kFactoryAccessCode, 2, false);
+    if (afterSave) afterSave();
+    link.SdoWriteIndex(kAccessCodeObject, 0, kFactoryAccessCode, 2, style.trace);
     body();
-    link.SdoWriteIndex(kAccessCodeObject, 0, static_cast<int64_t>(saved), 2, false);
+    link.SdoWriteIndex(kAccessCodeObject, 0, static_cast<int64_t>(saved), 2, style.trace);
     return true;
 }
 
@@ -39,9 +46,9 @@ std::optional<uint32_t> RegisterWindow::read(int sub) const
 
 double RegisterWindow::readValue(int sub, bool isSigned) const { return app_.link.SdoReadIndex(object_, sub, isSigned); }
 
-void RegisterWindow::write(int sub, uint32_t value, int size) const
+void RegisterWindow::write(int sub, uint32_t value, int size, bool trace) const
 {
-    app_.link.SdoWriteIndex(object_, sub, value, size, false);
+    app_.link.SdoWriteIndex(object_, sub, value, size, trace);
 }
 
 bool RegisterWindow::writeByte(uint32_t address, uint8_t value, bool traceSelect) const
@@ -101,7 +108,7 @@ public:
             win_.select(a, o_.traceSelections);
             if (!have) continue;
             const uint8_t b = static_cast<uint8_t>(h.mid(2 * (r.size - i), 2).toUInt(nullptr, 16));
-            WithAccessCode(win_.link(), [&] { win_.write(regwin::kByteSub, b, 1); });
+            WithAccessCode(win_.link(), [&] { win_.write(regwin::kByteSub, b, 1, o_.bracket.trace); }, o_.bracket);
         }
     }
 

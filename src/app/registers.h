@@ -30,6 +30,16 @@ constexpr uint32_t kLatticeRegisterBase = 0x01000000;
 // does nothing at all - no code, no body, no "restore" of a value that was never there - and
 // returns false.
 bool WithAccessCode(Link& link, const std::function<void()>& body);
+// How a bracket's own transfers go: its writes traced (the code, the restore and whatever the
+// body writes with `trace`), the saved code read as a signed number; and a step run after the
+// code is saved and before the factory code is written (a window that selects its address
+// there).
+struct AccessCodeStyle {
+    bool trace = false;
+    bool signedRead = false;
+};
+bool WithAccessCode(Link& link, const std::function<void()>& body, const AccessCodeStyle& style,
+                    const std::function<void()>& afterSave = {});
 
 // One register-window object of the current node. Transfers are untraced unless asked.
 class RegisterWindow {
@@ -48,7 +58,7 @@ public:
     // that show every read as it is.
     double readValue(int sub, bool isSigned) const;
     // Plain write of a data sub-index (the drive refuses it outside the access-code bracket).
-    void write(int sub, uint32_t value, int size) const;
+    void write(int sub, uint32_t value, int size, bool trace = false) const;
     // Selects `address` and writes one byte inside its own bracket (a byte-wise register write).
     // Returns false when the bracket did not run.
     bool writeByte(uint32_t address, uint8_t value, bool traceSelect = false) const;
@@ -82,6 +92,7 @@ struct RegisterRowOptions {
     // other than 1, 2 and 4 show "na"), without asking whether the firmware has the object.
     bool wholeTransfer = false;
     bool traceSelections = false; // the address selections of the write step go to the trace
+    AccessCodeStyle bracket{};    // the write step's brackets (trace: their writes and the data byte)
 };
 uint32_t MapRegister(RegisterMap map, uint32_t reg);
 

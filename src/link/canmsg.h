@@ -1,6 +1,7 @@
 #pragma once
 // One CAN frame as exchanged with the adapter: 14 bytes, packed, ID little-endian.
 #include <cstdint>
+#include <initializer_list>
 #include <cstring>
 #include <initializer_list>
 

@@ -116,6 +116,9 @@ public:
     // message list an "ErrRet" line with that code.
     // answered (when given) tells whether the node answered the initiate at all (an abort counts).
     QString SdoReadString(uint32_t index, int sub, bool trace, bool* answered = nullptr);
+    // True after the last SdoReadString that ran to its end without abort, silence or cut: its
+    // text is the object's (an empty text then is the object's own).
+    bool SdoTextReadOk = true;
     static constexpr int64_t kMaxTextBytes = 65536;
     static constexpr uint32_t kTextTooLong = 0x05040005;
     // 0 when every request was answered; the non-zero status of the first reply wait that got no

@@ -33,6 +33,7 @@ uint32_t Link::sdoTextReplyWait(CanMsg& reply, double& elapsed)
 QString Link::SdoReadString(uint32_t index, int sub, bool trace, bool* answered)
 {
     if (answered) *answered = false;
+    SdoTextReadOk = false;
     const int node = glbNodeId;
     const uint32_t cob = NodeCobId(0x600, node);
     uint32_t st = CanWriteMsg(cob, 0, trace, 8, 0x40, index & 0xFF, (index >> 8) & 0xFF, sub & 0xFF, 0, 0, 0, 0);
@@ -71,12 +72,14 @@ QString Link::SdoReadString(uint32_t index, int sub, bool trace, bool* answered)
     int64_t requests = 0;
     int toggle = 0x00;
     bool last = false;
+    bool failed = false;
     while (count < size && !last && requests < maxRequests) {
         if (count >= kMaxTextBytes) {
             // Ended from this side: the node is told so, as any SDO client ends a transfer.
             CanWriteMsg(cob, 0, trace, 8, 0x80, index & 0xFF, (index >> 8) & 0xFF, sub & 0xFF, kTextTooLong & 0xFF,
                         (kTextTooLong >> 8) & 0xFF, (kTextTooLong >> 16) & 0xFF, (kTextTooLong >> 24) & 0xFF);
             sdoErrRetLine(kTextTooLong, index, sub);
+            failed = true;
             break;
         }
         st = CanWriteMsg(cob, 0, trace, 8, 0x60 + toggle, 0, 0, 0, 0, 0, 0, 0);
@@ -86,13 +89,16 @@ QString Link::SdoReadString(uint32_t index, int sub, bool trace, bool* answered)
         st = sdoTextReplyWait(reply, elapsed);
         if (st != 0) sdoErrRetLine(st, index, sub);
         overtimeCheck(elapsed);
-        if (st != 0) break; // the node went silent: keep what came so far
-        if (reply.DATA[0] == 0x80) break;
+        if (st != 0 || reply.DATA[0] == 0x80) { // silent or aborted: keep what came so far
+            failed = true;
+            break;
+        }
         const int n = 7 - (reply.DATA[0] & 0x0E) / 2;
         text.append(reinterpret_cast<const char*>(reply.DATA + 1), n);
         count += n;
         last = (reply.DATA[0] & 0x01) != 0;
     }
+    SdoTextReadOk = !failed;
     return QString::fromLatin1(text.left(kMaxTextBytes));
 }
 

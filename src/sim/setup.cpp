@@ -2,14 +2,17 @@
 
 #include "sim/boot/bootloader.h"
 #include "sim/boot/probe.h"
+#include "sim/chips/chipregisters.h"
 #include "sim/cia301/pdo.h"
 #include "sim/cia402/cia402.h"
 #include "sim/ds301/errors.h"
+#include "sim/factory/identity.h"
 #include "sim/fpga/lattice.h"
 #include "sim/lss/lssslave.h"
 #include "sim/motion/objects.h"
 #include "sim/memory/registermemory.h"
 #include "sim/multiturn/pvl.h"
+#include "sim/multiturn/pmx.h"
 #include "sim/node/simdrive.h"
 #include "sim/nvm/image.h"
 #include "sim/nvm/store.h"
@@ -34,8 +37,12 @@ void SetUpStandardDrive(SimDrive& drive)
     drive.add<HardwareFunctions>(); // after the sensor: the charger widens 5519h's first sub-indices
     drive.add<LatticeFpga>(); // after the register memory: its registers live in the memory space
     drive.add<ErrorHistory>(); // after the sensor: adds sub 2 to its 5164h
+    drive.add<FactoryIdentity>(); // after the objects it extends (5001h, the texts of the sensor area)
     drive.add<LssSlave>();
     drive.add<NvmImage>(); // after the objects its records are taken from
+    drive.add<ChipRegisters>(); // after the register memory: its registers live there
+    drive.add<PmxSensor>();
+    drive.add<PvlFlow>();
 }
 
 void SetUpReverseTestNode(SimDrive& drive)

@@ -86,11 +86,12 @@ Form3::Form3(Vantor& app)
     lay->addWidget(RichTextBox1, row++, 0, 1, 4);
     lay->addWidget(Text3Terminal, row++, 0, 1, 4);
 
-    connect(Cmd3SetBaud500, &QPushButton::clicked, this, [this] { Cmd3SetBaud500_Click(); });
+    buildSteps(lay);
+    onUserClick(Cmd3SetBaud500, &Form3::Cmd3SetBaud500_Click);
     connect(Cmd3Browse, &QPushButton::clicked, this, [this] { Cmd3Browse_Click(); });
     connect(Cmd3ClearScreens, &QPushButton::clicked, this, [this] { Cmd3ClearScreens_Click(); });
-    connect(Cmd3Unlock, &QPushButton::clicked, this, [this] { Cmd3Unlock_Click(); });
-    connect(Cmd3Download, &QPushButton::clicked, this, [this] { Cmd3Download_Click(); });
+    onUserClick(Cmd3Unlock, &Form3::Cmd3Unlock_Click);
+    onUserClick(Cmd3Download, &Form3::Cmd3Download_Click);
     connect(Combo_UnitNumber_Method, &QComboBox::activated, this, [this](int i) { Combo_UnitNumber_Method_Click(i); });
     // A file picked from the list, or Enter in the box, is a committed choice.
     connect(Combo1PgmFile, &QComboBox::activated, this, [this](int) { Combo1PgmFile_Change(); });
@@ -242,11 +243,6 @@ void Form3::Display_Ascii_to_Form3_RichTextBox1(int b)
     QTextCursor c(RichTextBox1->document());
     c.movePosition(QTextCursor::End);
     c.insertText(ByteToPrintable(b & 0xFF));
-}
-
-void Form3::Cmd3SetBaud500_Click()
-{
-    app().form1().CANinit(BaudIndexToCode(2));
 }
 
 // --- boot-loader exchange ---

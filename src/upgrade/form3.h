@@ -10,8 +10,11 @@
 #include <QTextEdit>
 
 #include "app/vform.h"
+#include "link/canmsg.h"
 #include "upgrade/bootexchange.h"
 #include "upgrade/firmwarefile.h"
+
+class QGridLayout;
 
 // The terminal timer. It fires no timer events: while it is enabled the main loop drains received
 // boot-loader frames into the terminal between its ticks, never inside a bus wait.
@@ -85,6 +88,45 @@ public:
     // Drains received frames into the terminal while Timer3 is enabled; returns whether any came.
     bool ServeTimer3();
 
+    // --- upgrade steps (steps.cpp) ---
+    QPushButton* Cmd1Start;                                // "Clear_Screen"
+    QPushButton* Cmd1ReadApplicationVersionIdx100Ah0;
+    QLineEdit* Text1ApplicationVersion;
+    QPushButton* Cmd1WriteToCorruptIdx5300h0With6102;
+    QLineEdit* Text1Idx5300Rd;
+    QPushButton* WriteToResetIdx5300h0With6103;
+    QPushButton* Cmd1ReadWarmbootVersionIdx5018h0;
+    QLineEdit* Text1WarmbootVersionFromBoot;
+    QPushButton* Cmd3WarmbootVersion;
+    QLineEdit* Text3WarmbootVersion;
+    QPushButton* Cmd3VerifyConfig;
+    QLineEdit* Text3VerifyConfig;
+    QPushButton* Cmd3EraseApps;
+    QPushButton* Cmd3ClearObjDict;                         // "Erase NVM"
+    QPushButton* Cmd3RunApp;
+    QPushButton* Cmd3QvaRestoreWrites;
+    QPushButton* Cmd3PgmSteps;
+    // A sequence of steps runs (Pgm Steps, or the main window's Repeat Upgrade): the window's
+    // buttons wait for its end; the sequence calls the handlers itself.
+    bool SequenceRunning = false;
+
+    void Cmd1Start_Click();
+    void Cmd1ReadApplicationVersionIdx100Ah0_Click();
+    void Cmd1WriteToCorruptIdx5300h0With6102_Click();
+    void WriteToResetIdx5300h0With6103_Click();
+    void Cmd1ReadWarmbootVersionIdx5018h0_Click();
+    void Cmd3WarmbootVersion_Click();
+    void Cmd3VerifyConfig_Click();
+    void Cmd3EraseApps_Click();
+    void BootPatch();
+    void Cmd3ClearObjDict_Click();
+    void Cmd3RunApp_Click();
+    void Cmd3QvaRestoreWrites_Click();
+    void Cmd3PgmSteps_Click();
+    // The file check that comes before an erase in the program steps and the one-button upgrade:
+    // true when the chosen file passed it; otherwise its reason is in Text3Status.
+    bool PgmFileReadyToErase();
+
     // --- firmware download ---
     void Cmd3Download_Click();
     void DownloadHexFile();
@@ -99,6 +141,11 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    void buildSteps(QGridLayout* lay);
+    // Connects a button to its handler for the user's clicks (held back while a sequence runs).
+    void onUserClick(QPushButton* b, void (Form3::*handler)());
+    // Sends an SDO request of the steps and takes the one frame that follows within 311 ms.
+    bool sdoStepExchange(uint32_t status, uint32_t index, int sub, CanMsg& frame);
     void showCobIds();
     void download(FirmwareFormat format);
     bool bootBusy_ = false;  // the unlock, a typed line or a download is running

@@ -8,6 +8,7 @@
 #include "upgrade/form3.h"
 #include "upgrade/form31.h"
 #include "upgrade/lss.h"
+#include "upgrade/repeatupgrade.h"
 
 namespace {
 // The tick's side of the upgrade window: its terminal takes the received bytes while visible.
@@ -39,6 +40,7 @@ void InstallUpgrade(Vantor& app)
 {
     app.forms.setFactory(3, [](Vantor& a) -> VForm* { return new Form3(a); });
     app.ports.upgrade = &app.own(std::make_shared<TerminalPort>(app));
+    app.buttons.bind(QStringLiteral("CmdUpgradePt1"), [&app] { CmdUpgradePt1_Click(app); });
     app.forms.setFactory(31, [](Vantor& a) -> VForm* { return new Form31(a); });
     app.buttons.bind(QStringLiteral("CmdDetermineBaudAndNodeId"), [&app] { detect::CmdDetermineBaudAndNodeId_Click(app); });
     app.buttons.bind(QStringLiteral("CmdScanNodes"), [&app] { detect::CmdScanNodes_Click(app); });

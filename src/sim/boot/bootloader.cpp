@@ -55,8 +55,32 @@ void BootLoader::enter()
     lineStart_ = true;
 }
 
+void BootLoader::useVariant(Variant v, int number)
+{
+    variant = v;
+    versionNumber = number;
+    versionInLoader = v == Variant::Specific ? Answer::Value : Answer::Silence;
+}
+
+void BootLoader::takeVersionFromImage()
+{
+    // An image names its version after the marker "VERSION=", ended by a NUL: the application
+    // started from it reports that text in 100Ah.
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(image_.size()));
+    for (const auto& [addr, value] : image_) bytes.append(static_cast<char>(value));
+    const qsizetype at = bytes.indexOf("VERSION=");
+    if (at < 0) return;
+    QByteArray text = bytes.mid(at + 8, 32);
+    const qsizetype end = text.indexOf('\0');
+    if (end >= 0) text.truncate(end);
+    if (!text.isEmpty()) drive().setVersion(text);
+}
+
 void BootLoader::runApplication()
 {
+    if (freshImage_) takeVersionFromImage();
+    freshImage_ = false;
     unlocked_ = false;
     drive().setMode(NodeMode::Application); // the application starts with its boot-up frame
 }
@@ -103,9 +127,38 @@ void BootLoader::fail()
     sendBytes(QByteArray() + char(NAK) + char(DC1) + char(CR) + char(LF));
 }
 
+bool BootLoader::serveSdo(const CanMsg& m)
+{
+    // Only a specific loader hears the node's SDO identifier; a line's frames never start with
+    // the upload command byte 40h in a frame of eight.
+    if (variant != Variant::Specific || m.LEN != 8 || m.DATA[0] != 0x40) return false;
+    const uint32_t index = m.DATA[1] | (m.DATA[2] << 8);
+    const int sub = m.DATA[3];
+    const bool version = index == 0x5018 && sub == 0;
+    if (version && versionInLoader == Answer::Silence) return true;
+    CanMsg r;
+    r.ID = txId();
+    r.LEN = 8;
+    r.DATA[1] = m.DATA[1];
+    r.DATA[2] = m.DATA[2];
+    r.DATA[3] = m.DATA[3];
+    uint32_t v;
+    if (version && versionInLoader == Answer::Value) {
+        r.DATA[0] = 0x43;
+        v = static_cast<uint32_t>(versionNumber);
+    } else {
+        r.DATA[0] = 0x80;
+        v = 0x06020000; // no such object in the loader
+    }
+    for (int i = 0; i < 4; ++i) r.DATA[4 + i] = static_cast<uint8_t>(v >> (8 * i));
+    drive().transmit(r);
+    return true;
+}
+
 bool BootLoader::receive(const CanMsg& m, double)
 {
     if (m.ID != rxId() || m.isRemote() || m.isExtended()) return false;
+    if (serveSdo(m)) return true;
     const int n = m.dataLen();
     const bool first = lineStart_;
     lineStart_ = false;
@@ -160,7 +213,10 @@ void BootLoader::onLine(const QByteArray& line)
         fail();
         return;
     }
-    if (good) ++recordsAccepted;
+    if (good) {
+        ++recordsAccepted;
+        freshImage_ = true;
+    }
     else {
         ++recordsRefused;
         ++imageErrors_;
@@ -183,6 +239,7 @@ void BootLoader::command(const QByteArray& cmd)
         hexBase_ = 0;
         imageEnded_ = srecEnded_ = false;
         imageErrors_ = 0;
+        freshImage_ = false;
         succeed();
     } else if (cmd == "S1" || cmd == "S2") {
         nvmErased |= cmd == "S1" ? 1 : 2;
@@ -284,6 +341,15 @@ void BootLoader::applicationCommand(uint32_t value)
 
 void BootLoader::attach(SimDrive& drive)
 {
+    // The application reports its loader's version number.
+    OdEntry* version = drive.od().define(ObjectRow{0x5018, 0, 4, 0, Access::RO});
+    if (version) {
+        version->onRead = [this](OdEntry& e) { e.setU32(static_cast<uint32_t>(versionNumber)); };
+        version->readGate = [this]() -> uint32_t {
+            if (versionObject == Answer::Abort) return Abort::NoObject;
+            return versionObject == Answer::Silence ? OdEntry::kNoAnswer : 0u;
+        };
+    }
     OdEntry* cmd = drive.od().find(0x5300, 0);
     if (!cmd) cmd = drive.od().define(ObjectRow{0x5300, 0, 2, 0});
     auto before = cmd->onWrite;

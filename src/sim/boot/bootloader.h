@@ -19,7 +19,7 @@ public:
     enum class Variant { Classic, Specific };
 
     ModeSet modes() const override { return NodeMode::BootLoader; }
-    // Hooks the application's command object 5300h.
+    // Hooks the application's command object 5300h and defines the version object 5018h.0.
     void attach(SimDrive& drive) override;
     bool receive(const CanMsg& m, double nowMs) override;
 
@@ -32,6 +32,22 @@ public:
     int nakLines = 0;            // the next n records are answered NAK (and not taken)
     int badEchoFrames = 0;       // the next n echo frames carry one wrong character
     int silentLines = 0;         // the next n complete lines get no answer at all
+
+    // The loader's version number, as the application reports it in 5018h.0. Classic loaders
+    // carry 18, 19 or a number below 10; loaders that take their lines on the node's own SDO
+    // identifiers carry 10..17 or 20 and up.
+    int versionNumber = 18;
+    // How a read of 5018h.0 is answered: with the number, with an abort (firmware without the
+    // object), or not at all.
+    enum class Answer { Value, Abort, Silence };
+    // ... by the application (Silence: the node's SDO server leaves such a read unanswered).
+    Answer versionObject = Answer::Value;
+    // ... by the running loader: a classic loader does not hear the node's SDO identifier at all;
+    // a specific loader answers an SDO upload request of 5018h.0 this way and aborts any other.
+    Answer versionInLoader = Answer::Silence;
+    // Makes the loader one of the two kinds with its version number: a specific loader also
+    // answers its version by SDO while it runs.
+    void useVariant(Variant v, int number);
 
     // --- state, for tests ---
     bool active() const;         // the drive runs its boot loader
@@ -59,6 +75,8 @@ public:
 
 private:
     void onLine(const QByteArray& line);
+    bool serveSdo(const CanMsg& m);  // a specific loader's SDO upload requests
+    void takeVersionFromImage();
     void command(const QByteArray& cmd);
     bool takeHex(const QByteArray& line);
     bool takeSRecord(const QByteArray& line);
@@ -77,6 +95,7 @@ private:
     bool imageEnded_ = false;   // an end record closed the image since the last erase
     bool srecEnded_ = false;
     int imageErrors_ = 0;
+    bool freshImage_ = false;   // an image was loaded since the application last started
 };
 
 // Adds the boot loader to a drive (and the 5300h commands that reach it).

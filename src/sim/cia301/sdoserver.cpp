@@ -74,6 +74,11 @@ void SimDrive::serveSdo(const CanMsg& req)
         OdEntry* e = lookup(abort);
         if (!e) return sendAbort(index, sub, abort);
         if (e->access == Access::WO) return sendAbort(index, sub, Abort::WriteOnly);
+        if (e->readGate) {
+            const uint32_t gate = e->readGate();
+            if (gate == OdEntry::kNoAnswer) return;
+            if (gate != 0) return sendAbort(index, sub, gate);
+        }
         if (e->onRead) e->onRead(*e);
         const QByteArray data = e->bytes;
         uint8_t d[8] = {0, q[1], q[2], q[3], 0, 0, 0, 0};

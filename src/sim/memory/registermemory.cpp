@@ -117,6 +117,10 @@ int RegisterMemory::recordState(uint32_t address) const
 
 void RegisterMemory::writeData(uint32_t a, uint8_t v)
 {
+    if (auto rule = dataRules_.find(a); rule != dataRules_.end()) {
+        rule->second(v);
+        return;
+    }
     switch (a) {
     case 0x2021: // velocity strobe: latches the velocity registers, the bit reads back clear
         if (v & 0x01) ++velocityStrobes;

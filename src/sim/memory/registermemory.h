@@ -47,6 +47,13 @@ public:
     using MemByteHook = std::function<bool(uint32_t address, uint8_t value)>;
     void hookMemWrites(MemByteHook hook) { memHooks_.push_back(std::move(hook)); }
 
+    // A data-space register that acts on a write instead of storing the byte as it is: the
+    // behaviours of the chips whose registers live there add these.
+    void setDataWriteRule(uint32_t address, std::function<void(uint8_t)> rule)
+    {
+        dataRules_[address & 0xFFFF] = std::move(rule);
+    }
+
     // Data writes that reached a memory, in order (tests clear it).
     struct Write {
         uint32_t object;  // 5301h, 5302h or 5303h
@@ -72,6 +79,7 @@ private:
     std::array<uint8_t, 0x10000> data_{};
     std::array<uint16_t, 0x10000> flash_{};
     std::unordered_map<uint32_t, uint8_t> mem_; // bytes written or set; others read their region's fill
+    std::unordered_map<uint32_t, std::function<void(uint8_t)>> dataRules_;
     std::vector<MemByteHook> memHooks_;
     uint32_t flashLatch_ = 0, dataLatch_ = 0, memLatch_ = 0;
     NvmImage* nvm_ = nullptr;

@@ -60,6 +60,10 @@ struct OdEntry {
     std::function<uint32_t(OdEntry&)> onWrite;
     // Called before the value is read (a live value such as a statusword).
     std::function<void(OdEntry&)> onRead;
+    // Asked before an SDO upload of the object: 0 lets it be read, an abort code aborts it, and
+    // kNoAnswer leaves the request unanswered.
+    std::function<uint32_t()> readGate;
+    static constexpr uint32_t kNoAnswer = 0xFFFFFFFFu;
 
     uint32_t u32() const;
     int32_t i32() const;

@@ -6,9 +6,11 @@
 #include "windows/hardware/form13.h"
 #include "windows/hardware/form21.h"
 #include "windows/hardware/form23.h"
+#include "windows/hardware/form24.h"
 #include "windows/hardware/form26.h"
 #include "windows/hardware/form27.h"
 #include "windows/hardware/form28.h"
+#include "windows/hardware/form32.h"
 #include "windows/hardware/leadlag.h"
 
 void InstallHardware(Vantor& app)
@@ -24,4 +26,6 @@ void InstallHardware(Vantor& app)
     app.forms.setFactory(26, [&leadLag](Vantor& a) -> VForm* { return new Form26(a, leadLag); });
     app.forms.setFactory(27, [](Vantor& a) -> VForm* { return new Form27(a); });
     app.forms.setFactory(28, [](Vantor& a) -> VForm* { return new Form28(a); });
+    app.forms.setFactory(24, [](Vantor& a) -> VForm* { return new Form24(a); });
+    app.forms.setFactory(32, [](Vantor& a) -> VForm* { return new Form32(a); });
 }

@@ -1,0 +1,64 @@
+// CPU cost of the chip register, PMX and flow windows against the simulated drive: one turn of
+// each (rows byte by byte through the register-window objects with their decoders, the PMX rows
+// with the needle, the 64 flow rows with cycle reading on), per SDO transfer and per row (the
+// cpu_us counters read in microseconds). Goal: at most 10 us of CPU per transfer, far below the
+// 0.3 ms a transfer takes on a 1 Mbit/s bus.
+#include <benchmark/benchmark.h>
+
+#include "app/form1.h"
+#include "program/program.h"
+#include "sim/node/simdrive.h"
+#include "sim/setup.h"
+#include "sim/simbus.h"
+
+namespace {
+
+struct ChipBench {
+    SystemClock clock;
+    QtEventPump pump;
+    ScriptedDialogs dialogs;
+    sim::SimBus bus{clock};
+    sim::SimDrive& drive = bus.addDrive(0x41);
+    std::unique_ptr<Vantor> app;
+
+    ChipBench()
+    {
+        sim::SetUpStandardDrive(drive);
+        app = MakeProgram(bus, clock, pump, dialogs);
+        app->form1().ListBox1_BaudSelect->setCurrentRow(0);
+        app->form1().CAN_InitKey->click();
+        app->st.glbVersion = QStringLiteral("V7.23.4");
+        app->form1().CheckMonitorSdo->blockSignals(true); // the flow window's reads, without the tick
+        app->form1().CheckMonitorSdo->setChecked(true);
+    }
+};
+
+void WindowTurn(benchmark::State& state, int window, int rows)
+{
+    ChipBench b;
+    VForm& w = b.app->forms.get(window);
+    w.show();
+    b.app->RefreshWindow(window); // first paint outside the measurement
+    const long before = b.drive.sdoRequests;
+    for (auto _ : state) b.app->RefreshWindow(window);
+    const double transfers = static_cast<double>(b.drive.sdoRequests - before);
+    if (transfers == 0 || b.app->link.glbNoReplyTimeouts != 0) state.SkipWithError("no transfers");
+    state.counters["transfers_per_turn"] = transfers / static_cast<double>(state.iterations());
+    state.counters["cpu_us_per_transfer"] =
+        benchmark::Counter(transfers / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["cpu_us_per_row"] = benchmark::Counter(static_cast<double>(state.iterations()) * rows / 1e6,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void MotorRegistersTurn(benchmark::State& state) { WindowTurn(state, 24, 39); }
+void CanRegistersTurn(benchmark::State& state) { WindowTurn(state, 32, 51); }
+void IicRegistersTurn(benchmark::State& state) { WindowTurn(state, 35, 22); }
+void PmxTurn(benchmark::State& state) { WindowTurn(state, 33, 28); }
+void PvlFlowTurn(benchmark::State& state) { WindowTurn(state, 37, 64); }
+BENCHMARK(MotorRegistersTurn)->Unit(benchmark::kMillisecond);
+BENCHMARK(CanRegistersTurn)->Unit(benchmark::kMillisecond);
+BENCHMARK(IicRegistersTurn)->Unit(benchmark::kMillisecond);
+BENCHMARK(PmxTurn)->Unit(benchmark::kMillisecond);
+BENCHMARK(PvlFlowTurn)->Unit(benchmark::kMillisecond);
+
+} // namespace

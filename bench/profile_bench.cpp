@@ -1,0 +1,56 @@
+// CPU cost of the profile windows' turns against the simulated drive: one turn of the PDO window
+// (four grids, 34 objects read) and one turn of the factory configuration window (counters and
+// the grid's polled rows), per SDO transfer (the cpu_us counters read in microseconds, whatever
+// unit the report prints behind them). Goal: at most 10 us of CPU per transfer, far below the
+// 0.3 ms a transfer takes on a 1 Mbit/s bus.
+#include <benchmark/benchmark.h>
+
+#include "app/form1.h"
+#include "program/program.h"
+#include "sim/node/simdrive.h"
+#include "sim/setup.h"
+#include "sim/simbus.h"
+
+namespace {
+
+struct ProfileBench {
+    SystemClock clock;
+    QtEventPump pump;
+    ScriptedDialogs dialogs;
+    sim::SimBus bus{clock};
+    sim::SimDrive& drive = bus.addDrive(0x41);
+    std::unique_ptr<Vantor> app;
+
+    ProfileBench()
+    {
+        sim::SetUpStandardDrive(drive);
+        app = MakeProgram(bus, clock, pump, dialogs);
+        app->form1().ListBox1_BaudSelect->setCurrentRow(0);
+        app->form1().CAN_InitKey->click();
+        app->st.glbVersion = QStringLiteral("V7.23.4");
+        app->st.glbUnitType = QStringLiteral("ZRK_Closed_Loop");
+    }
+};
+
+void WindowTurn(benchmark::State& state, int window)
+{
+    ProfileBench b;
+    VForm& w = b.app->forms.get(window);
+    w.show();
+    b.app->RefreshWindow(window); // first reads outside the measurement
+    const long before = b.drive.sdoRequests;
+    for (auto _ : state) b.app->RefreshWindow(window);
+    const double transfers = static_cast<double>(b.drive.sdoRequests - before);
+    if (transfers == 0 || b.app->link.glbNoReplyTimeouts != 0) state.SkipWithError("no transfers");
+    state.counters["transfers_per_turn"] = transfers / static_cast<double>(state.iterations());
+    state.counters["cpu_us_per_transfer"] =
+        benchmark::Counter(transfers / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void PdoWindowTurn(benchmark::State& state) { WindowTurn(state, 8); }
+BENCHMARK(PdoWindowTurn)->Unit(benchmark::kMillisecond);
+
+void FactoryWindowTurn(benchmark::State& state) { WindowTurn(state, 7); }
+BENCHMARK(FactoryWindowTurn)->Unit(benchmark::kMillisecond);
+
+} // namespace
