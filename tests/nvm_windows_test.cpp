@@ -73,7 +73,7 @@ TEST_F(NvmWindows, SaveRestoreRowsReadBothSectorsWordByWord)
     EXPECT_EQ(f.TextFlash1[7]->text(), "FF00 FFFF FFFF FFFF");
     EXPECT_EQ(f.TextFlash2[1]->text(), "BF00 0000 0000 0041") << "node id record, the word at a+3 first";
     EXPECT_EQ(f.TextCurrentValue[7]->text(), "2");
-    EXPECT_EQ(f.TextCurrentValue[8]->text(), "0001E240") << "1400h.1 absent: the abort value";
+    EXPECT_EQ(f.TextCurrentValue[8]->text(), "00000241") << "1400h.1: the first receive PDO's COB-ID of node 41h";
     for (int k : {0, 1, 2}) EXPECT_EQ(f.TextCurrentValue[k]->text(), "");
 }
 
