@@ -5,30 +5,16 @@
 // 0.3 ms a transfer takes on a 1 Mbit/s bus.
 #include <benchmark/benchmark.h>
 
-#include "app/form1.h"
-#include "program/program.h"
-#include "sim/node/simdrive.h"
-#include "sim/setup.h"
-#include "sim/simbus.h"
+#include "benchprogram.h"
 
 namespace {
 
-struct ChipBench {
-    SystemClock clock;
-    QtEventPump pump;
-    ScriptedDialogs dialogs;
-    sim::SimBus bus{clock};
-    sim::SimDrive& drive = bus.addDrive(0x41);
-    std::unique_ptr<Vantor> app;
-
+// The flow window reads only with cycle reading on: ticked without running the tick.
+struct ChipBench : BenchProgram {
     ChipBench()
     {
-        sim::SetUpStandardDrive(drive);
-        app = MakeProgram(bus, clock, pump, dialogs);
-        app->form1().ListBox1_BaudSelect->setCurrentRow(0);
-        app->form1().CAN_InitKey->click();
-        app->st.glbVersion = QStringLiteral("V7.23.4");
-        app->form1().CheckMonitorSdo->blockSignals(true); // the flow window's reads, without the tick
+        connect();
+        app->form1().CheckMonitorSdo->blockSignals(true);
         app->form1().CheckMonitorSdo->setChecked(true);
     }
 };

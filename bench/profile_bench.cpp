@@ -5,29 +5,14 @@
 // 0.3 ms a transfer takes on a 1 Mbit/s bus.
 #include <benchmark/benchmark.h>
 
-#include "app/form1.h"
-#include "program/program.h"
-#include "sim/node/simdrive.h"
-#include "sim/setup.h"
-#include "sim/simbus.h"
+#include "benchprogram.h"
 
 namespace {
 
-struct ProfileBench {
-    SystemClock clock;
-    QtEventPump pump;
-    ScriptedDialogs dialogs;
-    sim::SimBus bus{clock};
-    sim::SimDrive& drive = bus.addDrive(0x41);
-    std::unique_ptr<Vantor> app;
-
+struct ProfileBench : BenchProgram {
     ProfileBench()
     {
-        sim::SetUpStandardDrive(drive);
-        app = MakeProgram(bus, clock, pump, dialogs);
-        app->form1().ListBox1_BaudSelect->setCurrentRow(0);
-        app->form1().CAN_InitKey->click();
-        app->st.glbVersion = QStringLiteral("V7.23.4");
+        connect();
         app->st.glbUnitType = QStringLiteral("ZRK_Closed_Loop");
     }
 };
