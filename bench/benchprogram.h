@@ -1,6 +1,7 @@
 #pragma once
 // The program on the real clock against one simulated standard drive at node 41h, as the window
 // benchmarks run it.
+#include <benchmark/benchmark.h>
 #include <memory>
 
 #include "app/form1.h"
@@ -31,3 +32,23 @@ struct BenchProgram {
         app->st.glbVersion = QStringLiteral("V7.23.4");
     }
 };
+
+// One window's turn, measured: CPU per SDO transfer and per row (the cpu_us counters read in
+// microseconds). The first turn, with its first paint, is left out.
+template <class Program>
+void MeasureWindowTurn(benchmark::State& state, int window, int rows)
+{
+    Program b;
+    VForm& w = b.app->forms.get(window);
+    w.show();
+    b.app->RefreshWindow(window); // first paint outside the measurement
+    const long before = b.drive.sdoRequests;
+    for (auto _ : state) b.app->RefreshWindow(window);
+    const double transfers = static_cast<double>(b.drive.sdoRequests - before);
+    if (transfers == 0 || b.app->link.glbNoReplyTimeouts != 0) state.SkipWithError("no transfers");
+    state.counters["transfers_per_turn"] = transfers / static_cast<double>(state.iterations());
+    state.counters["cpu_us_per_transfer"] =
+        benchmark::Counter(transfers / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["cpu_us_per_row"] = benchmark::Counter(static_cast<double>(state.iterations()) * rows / 1e6,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}

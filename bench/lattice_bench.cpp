@@ -17,22 +17,7 @@ struct LatticeBench : BenchProgram {
     }
 };
 
-void WindowTurn(benchmark::State& state, int window, int rows)
-{
-    LatticeBench b;
-    VForm& w = b.app->forms.get(window);
-    w.show();
-    b.app->RefreshWindow(window); // first paint outside the measurement
-    const long before = b.drive.sdoRequests;
-    for (auto _ : state) b.app->RefreshWindow(window);
-    const double transfers = static_cast<double>(b.drive.sdoRequests - before);
-    if (transfers == 0 || b.app->link.glbNoReplyTimeouts != 0) state.SkipWithError("no transfers");
-    state.counters["transfers_per_turn"] = transfers / static_cast<double>(state.iterations());
-    state.counters["cpu_us_per_transfer"] =
-        benchmark::Counter(transfers / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["cpu_us_per_row"] = benchmark::Counter(static_cast<double>(state.iterations()) * rows / 1e6,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+void WindowTurn(benchmark::State& state, int window, int rows) { MeasureWindowTurn<LatticeBench>(state, window, rows); }
 
 void LatticeRegistersTurn(benchmark::State& state) { WindowTurn(state, 26, 45); }
 void LatticeIndexerTurn(benchmark::State& state) { WindowTurn(state, 28, 26); }
