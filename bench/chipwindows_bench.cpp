@@ -19,13 +19,13 @@ struct ChipBench : BenchProgram {
     }
 };
 
-void WindowTurn(benchmark::State& state, int window, int rows) { MeasureWindowTurn<ChipBench>(state, window, rows); }
+void ChipWindowTurn(benchmark::State& state, int window, int rows) { MeasureWindowTurn<ChipBench>(state, window, rows); }
 
-void MotorRegistersTurn(benchmark::State& state) { WindowTurn(state, 24, 39); }
-void CanRegistersTurn(benchmark::State& state) { WindowTurn(state, 32, 51); }
-void IicRegistersTurn(benchmark::State& state) { WindowTurn(state, 35, 22); }
-void PmxTurn(benchmark::State& state) { WindowTurn(state, 33, 28); }
-void PvlFlowTurn(benchmark::State& state) { WindowTurn(state, 37, 64); }
+void MotorRegistersTurn(benchmark::State& state) { ChipWindowTurn(state, 24, 39); }
+void CanRegistersTurn(benchmark::State& state) { ChipWindowTurn(state, 32, 51); }
+void IicRegistersTurn(benchmark::State& state) { ChipWindowTurn(state, 35, 22); }
+void PmxTurn(benchmark::State& state) { ChipWindowTurn(state, 33, 28); }
+void PvlFlowTurn(benchmark::State& state) { ChipWindowTurn(state, 37, 64); }
 BENCHMARK(MotorRegistersTurn)->Unit(benchmark::kMillisecond);
 BENCHMARK(CanRegistersTurn)->Unit(benchmark::kMillisecond);
 BENCHMARK(IicRegistersTurn)->Unit(benchmark::kMillisecond);

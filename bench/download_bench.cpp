@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kImageBytes = 64 * 1024;
+constexpr int kDownloadImageBytes = 64 * 1024;
 constexpr int kBitRate = 500000;
 
 double FrameMs(int len) { return sim::SimBus::FrameBits(len) * 1000.0 / kBitRate; }
@@ -39,7 +39,7 @@ double LineFloorMs(int length, int m)
 
 void FirmwareDownload(benchmark::State& state, bool srec)
 {
-    const auto img = fwimg::Image(0, kImageBytes);
+    const auto img = fwimg::Image(0, kDownloadImageBytes);
     const QByteArray text = srec ? fwimg::ToSrec(img) : fwimg::ToHex(img);
     QTemporaryDir dir;
     const QString path = dir.filePath(srec ? QStringLiteral("ZRK_CAN.kvt") : QStringLiteral("CAN_q7k.qrx"));

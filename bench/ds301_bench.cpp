@@ -4,6 +4,7 @@
 #include <ctime>
 #include <memory>
 
+#include "cputime.h"
 #include "app/dialogs.h"
 #include "app/form1.h"
 #include "app/vantor.h"
@@ -15,13 +16,6 @@
 #include "windows/profile/form6.h"
 
 namespace {
-
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 struct Ds301Rig {
     FakeClock clock{36000.0, 0.0001};

@@ -5,21 +5,14 @@
 #include <QTimer>
 #include <chrono>
 #include <cstring>
-#include <sys/resource.h>
 
+#include "cputime.h"
 #include "app/form1.h"
 #include "program/program.h"
 #include "sim/setup.h"
 #include "sim/simbus.h"
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
 
 // Records when each frame carrying its due time (bus ms, as a double in its data) is taken.
 struct LatencySink : TraceSink {
@@ -70,12 +63,12 @@ void runLoop(benchmark::State& state, bool open)
         double cpu0 = 0, cpu = 0, wall = 0;
         std::chrono::steady_clock::time_point t0;
         QTimer::singleShot(500, &app.form1(), [&] {
-            cpu0 = cpuSeconds();
+            cpu0 = ProcessCpuSeconds();
             t0 = std::chrono::steady_clock::now();
         });
         QTimer::singleShot(static_cast<int>(seconds * 1000), &app.form1(), [&] {
             wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            cpu = cpuSeconds() - cpu0;
+            cpu = ProcessCpuSeconds() - cpu0;
             app.form1().hide();
         });
         app.Main();

@@ -17,10 +17,10 @@ struct LatticeBench : BenchProgram {
     }
 };
 
-void WindowTurn(benchmark::State& state, int window, int rows) { MeasureWindowTurn<LatticeBench>(state, window, rows); }
+void LatticeWindowTurn(benchmark::State& state, int window, int rows) { MeasureWindowTurn<LatticeBench>(state, window, rows); }
 
-void LatticeRegistersTurn(benchmark::State& state) { WindowTurn(state, 26, 45); }
-void LatticeIndexerTurn(benchmark::State& state) { WindowTurn(state, 28, 26); }
+void LatticeRegistersTurn(benchmark::State& state) { LatticeWindowTurn(state, 26, 45); }
+void LatticeIndexerTurn(benchmark::State& state) { LatticeWindowTurn(state, 28, 26); }
 BENCHMARK(LatticeRegistersTurn)->Unit(benchmark::kMillisecond);
 BENCHMARK(LatticeIndexerTurn)->Unit(benchmark::kMillisecond);
 

@@ -17,7 +17,7 @@ struct ProfileBench : BenchProgram {
     }
 };
 
-void WindowTurn(benchmark::State& state, int window)
+void ProfileWindowTurn(benchmark::State& state, int window)
 {
     ProfileBench b;
     VForm& w = b.app->forms.get(window);
@@ -32,10 +32,10 @@ void WindowTurn(benchmark::State& state, int window)
         benchmark::Counter(transfers / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void PdoWindowTurn(benchmark::State& state) { WindowTurn(state, 8); }
+void PdoWindowTurn(benchmark::State& state) { ProfileWindowTurn(state, 8); }
 BENCHMARK(PdoWindowTurn)->Unit(benchmark::kMillisecond);
 
-void FactoryWindowTurn(benchmark::State& state) { WindowTurn(state, 7); }
+void FactoryWindowTurn(benchmark::State& state) { ProfileWindowTurn(state, 7); }
 BENCHMARK(FactoryWindowTurn)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -8,8 +8,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <chrono>
-#include <sys/resource.h>
 
+#include "cputime.h"
 #include "app/dialogs.h"
 #include "app/form1.h"
 #include "link/qcanbus_adapter.h"
@@ -18,13 +18,6 @@
 #include "../tests/virtualcan.h"
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
 
 bool waitFor(const std::function<bool()>& done, int ms)
 {
@@ -71,10 +64,10 @@ double bareCpuPerExchange(benchmark::State& state)
     const auto settleEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSettleSeconds);
     while (std::chrono::steady_clock::now() < settleEnd) once();
     exchanges = 0;
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = ProcessCpuSeconds();
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kMeasureSeconds);
     while (std::chrono::steady_clock::now() < end) once();
-    const double cpu = cpuSeconds() - cpu0;
+    const double cpu = ProcessCpuSeconds() - cpu0;
     host->disconnectDevice();
     state.counters["bare_exchanges_per_second"] = exchanges / kMeasureSeconds;
     return exchanges ? 1e6 * cpu / exchanges : 0;
@@ -110,11 +103,11 @@ void QtBackendCycleReading(benchmark::State& state)
         double cpu0 = 0, cpu = 0;
         long requests0 = 0, requests = 0;
         QTimer::singleShot(static_cast<int>(kSettleSeconds * 1000), &f, [&] {
-            cpu0 = cpuSeconds();
+            cpu0 = ProcessCpuSeconds();
             requests0 = node.sdoRequests;
         });
         QTimer::singleShot(static_cast<int>((kSettleSeconds + kMeasureSeconds) * 1000), &f, [&] {
-            cpu = cpuSeconds() - cpu0;
+            cpu = ProcessCpuSeconds() - cpu0;
             requests = node.sdoRequests - requests0;
             f.hide();
         });

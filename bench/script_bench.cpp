@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 
+#include "cputime.h"
 #include "app/dialogs.h"
 #include "app/form1.h"
 #include "program/program.h"
@@ -18,21 +19,14 @@
 
 namespace {
 
-double cpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-struct Rig {
+struct ScriptRig {
     FakeClock clock{36000.0, 0.0001};
     FakeEventPump pump{clock};
     ScriptedDialogs dialogs;
     sim::SimBus bus{clock};
     std::unique_ptr<Vantor> app;
     Form9* f9 = nullptr;
-    Rig()
+    ScriptRig()
     {
         sim::SetUpStandardDrive(bus.addDrive(0x41));
         app = MakeProgram(bus, clock, pump, dialogs);
@@ -50,7 +44,7 @@ void ScriptRun(benchmark::State& state)
     double firstRate = 0, lastRate = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto rig = std::make_unique<Rig>();
+        auto rig = std::make_unique<ScriptRig>();
         QString script = QStringLiteral("delay=0\r\n");
         script.reserve(static_cast<qsizetype>(lines) * 60);
         for (long i = 0; i < lines; ++i) script += QStringLiteral(">> Id=0641, Rtr=00, Data= 40 41 60 00 00 00 00 00\r\n");
@@ -61,12 +55,12 @@ void ScriptRun(benchmark::State& state)
 
         ScriptRunner& r = rig->f9->runner;
         long done = 0;
-        double segStart = cpuSeconds();
+        double segStart = ProcessCpuSeconds();
         while (Tag(rig->f9->CmdSendScript) == QLatin1String("Execute") && r.ScriptState == 1) {
             rig->app->PollCanBus();
             ++done;
             if (segment > 0 && done % segment == 0) {
-                const double now = cpuSeconds();
+                const double now = ProcessCpuSeconds();
                 const double rate = segment / (now - segStart);
                 if (std::getenv("SCRIPT_BENCH_SEGMENTS")) std::fprintf(stderr, "lines up to %ld: %.0f lines/s\n", done, rate);
                 if (done == segment) firstRate = rate;

@@ -36,13 +36,13 @@ double cpuSeconds()
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-struct Rig {
+struct TraceRig {
     FakeClock clock{36000.0, 0.0001};
     FakeEventPump pump{clock};
     ScriptedDialogs dialogs;
     sim::SimBus bus{clock};
     std::unique_ptr<Vantor> app;
-    Rig()
+    TraceRig()
     {
         sim::SetUpStandardDrive(bus.addDrive(0x41));
         app = MakeProgram(bus, clock, pump, dialogs);
@@ -72,7 +72,7 @@ void TraceIngest(benchmark::State& state)
     double firstRate = 0, lastRate = 0, bytesPerLineRss = 0, bytesPerLinePane = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto rig = std::make_unique<Rig>();
+        auto rig = std::make_unique<TraceRig>();
         LogView* view = static_cast<TracePane*>(rig->app->forms.as<Form9>(9).RichTextBox1_MsgBd[1])->view();
         const long rss0 = residentBytes();
         const qint64 lines0 = view->lineCount();
@@ -124,7 +124,7 @@ void TraceBurst(benchmark::State& state)
     double firstRate = 0, lastRate = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto rig = std::make_unique<Rig>();
+        auto rig = std::make_unique<TraceRig>();
         TraceSink* sink = rig->app->link.traceSink();
         MsgPane* pane = rig->app->forms.as<Form9>(9).RichTextBox1_MsgBd[kind];
         state.ResumeTiming();

@@ -21,11 +21,11 @@
 
 namespace {
 
-constexpr int kImageBytes = 64 * 1024;
+constexpr int kUpgradeImageBytes = 64 * 1024;
 
 void RepeatUpgradeOneButton(benchmark::State& state)
 {
-    auto img = fwimg::Image(0, kImageBytes);
+    auto img = fwimg::Image(0, kUpgradeImageBytes);
     const QByteArray version = "VERSION=V9.0.0";
     for (int i = 0; i <= version.size(); ++i) img[0x100 + i] = i < version.size() ? static_cast<uint8_t>(version[i]) : 0;
     QTemporaryDir dir;

@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything (program, tests, benchmarks) with AddressSanitizer
 # and UndefinedBehaviorSanitizer (build-asan/) and runs the tests there headless, the fuzz
 # targets' seed runs included. Any sanitizer report fails the run. One build serves all, so the
-# run costs one compile of the code; the program for use is built by scripts/build.sh.
+# run costs one compile of the code, in combined units (a unity build: a fraction of the compile
+# time of file by file); the program for use is built by scripts/build.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -20,7 +21,7 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g0" \
-  -DVANTOR_SANITIZE=ON "${launcher[@]}" >/dev/null
+  -DVANTOR_SANITIZE=ON -DVANTOR_UNITY=ON -DVANTOR_PCH=OFF "${launcher[@]}" >/dev/null
 cmake --build build-asan -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen

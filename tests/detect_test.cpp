@@ -278,7 +278,7 @@ TEST_F(Detect, ClassicLoaderAt125K)
     // the loader refuses the first probe once it has stalled: the refusal comes in the second's poll
     EXPECT_EQ(perRate(0x7F8, 0x7F8), (std::map<uint16_t, int>{{k1M, 8}, {k500K, 4}, {k250K, 4}, {k125K, 2}}));
     for (const CanMsg& m : bus.sent)
-        if (m.ID == 0x7F8) EXPECT_TRUE(m.LEN == 1 && m.DATA[0] == 0x3A);
+        if (m.ID == 0x7F8) { EXPECT_TRUE(m.LEN == 1 && m.DATA[0] == 0x3A); }
     EXPECT_EQ(boxes(), (QStringList{"Bus Activity Detected, Unit is in\r\nUpgrade Mode: Classic Method.",
                                     "Baud of 125K Detected!", "Must complete Upgrade of Unit."}));
     const QString steps = help().helpText();

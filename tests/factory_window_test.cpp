@@ -112,7 +112,7 @@ TEST_F(FactoryWindow, NoBoxIsWrittenFromAFailedRead)
         app->st.glbUnitType = QStringLiteral("Hybrid");
         // The drive aborts the read of the object (the abort value 123456 = 0001E240h, or "").
         bus.replyFilter = [&c](CanMsg& m) {
-            if (m.ID == 0x5C1 && (m.DATA[1] | (m.DATA[2] << 8)) == c.object && m.DATA[3] == 1 && m.DATA[0] != 0x60) {
+            if (m.ID == 0x5C1 && static_cast<uint32_t>(m.DATA[1] | (m.DATA[2] << 8)) == c.object && m.DATA[3] == 1 && m.DATA[0] != 0x60) {
                 m.DATA[0] = 0x80;
                 m.DATA[4] = 0x00; m.DATA[5] = 0x00; m.DATA[6] = 0x02; m.DATA[7] = 0x06;
             }
@@ -122,7 +122,7 @@ TEST_F(FactoryWindow, NoBoxIsWrittenFromAFailedRead)
         turn();
         bus.replyFilter = nullptr;
         EXPECT_EQ(c.shown(w), QString::fromLatin1(Form7::kReadFailed));
-        if (c.object == 0x5001) EXPECT_EQ(app->st.glbUnitType, QStringLiteral("Hybrid")) << "unit type kept";
+        if (c.object == 0x5001) { EXPECT_EQ(app->st.glbUnitType, QStringLiteral("Hybrid")) << "unit type kept"; }
         sdo();
         ClickWidget(w->Cmd500xh0Write);
         turn();

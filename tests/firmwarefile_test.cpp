@@ -107,7 +107,7 @@ TEST(FirmwareCheckTest, EveryRecordIsCheckedBeforeAnythingIsSent)
         const QString want = QString::fromLatin1(c.message);
         EXPECT_EQ(r.ok, want.isEmpty()) << c.what;
         EXPECT_EQ(r.message.toStdString(), want.toStdString()) << c.what;
-        if (!r.ok) EXPECT_TRUE(r.records.empty()) << c.what;
+        if (!r.ok) { EXPECT_TRUE(r.records.empty()) << c.what; }
     }
 }
 

@@ -41,6 +41,18 @@ struct ProgramFixture : ::testing::Test {
     std::vector<CanMsg> takeSent();
 };
 
+// An SDO download (any size) or an upload request to node 1 for index:sub.
+inline bool isDownload(const CanMsg& m, uint32_t index, int sub)
+{
+    return m.ID == 0x641 && (m.DATA[0] & 0xE0) == 0x20 && m.DATA[1] == (index & 0xFF) && m.DATA[2] == (index >> 8) &&
+           m.DATA[3] == sub;
+}
+inline bool isUploadRequest(const CanMsg& m, uint32_t index, int sub)
+{
+    return m.ID == 0x641 && m.DATA[0] == 0x40 && m.DATA[1] == (index & 0xFF) && m.DATA[2] == (index >> 8) &&
+           m.DATA[3] == sub;
+}
+
 // Limits the size of files this process may write, for the length of a test: writes past it
 // fail as on a full disk.
 struct FileSizeLimit {

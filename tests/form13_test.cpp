@@ -403,8 +403,8 @@ TEST_F(StepDirWindow, HelpButtonsByUnitType)
         EXPECT_EQ(text.section(QStringLiteral("\r\n"), 0, 0), QString::fromLatin1(c.firstLine));
         EXPECT_EQ(help.outerWidthTwips(), c.width);
         EXPECT_EQ(help.outerHeightTwips(), c.height);
-        if (c.contains) EXPECT_TRUE(text.contains(QString::fromLatin1(c.contains))) << text.toStdString();
-        if (c.lacks) EXPECT_FALSE(text.contains(QString::fromLatin1(c.lacks))) << text.toStdString();
+        if (c.contains) { EXPECT_TRUE(text.contains(QString::fromLatin1(c.contains))) << text.toStdString(); }
+        if (c.lacks) { EXPECT_FALSE(text.contains(QString::fromLatin1(c.lacks))) << text.toStdString(); }
     }
 
     // Both supply-limit buttons show the same text.

@@ -310,8 +310,8 @@ TEST_F(HybridFunctions, HelpButtonsByUnitFamily)
         EXPECT_EQ(text.section(QStringLiteral("\r\n"), 0, 0), QString::fromLatin1(c.firstLine));
         EXPECT_EQ(help.outerWidthTwips(), c.width);
         EXPECT_EQ(help.outerHeightTwips(), c.height);
-        if (c.contains) EXPECT_TRUE(text.contains(QString::fromLatin1(c.contains))) << text.toStdString();
-        if (c.lacks) EXPECT_FALSE(text.contains(QString::fromLatin1(c.lacks))) << text.toStdString();
+        if (c.contains) { EXPECT_TRUE(text.contains(QString::fromLatin1(c.contains))) << text.toStdString(); }
+        if (c.lacks) { EXPECT_FALSE(text.contains(QString::fromLatin1(c.lacks))) << text.toStdString(); }
     }
     for (QPushButton* b : {w->Cmd1Help2, w->Cmd1Help3}) {
         if (app->forms.exists(17)) app->forms.get(17).hide();

@@ -12,7 +12,7 @@
 
 namespace {
 
-CanMsg frame(uint32_t id, int len = 8, int first = 0)
+CanMsg queuedFrame(uint32_t id, int len = 8, int first = 0)
 {
     CanMsg m;
     m.ID = id;
@@ -24,8 +24,8 @@ CanMsg frame(uint32_t id, int len = 8, int first = 0)
 TEST(FrameQueue, HoldsFifteenDropsTheSixteenthAndKeepsOrder)
 {
     FrameQueue q;
-    for (int i = 0; i < 15; ++i) EXPECT_TRUE(q.push(frame(0x100 + i), i));
-    EXPECT_FALSE(q.push(frame(0x1FF), 99));
+    for (int i = 0; i < 15; ++i) EXPECT_TRUE(q.push(queuedFrame(0x100 + i), i));
+    EXPECT_FALSE(q.push(queuedFrame(0x1FF), 99));
     for (int i = 0; i < 15; ++i) {
         CanMsg m;
         double stamp = -1;
@@ -33,7 +33,7 @@ TEST(FrameQueue, HoldsFifteenDropsTheSixteenthAndKeepsOrder)
         EXPECT_EQ(uint32_t{m.ID}, 0x100u + i);
         EXPECT_EQ(stamp, i);
     }
-    CanMsg untouched = frame(0x77);
+    CanMsg untouched = queuedFrame(0x77);
     double stamp = 5;
     EXPECT_FALSE(q.pop(untouched, stamp));
     EXPECT_EQ(uint32_t{untouched.ID}, 0x77u);
@@ -46,13 +46,13 @@ TEST(FrameQueue, IndicesWrapAndClearEmpties)
     CanMsg m;
     double s;
     for (int i = 0; i < 20; ++i) {
-        q.push(frame(i), 0);
+        q.push(queuedFrame(i), 0);
         q.pop(m, s);
     }
     EXPECT_EQ(q.InIdx, 4);
     EXPECT_EQ(q.OutIdx, 4);
     EXPECT_TRUE(q.empty());
-    q.push(frame(1), 0);
+    q.push(queuedFrame(1), 0);
     q.clear();
     EXPECT_EQ(q.InIdx, 0);
     EXPECT_EQ(q.OutIdx, 0);
@@ -189,7 +189,7 @@ using ReceiveFixture = SdoLink;
 
 TEST_F(ReceiveFixture, SdoWaitReplyParksOtherTrafficAndDropsOtherNodes)
 {
-    for (uint32_t id : {0x183u, 0x585u, 0x580u, 0x583u}) bus.inject(frame(id, 8, 0x43));
+    for (uint32_t id : {0x183u, 0x585u, 0x580u, 0x583u}) bus.inject(queuedFrame(id, 8, 0x43));
     CanMsg got;
     EXPECT_EQ(link.SdoWaitReply(3, got), 0u);
     EXPECT_EQ(uint32_t{got.ID}, 0x583u);
@@ -202,7 +202,7 @@ TEST_F(ReceiveFixture, SdoWaitReplyParksOtherTrafficAndDropsOtherNodes)
     EXPECT_TRUE(link.MiscRxQueue.empty());
 
     // A reply of another node parked earlier is handed out at once.
-    link.SdoQueue.push(frame(0x585), 0);
+    link.SdoQueue.push(queuedFrame(0x585), 0);
     EXPECT_EQ(link.SdoWaitReply(3, got), 0u);
     EXPECT_EQ(uint32_t{got.ID}, 0x585u);
 }
@@ -222,8 +222,8 @@ TEST_F(ReceiveFixture, SdoWaitReplyTimesOutOrEndsOnTheAbortStatus)
 
 TEST_F(ReceiveFixture, ReadNextFrameDivertsSdoRepliesAndFiltersNodes)
 {
-    bus.inject(frame(0x583));
-    bus.inject(frame(0x181));
+    bus.inject(queuedFrame(0x583));
+    bus.inject(queuedFrame(0x181));
     CanMsg got;
     double stamp;
     EXPECT_EQ(link.CanReadNextFrame(0, 0, got, stamp), 0u);
@@ -231,11 +231,11 @@ TEST_F(ReceiveFixture, ReadNextFrameDivertsSdoRepliesAndFiltersNodes)
     EXPECT_FALSE(link.SdoQueue.empty());
 
     link.SdoQueue.clear();
-    bus.inject(frame(0x583));
+    bus.inject(queuedFrame(0x583));
     EXPECT_NE(link.CanReadNextFrame(0, 0, got, stamp), 0u);
     EXPECT_FALSE(link.SdoQueue.empty());
 
-    for (uint32_t id : {0x184u, 0x705u, 0x183u, 0x0u, 0x703u}) bus.inject(frame(id, 2));
+    for (uint32_t id : {0x184u, 0x705u, 0x183u, 0x0u, 0x703u}) bus.inject(queuedFrame(id, 2));
     std::vector<uint32_t> taken;
     while (link.CanReadNextFrame(0, 3, got, stamp) == 0) taken.push_back(uint32_t{got.ID});
     EXPECT_EQ(taken, (std::vector<uint32_t>{0x183u, 0x703u}));
@@ -243,7 +243,7 @@ TEST_F(ReceiveFixture, ReadNextFrameDivertsSdoRepliesAndFiltersNodes)
 
 TEST_F(ReceiveFixture, PlainReadersHandOutBytesOfTheFirstFrame)
 {
-    CanMsg big = frame(0x7F9, 12, 0x55); // a record claiming more than 8 bytes
+    CanMsg big = queuedFrame(0x7F9, 12, 0x55); // a record claiming more than 8 bytes
     bus.inject(big);
     uint32_t id = 1;
     int type = 1, len = -1;

@@ -8,7 +8,7 @@
 
 namespace {
 
-CanMsg frame(uint32_t id, int len, std::initializer_list<int> data = {})
+CanMsg tickFrame(uint32_t id, int len, std::initializer_list<int> data = {})
 {
     return makeCanMsg(id, static_cast<uint8_t>(len), data);
 }
@@ -67,7 +67,7 @@ TEST_F(ProgramFixture, ClosedTickResetsCountersAndReloadsTheNodeId)
 {
     link().glbNoReplyTimeouts = 5;
     f1().LblNoReply->setText(QStringLiteral("5"));
-    link().TxQueue.push(frame(0x100, 0), 0);
+    link().TxQueue.push(tickFrame(0x100, 0), 0);
     f1().Text1_NodeId->setText(QStringLiteral("7f"));
     EXPECT_FALSE(app->PollCanBus());
     EXPECT_FALSE(app->st.PollFoundClosed);
@@ -106,8 +106,8 @@ TEST_F(ProgramFixture, OpenTickShowsStatusNodeAndQueues)
 TEST_F(ProgramFixture, SdoReplyArrivingInTheTickIsParkedAndShown)
 {
     openPort();
-    bus.inject(frame(0x5C1, 8, {0x60}));
-    bus.inject(frame(0x181, 2));
+    bus.inject(tickFrame(0x5C1, 8, {0x60}));
+    bus.inject(tickFrame(0x181, 2));
     app->PollCanBus();
     EXPECT_EQ(f1().Text1SDOQueSize[1]->text(), QStringLiteral("1"));
     EXPECT_EQ(f1().Text1SDOQueSize[0]->text(), QStringLiteral("0"));
@@ -116,7 +116,7 @@ TEST_F(ProgramFixture, SdoReplyArrivingInTheTickIsParkedAndShown)
 TEST_F(ProgramFixture, FullMiscQueueIsDrainedInOnePass)
 {
     openPort();
-    for (int i = 0; i < 15; ++i) link().MiscRxQueue.push(frame(0x180 + i, 1), 0);
+    for (int i = 0; i < 15; ++i) link().MiscRxQueue.push(tickFrame(0x180 + i, 1), 0);
     app->PollCanBus();
     EXPECT_TRUE(link().MiscRxQueue.empty());
     EXPECT_EQ(f1().Text1MiscQueSize[0]->text(), f1().Text1MiscQueSize[1]->text());
@@ -127,10 +127,10 @@ TEST_F(ProgramFixture, UpgradeWindowTerminalTakesEveryDataByte)
     openPort();
     Form3& f3 = app->forms.as<Form3>(3);
     f3.show();
-    bus.inject(frame(0x7F9, 8, {'H', 'e', 'l', 'l', 'o', ' ', 13, 10}));
-    bus.inject(frame(0x7F9, 8, {'O', 'K', 0x07, 'a', 'b', 'c', 'd', 'e'}));
-    bus.inject(frame(0x7F9, 0));
-    bus.inject(frame(0x7F9, 2, {'Z', 'Z'}));
+    bus.inject(tickFrame(0x7F9, 8, {'H', 'e', 'l', 'l', 'o', ' ', 13, 10}));
+    bus.inject(tickFrame(0x7F9, 8, {'O', 'K', 0x07, 'a', 'b', 'c', 'd', 'e'}));
+    bus.inject(tickFrame(0x7F9, 0));
+    bus.inject(tickFrame(0x7F9, 2, {'Z', 'Z'}));
     app->PollCanBus();
     // one receive block: 16 bytes, ended by the frame without data bytes
     EXPECT_EQ(f3.RichTextBox1->toPlainText(), QStringLiteral("Hello \n\nOK<07>abcde"));
@@ -143,7 +143,7 @@ TEST_F(ProgramFixture, UpgradeWindowTerminalTakesEveryDataByte)
 
     // A record claiming more than 8 data bytes gives the terminal its 8 bytes, no more.
     f3.RichTextBox1->clear();
-    bus.inject(frame(0x7F9, 200, {'1', '2', '3', '4', '5', '6', '7', '8'}));
+    bus.inject(tickFrame(0x7F9, 200, {'1', '2', '3', '4', '5', '6', '7', '8'}));
     app->PollCanBus();
     EXPECT_EQ(f3.RichTextBox1->toPlainText(), QStringLiteral("12345678"));
 }
@@ -164,7 +164,7 @@ TEST_F(ProgramFixture, LoopTimeAcrossMidnightIsNeverNegative)
 TEST_F(ProgramFixture, TxQueueFramesAreSent)
 {
     openPort();
-    link().TxQueue.push(frame(0x201, 2, {1, 2}), 0);
+    link().TxQueue.push(tickFrame(0x201, 2, {1, 2}), 0);
     takeSent();
     app->PollCanBus();
     auto sent = takeSent();

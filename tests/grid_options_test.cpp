@@ -14,16 +14,6 @@
 
 namespace {
 
-bool isDownload(const CanMsg& m, uint32_t index, int sub)
-{
-    return m.ID == 0x641 && (m.DATA[0] & 0xE0) == 0x20 && m.DATA[1] == (index & 0xFF) && m.DATA[2] == (index >> 8) &&
-           m.DATA[3] == sub;
-}
-bool isUploadRequest(const CanMsg& m, uint32_t index, int sub)
-{
-    return m.ID == 0x641 && m.DATA[0] == 0x40 && m.DATA[1] == (index & 0xFF) && m.DATA[2] == (index >> 8) &&
-           m.DATA[3] == sub;
-}
 int count(const std::vector<CanMsg>& sent, bool (*match)(const CanMsg&, uint32_t, int), uint32_t index, int sub)
 {
     int n = 0;
@@ -490,7 +480,7 @@ TEST_F(OptionsFixture, SetBitsButtonWorksInTheRowsDisplayBase)
         const auto sent = takeSent();
         const CanMsg* w = firstDownload(sent, 0x2100, 0);
         EXPECT_EQ(w != nullptr, c.written.has_value()) << c.name;
-        if (w && c.written) EXPECT_EQ(drive->od().get(0x2100, 0), *c.written) << c.name;
+        if (w && c.written) { EXPECT_EQ(drive->od().get(0x2100, 0), *c.written) << c.name; }
     }
 }
 

@@ -11,19 +11,6 @@
 
 namespace {
 
-
-
-
-bool isDownload(const CanMsg& m, uint32_t index, int sub)
-{
-    return m.ID == 0x641 && (m.DATA[0] & 0xE0) == 0x20 && m.DATA[1] == (index & 0xFF) && m.DATA[2] == (index >> 8) &&
-           m.DATA[3] == sub;
-}
-bool isUploadRequest(const CanMsg& m, uint32_t index, int sub)
-{
-    return m.ID == 0x641 && m.DATA[0] == 0x40 && m.DATA[1] == (index & 0xFF) && m.DATA[2] == (index >> 8) &&
-           m.DATA[3] == sub;
-}
 uint32_t downloadValue(const CanMsg& m)
 {
     return m.DATA[4] | (m.DATA[5] << 8) | (m.DATA[6] << 16) | (static_cast<uint32_t>(m.DATA[7]) << 24);

@@ -110,7 +110,7 @@ TEST(PumpUntil, EndsOnTheConditionTheTimeOutOrTheProgramClosing)
         const double ms = (clock.peekMonotonic() - t0) * 1000.0;
         EXPECT_GE(ms, c.minMs);
         EXPECT_LE(ms, c.maxMs);
-        if (c.metAtPump == 0) EXPECT_EQ(pumps, 0);
+        if (c.metAtPump == 0) { EXPECT_EQ(pumps, 0); }
     }
 }
 

@@ -146,7 +146,7 @@ TEST_F(MainWindowTest, ScreenAndToggleButtons)
         EXPECT_EQ(f1().CmdVisibleInvisible->text(), QString::fromLatin1(caption));
         const bool shown = QString::fromLatin1(caption) == QStringLiteral("Make Invisible");
         for (int row : {16, 17})
-            if (f1().TextOfIndex[row]) EXPECT_EQ(!f1().TextOfIndex[row]->isHidden(), shown);
+            if (f1().TextOfIndex[row]) { EXPECT_EQ(!f1().TextOfIndex[row]->isHidden(), shown); }
     }
 
     // "Clear Screens" empties both lists.

@@ -16,7 +16,7 @@
 
 namespace {
 
-struct Download {
+struct SentDownload {
     uint32_t index;
     int sub;
     int size;
@@ -39,9 +39,9 @@ struct MotionFixture : ProgramFixture {
         app->st.glbUnitType = QString::fromLatin1(unitType);
     }
     // SDO downloads the program sent to the drive since the last call.
-    std::vector<Download> downloads()
+    std::vector<SentDownload> downloads()
     {
-        std::vector<Download> out;
+        std::vector<SentDownload> out;
         for (const CanMsg& m : takeSent()) {
             if (m.ID != 0x641 || (m.DATA[0] & 0xE3) != 0x23) continue;
             const uint32_t v = m.DATA[4] | (m.DATA[5] << 8) | (m.DATA[6] << 16) | (uint32_t(m.DATA[7]) << 24);
@@ -127,7 +127,7 @@ TEST_F(MotionFixture, WithCycleReadingOnTransitionsWaitForTheTurnAndGoInIndexOrd
 
     app->RefreshWindow(10);
     std::vector<uint32_t> controlwords;
-    for (const Download& d : downloads())
+    for (const SentDownload& d : downloads())
         if (d.index == 0x6040) controlwords.push_back(d.value);
     // Shutdown on 000Fh gives 000Eh; Disable Voltage then clears bit 1 of that: 000Ch.
     EXPECT_EQ(controlwords, (std::vector<uint32_t>{0x000E, 0x000C}));
@@ -152,7 +152,7 @@ TEST_F(MotionFixture, NoControlwordIsWrittenAfterAFailedRead)
     drive->od().remove(0x6040, 0); // every read of 6040h is aborted
     const int lines = f1().List1->count();
     f10().CmdDsp402[0]->click();
-    for (const Download& d : downloads()) EXPECT_NE(d.index, 0x6040u);
+    for (const SentDownload& d : downloads()) EXPECT_NE(d.index, 0x6040u);
     ASSERT_GT(f1().List1->count(), lines);
     EXPECT_TRUE(f1().List1->item(f1().List1->count() - 1)->text().contains(QStringLiteral("6040h")));
 
@@ -160,7 +160,7 @@ TEST_F(MotionFixture, NoControlwordIsWrittenAfterAFailedRead)
     cycleReading(true);
     f10().CmdDsp402[7]->click();
     app->RefreshWindow(10);
-    for (const Download& d : downloads()) EXPECT_NE(d.index, 0x6040u);
+    for (const SentDownload& d : downloads()) EXPECT_NE(d.index, 0x6040u);
     EXPECT_EQ(Tag(f10().CmdDsp402[7]), QString());
 }
 
@@ -300,7 +300,7 @@ TEST_F(MotionFixture, OutputBoxesChangeOnlyBits16To23)
     EXPECT_EQ(f4().grid->state(row), u'R') << "showing the read marks nothing for writing";
     takeSent();
     f4().RefreshHomingIoWindow();
-    for (const Download& d : downloads()) EXPECT_NE(d.index, 0x60FEu);
+    for (const SentDownload& d : downloads()) EXPECT_NE(d.index, 0x60FEu);
 
     f4().Check4ExtOutput[0]->click(); // bit 16 on
     f4().Check4ExtOutput[7]->click(); // bit 23 on

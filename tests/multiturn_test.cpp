@@ -88,7 +88,7 @@ TEST_F(MultiturnTest, IdentityTextsAreReadOnTheFirstPassAndEveryEleventhAfterIt)
                 << form().Text34DateTimeStamp->text().toStdString();
             EXPECT_TRUE(form().Text34DateTimeStamp->text().endsWith(" 10:00"));
         }
-        if (pass == 11) EXPECT_EQ(form().Text34SerialNumber->text(), "SN1");
+        if (pass == 11) { EXPECT_EQ(form().Text34SerialNumber->text(), "SN1"); }
     }
     EXPECT_EQ(readOn, (std::vector<int>{1, 12, 23}));
     EXPECT_EQ(form().Text34SerialNumber->text(), "SN23");
@@ -198,8 +198,8 @@ TEST_F(MultiturnTest, DecodersGiveTheirWordsAndColours)
         const uint32_t old = drive->od().get(c.index, c.sub);
         drive->od().set(c.index, c.sub, c.value);
         turn();
-        if (c.colour) EXPECT_EQ(colourOf(c.row), c.colour) << c.name;
-        if (c.caption) EXPECT_EQ(caption(c.row), c.caption) << c.name;
+        if (c.colour) { EXPECT_EQ(colourOf(c.row), c.colour) << c.name; }
+        if (c.caption) { EXPECT_EQ(caption(c.row), c.caption) << c.name; }
         drive->od().set(c.index, c.sub, old);
     }
 }

@@ -120,8 +120,9 @@ TEST_F(NvmWindows, DesignateWordMatrixAndFallBackToTheOtherSector)
         EXPECT_EQ(f5().TextCurrentValue[4]->text(), c.mark5);
         EXPECT_EQ(f29().rows.TextCurrentValue[7]->text(), c.side29);
         EXPECT_EQ(f29().rows.TextCurrentValue[4]->text(), c.mark29);
-        if (c.d1 == kFF00 && c.d2 == kFF00)
+        if (c.d1 == kFF00 && c.d2 == kFF00) {
             for (int k = 3; k <= 6; ++k) EXPECT_EQ(f5().TextCurrentValue[k]->text(), "NVM_Error");
+        }
         // one image: both windows show the same texts
         for (int k = 0; k < 10; ++k) {
             EXPECT_EQ(f5().TextFlash1[k]->text(), f29().rows.TextFlash1[k]->text()) << k;
@@ -357,7 +358,7 @@ TEST_F(NvmWindows, Nvm2NamesRecordsOnlyFromAGreenSide)
         EXPECT_EQ(f30().rows.TextCurrentValue[7]->text(), c.activeBlock == 14 ? "1" : "2");
         EXPECT_EQ(f30().rows.TextCurrentValue[0]->text(), c.shown);
         EXPECT_EQ(f30().rows.TextCurrentValue[1]->text(), "KVTORB ");
-        if (c.b15StateBad) EXPECT_EQ(BackColourOf(f30().rows.TextFlash2[0]), colour::LightGrey);
+        if (c.b15StateBad) { EXPECT_EQ(BackColourOf(f30().rows.TextFlash2[0]), colour::LightGrey); }
     }
     EXPECT_EQ(f30().rows.TextFlash1[1]->text(), "0820 4252 4F54 564B");
 }

@@ -255,7 +255,7 @@ TEST_F(RegisterRows, WindowVariantsMapAddressesAndReadInOneTransfer)
         make(lrows, l);
         grid->pass();
         EXPECT_EQ(sdo(), c.reads);
-        if (c.reads.size() == 1) EXPECT_EQ(cell(0)->text(), QStringLiteral("na"));
+        if (c.reads.size() == 1) { EXPECT_EQ(cell(0)->text(), QStringLiteral("na")); }
     }
     // Address selections of the write step traced (the bracket and the reads are not).
     RecordingTrace trace;

@@ -255,7 +255,7 @@ TEST_F(SdoLink, ReadAdapterAbortStatusEndsAWaitAtOnce)
 
 // ---------------------------------------------------------------- writes
 
-struct WriteCase {
+struct IndexWriteCase {
     const char* name;
     uint32_t index;
     int sub;
@@ -269,7 +269,7 @@ TEST_F(SdoLink, WriteResultCodes)
 {
     drive.od().addNumber(0x6040, 0, 2, 0);
     drive.od().addNumber(0x1000, 0, 4, 0x20192, Access::RO);
-    const WriteCase cases[] = {
+    const IndexWriteCase cases[] = {
         {"accepted", 0x6040, 0, 6, 2, nullptr, 0},
         {"reply names sub 1", 0x6040, 0, 6, 2, [](CanMsg& m) { m.DATA[3] = 1; return true; }, 3},
         {"reply names another index", 0x6040, 0, 6, 2, [](CanMsg& m) { m.DATA[1] = 0x41; return true; }, 2},

@@ -23,7 +23,7 @@ TEST(SdoReplyValue, DecodesTheAnnouncedBytes)
     }
 }
 
-struct DecodeCase {
+struct TimedDecodeCase {
     const char* name;
     uint32_t id;
     std::vector<int> data;
@@ -34,7 +34,7 @@ struct DecodeCase {
 
 TEST_F(SdoLink, DecodeUploadReplyCodes)
 {
-    const DecodeCase cases[] = {
+    const TimedDecodeCase cases[] = {
         {"right reply", 0x5C1, {0x43, 0x64, 0x60, 0, 0xF0, 0xD8, 0xFF, 0xFF}, 0, -10000, nullptr},
         {"one byte", 0x5C1, {0x4F, 0x64, 0x60, 0, 0xFE, 0, 0, 0}, 0, -2, nullptr},
         {"another sub-index", 0x5C1, {0x43, 0x64, 0x60, 1, 0xF0, 0xD8, 0xFF, 0xFF}, 1, 0,

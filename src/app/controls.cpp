@@ -16,6 +16,20 @@
 #include <QVariant>
 #include <QWidget>
 
+QLineEdit* NamedBox(QWidget* parent, const char* name, const char* text)
+{
+    auto* e = new QLineEdit(QString::fromLatin1(text), parent);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+}
+
+QLabel* NamedLabel(QWidget* parent, const char* name, const char* caption)
+{
+    auto* l = new QLabel(QString::fromLatin1(caption), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
 // --- captions --------------------------------------------------------------------------------
 
 QString Caption(const QWidget* w)

@@ -6,8 +6,14 @@
 #include <QString>
 
 class QAbstractButton;
+class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
+
+// A text box or label made with its control name.
+QLineEdit* NamedBox(QWidget* parent, const char* name, const char* text = "");
+QLabel* NamedLabel(QWidget* parent, const char* name, const char* caption);
 
 // The text a control shows: a label's or button's caption, a text box's text, a frame's title.
 QString Caption(const QWidget* w);

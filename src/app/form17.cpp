@@ -11,7 +11,7 @@ namespace {
 // Time axis (twips): enable at 4800, brake off after t1, operation enable after the longer of
 // t1 + t3 and t4, disable at 9400, bridge off after t2; on WPL units the brake follows t5 after
 // the bridge.
-const DiagramLabel kLabels[] = {
+const DiagramLabel kTimingLabels[] = {
     {nullptr, "Timing Diagram", 300, 150},
     {nullptr, "Controlword", 300, 800},
     {nullptr, "Switched_On", 3200, 500},
@@ -43,7 +43,7 @@ const DiagramLabel kLabels[] = {
      600, 7600},
 };
 
-const DiagramLine kLines[] = {
+const DiagramLine kTimingLines[] = {
     // state changes of the controlword
     {nullptr, 4800, 450, 4800, 4300},
     {nullptr, 9400, 450, 9400, 4300},
@@ -88,7 +88,7 @@ const DiagramLine kLines[] = {
 Form17::Form17(Vantor& app) : VForm(app, 17, QString::fromLatin1(WindowCaption(17)))
 {
     canvas = new TwipsCanvas(this);
-    const QSize used = DrawDiagram(*canvas, kLabels, kLines);
+    const QSize used = DrawDiagram(*canvas, kTimingLabels, kTimingLines);
     Label33 = canvas->label(QStringLiteral("Label33"));
     Label34 = canvas->label(QStringLiteral("Label34"));
     Label35 = canvas->label(QStringLiteral("Label35"));

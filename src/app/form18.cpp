@@ -16,7 +16,7 @@ const char* const kNote =
 
 constexpr const char* kPowerOnOrReset = "Power On    OR ------------------------------------> Reset Application";
 
-const DiagramLabel kLabels[] = {
+const DiagramLabel kNmtLabels[] = {
     // the start-up path of a node and the NMT commands that re-enter it
     {nullptr, "PowerOn", 300, 1900},
     {nullptr, "Initialising", 300, 2400},
@@ -56,7 +56,7 @@ const DiagramLabel kLabels[] = {
     {nullptr, "Non-Volatile Memory (NVM) Value", 7200, 8600},
 };
 
-const DiagramLine kLines[] = {
+const DiagramLine kNmtLines[] = {
     {nullptr, 700, 2150, 700, 2400, true},
     {nullptr, 700, 2650, 700, 2900, true},
     {nullptr, 700, 3150, 700, 3400, true},
@@ -71,7 +71,7 @@ const DiagramLine kLines[] = {
 Form18::Form18(Vantor& app) : VForm(app, 18, QString::fromLatin1(WindowCaption(18)))
 {
     auto* canvas = new TwipsCanvas(this);
-    const QSize used = DrawDiagram(*canvas, kLabels, kLines);
+    const QSize used = DrawDiagram(*canvas, kNmtLabels, kNmtLines);
     canvas->resize(used + QSize(20, 20));
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));

@@ -1,19 +1,20 @@
 // Runs a fuzz target once over every file of the folders (or the files) given: the regression
-// run of its seed corpus. A crash or a sanitizer report fails it; an empty corpus fails too, so a
+// run of its seed corpus. Usage: fuzz_seeds NAME FOLDER|FILE... A crash or a sanitizer report fails it; an empty corpus fails too, so a
 // misspelt folder does not pass unnoticed.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "seedtargets.h"
 
 namespace fs = std::filesystem;
 
-static bool RunFile(const fs::path& p)
+static bool RunFile(const SeedTarget& target, const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
     if (!in) {
@@ -23,14 +24,22 @@ static bool RunFile(const fs::path& p)
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // A copy of its own, so reading past the input shows under the address sanitizer.
     std::vector<uint8_t> data(bytes.begin(), bytes.end());
-    LLVMFuzzerTestOneInput(data.empty() ? nullptr : data.data(), data.size());
+    target.run(data.empty() ? nullptr : data.data(), data.size());
     return true;
 }
 
 int main(int argc, char** argv)
 {
+    const SeedTarget* target = kSeedTargets;
+    while (target->name && (argc < 2 || std::strcmp(target->name, argv[1]) != 0)) ++target;
+    if (!target->name) {
+        std::fprintf(stderr, "usage: fuzz_seeds NAME FOLDER|FILE...; NAME is one of:");
+        for (const SeedTarget* t = kSeedTargets; t->name; ++t) std::fprintf(stderr, " %s", t->name);
+        std::fprintf(stderr, "\n");
+        return 1;
+    }
     std::vector<fs::path> files;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         const fs::path arg(argv[i]);
         if (fs::is_directory(arg)) {
             for (const auto& e : fs::recursive_directory_iterator(arg))
@@ -45,7 +54,7 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const auto& f : files) {
-        if (!RunFile(f)) return 1;
+        if (!RunFile(*target, f)) return 1;
     }
     std::printf("%zu seed files run\n", files.size());
     return 0;

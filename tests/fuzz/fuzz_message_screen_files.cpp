@@ -32,13 +32,6 @@ struct Program {
     Form9& f9() { return app->forms.as<Form9>(9); }
 };
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) fuzz::Fail("saved file vanished");
-    return f.readAll();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -56,13 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     f9.mnuOpenAndLoadScriptFile->trigger();
     p.dialogs.fileNames.push_back(saved);
     f9.mnuSaveScriptToFile->trigger();
-    const QByteArray written = ReadAll(saved);
+    const QByteArray written = fuzz::ReadFile(saved);
     p.dialogs.fileNames.push_back(saved);
     f9.mnuOpenAndLoadScriptFile->trigger();
     const QString pane = f9.RichTextBox1_MsgBd[0]->text();
     p.dialogs.fileNames.push_back(saved);
     f9.mnuSaveScriptToFile->trigger();
-    FUZZ_CHECK(ReadAll(saved) == written);
+    FUZZ_CHECK(fuzz::ReadFile(saved) == written);
     p.dialogs.fileNames.push_back(saved);
     f9.mnuOpenAndLoadScriptFile->trigger();
     FUZZ_CHECK(f9.RichTextBox1_MsgBd[0]->text() == pane);

@@ -6,15 +6,6 @@
 
 #include "app/settings.h"
 
-namespace {
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) fuzz::Fail("settings file vanished");
-    return f.readAll();
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray file(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
@@ -52,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const Writer& w : writers) {
         fuzz::WriteFile(path, file);
         if (!settings::RewriteSettings(path, w.own, w.keys, 1, 14)) continue;
-        const QByteArray once = ReadAll(path);
+        const QByteArray once = fuzz::ReadFile(path);
         FUZZ_CHECK(settings::RewriteSettings(path, w.own, w.keys, 1, 14));
-        const QByteArray twice = ReadAll(path);
+        const QByteArray twice = fuzz::ReadFile(path);
         FUZZ_CHECK(once == twice);
     }
     return 0;

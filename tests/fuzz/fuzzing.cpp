@@ -31,4 +31,11 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) Fail("a file the code under test wrote has vanished");
+    return f.readAll();
+}
+
 } // namespace fuzz

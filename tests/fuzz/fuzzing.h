@@ -23,6 +23,9 @@ QString ScratchPath(const char* fileName);
 // Writes bytes into a file (replacing it).
 void WriteFile(const QString& path, const QByteArray& bytes);
 
+// Reads a whole file the code under test wrote; its absence is a broken invariant.
+QByteArray ReadFile(const QString& path);
+
 // An invariant of the code under test did not hold: report it and stop like a crash would.
 [[noreturn]] inline void Fail(const char* what)
 {

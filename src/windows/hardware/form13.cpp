@@ -29,7 +29,7 @@ GridRowDef Row(const char* address, const char* type, const char* caption, const
     return d;
 }
 
-const GridRowDef kRows[] = {
+const GridRowDef kForm13Rows[] = {
     /* 0 */ Row("Idx2033h.1", "U1", "h Control  x,x,x,EncVsPos;  ...x,Sel_EdgeToEdge,To,Sel_Edge, En", "RWR",
                 "Capture In Control"),
     /* 1 */ Row("Idx2031h.0", "U1", "h  xxEncAutoSyncOpt;  EncEn, EnTripOt, x, x", "RWR"),
@@ -169,7 +169,7 @@ Form13::Form13(Vantor& app, ChargerStats& stats)
     setFont(small);
 
     // Rows take their places from the groups they stand in.
-    std::vector<GridRowDef> rows(std::begin(kRows), std::end(kRows));
+    std::vector<GridRowDef> rows(std::begin(kForm13Rows), std::end(kForm13Rows));
     std::array<int, kGroupCount> headingTop{};
     std::array<int, 3> columnTop = {kTopMargin, kTopMargin, kTopMargin};
     std::array<int, kGroupCount> groupEnd{};

@@ -1,16 +1,10 @@
 #include "windows/hardware/form13_help.h"
 
-#include "app/unitfamily.h"
+#include "windows/hardware/helpconditions.h"
+
+using namespace helpif;
 
 namespace {
-
-bool InFamily(const QString& u) { return IsZrkOrWplFamily(u); }
-bool NotInFamily(const QString& u) { return !IsZrkOrWplFamily(u); }
-bool Zrk(const QString& u) { return IsZrkFamily(u); }
-bool FamilyNotZrk(const QString& u) { return IsZrkOrWplFamily(u) && !IsZrkFamily(u); }
-bool NotWpl(const QString& u) { return !IsWplUnit(u); }
-bool Wpl(const QString& u) { return IsWplUnit(u); }
-bool ExactlyWpl(const QString& u) { return IsExactlyWpl(u); }
 
 const HelpLine kBatteryLimits[] = {
     "Warning Limits (Idx2016h2, and Idx2016h3)",
@@ -39,7 +33,7 @@ const HelpLine kBatteryReading[] = {
     "",
 };
 
-const HelpLine kChargerStates[] = {
+const HelpLine kChargerStatesHelp[] = {
     "Idx5519h1, Holdup Charger",
     "  00h  Not Charging",
     "  01h  Charging",
@@ -300,10 +294,10 @@ const HelpLine kLedsOther[] = {
 };
 #undef CAN_STATUS_LED
 
-const Form13Help kHelp = {
+const Form13Help kForm13Help = {
     MakeHelpTopic(kBatteryLimits, 7575, 6015),
     MakeHelpTopic(kBatteryReading, 5955, 5955),
-    MakeHelpTopic(kChargerStates, 5670, 4305),
+    MakeHelpTopic(kChargerStatesHelp, 5670, 4305),
     MakeHelpTopic(kChargerNotes, 9465, 6825),
     MakeHelpTopic(kAutoSync, 7080, 6045),
     MakeHelpTopic(kStepDirection, 7080, 6375),
@@ -321,4 +315,4 @@ const Form13Help kHelp = {
 
 } // namespace
 
-const Form13Help& Form13HelpTopics() { return kHelp; }
+const Form13Help& Form13HelpTopics() { return kForm13Help; }

@@ -17,7 +17,7 @@
 
 namespace {
 
-const GridRowDef kRows[] = {
+const GridRowDef kForm21Rows[] = {
     {"2004h", "U1", "h CURRUNAS", "RWR"},
     {"2005h", "U1", "h CURREDR", "RWR"},
     {"2006h", "U2", "d CURDLY", "RWR"},
@@ -67,13 +67,13 @@ const GridRowDef kRows[] = {
 // The encoder map is written at 206Ch and read at 206Eh.
 const RegisterWriteAt kWriteAt[] = {{0x206E, 0x206C}};
 
-constexpr uint32_t kAsMisc = 0x205D, kAsVelStb = 0x2021;
+constexpr uint32_t kHybridAsMisc = 0x205D, kHybridAsVelStb = 0x2021;
 constexpr uint32_t kVelocityStrobe = 0x01;
 
 // Status labels of this window alone (the others are the step logic's shared looks).
-constexpr StatusBit kCalFailed = {0x40, {"Cal Not Failed", colour::LightGreen}, {"Cal Failed!", colour::LightRed}};
+constexpr StatusBit kCalFailedStatus = {0x40, {"Cal Not Failed", colour::LightGreen}, {"Cal Failed!", colour::LightRed}};
 
-const char* const kStaticCaptions[] = {
+const char* const kHybridCaptions[] = {
     "Locked Rotor Logic", "Pwm's", "Lead Lag ", "Misc", "Actual MTR_LL", "Ideal MTR_LL", "----------> /25600 -->",
     "---- x25600 <---", "1 / 12.8", "Rotor Position", "Stator Commutation", "Quad", "Rotor - Stator", "uSteps",
     "EncCnts", "LL_Cnts", "Sync Delta", "Cal Value Quad0@Zero", "Mps160", "d Mod80",
@@ -88,7 +88,7 @@ Form21::Form21(Vantor& app, LeadLagState& leadLag) : VForm(app, 21, QStringLiter
     r.object = regwin::kDataSpaceWindow;
     r.writeAt = kWriteAt;
     grid = AddRegisterGrid(
-        *this, top, kRows, r, [this](const GridRow& row) { rowAction(row); },
+        *this, top, kForm21Rows, r, [this](const GridRow& row) { rowAction(row); },
         [this](const GridRow& row, double v) { decode(row, v); });
 
     const RegisterPanel p(this);
@@ -117,7 +117,7 @@ Form21::Form21(Vantor& app, LeadLagState& leadLag) : VForm(app, 21, QStringLiter
     Text_MTR_LL_Ideal_Ecnts = p.box("", 10, 1);
     Text_MTR_LL_Ideal_Reg = p.box("", 10, 3);
     TextSyncError = p.box("0000", 11, 1);
-    p.captions(kStaticCaptions, 12, 4);
+    p.captions(kHybridCaptions, 12, 4);
     top->addWidget(p.widget(), 1);
 
     connect(CmdClearFault_SpCtl, &QPushButton::clicked, this, [this] { CmdClearFault_SpCtl_Click(); });
@@ -149,13 +149,13 @@ void Form21::rowAction(const GridRow& row)
 void Form21::velocityStrobe()
 {
     // Bit 0 of AS_VELSTB on every pass, before the velocity rows are read.
-    RegisterWindow(app(), regwin::kDataSpaceWindow).setBits(kAsVelStb, kVelocityStrobe);
+    RegisterWindow(app(), regwin::kDataSpaceWindow).setBits(kHybridAsVelStb, kVelocityStrobe);
 }
 
 void Form21::leadLagRequests()
 {
     // The update strobes, the clear clears.
-    ServeLeadLagRequests(app(), RegisterWindow(app(), regwin::kDataSpaceWindow), kAsMisc, CmdUpdateLeadLag,
+    ServeLeadLagRequests(app(), RegisterWindow(app(), regwin::kDataSpaceWindow), kHybridAsMisc, CmdUpdateLeadLag,
                          kLeadLagStrobe, CmdClearLeadLag);
 }
 
@@ -175,7 +175,7 @@ void Form21::decode(const GridRow& row, double value)
         ShowStatus(LabelOnEncoderIndex, v, steplook::kOnIndex);
         break;
     case 0x2063: {
-        ShowStatus(LabelPlenorCalibrationFailed, v, kCalFailed);
+        ShowStatus(LabelPlenorCalibrationFailed, v, kCalFailedStatus);
         DecodeCommutation(ll_, v, LabelCommutationQuad, LabelOnFullStep);
         break;
     }

@@ -36,7 +36,7 @@ GridRowDef Reaction(int top)
     return d;
 }
 
-const GridRowDef kRows[] = {
+const GridRowDef kForm23Rows[] = {
     /* 0 */ Row("Idx2701h.0", "U1", "h = HybridEnable, xxx; xxxx", "RWR", 720, "Enter 80 to enable Hybrid Mode"),
     /* 1 */ Row("Idx2702h.0", "U1", "h VarCur<7>, Bnds<6..5>, x; xx, MakeUp Mode<1..0> =", "RWR", 1320),
     /* 2 */ Row("Idx2703h.0", "U4", "d Make Up Period->(x+2)*50ns =", "RWR", 1560),
@@ -168,7 +168,7 @@ Form23::Form23(Vantor& app, TorqueSamples& torque) : VForm(app, 23, QStringLiter
     o.placeByTwips = true;
     o.cellLeft = 1200;
     o.captionLeft = kCaptionLeft;
-    grid = new IndexGrid(app, kRows, o, this);
+    grid = new IndexGrid(app, kForm23Rows, o, this);
     grid->rowRead = [this](const GridRow& row, double v) { decode(row, v); };
     grid->LabelOfIdx[kRowAutoSync]->setToolTip(QStringLiteral("EncAutoSyncOpt 00=none"));
     // Descriptions reach to the help buttons, so the decoded texts have room.
@@ -191,7 +191,7 @@ Form23::Form23(Vantor& app, TorqueSamples& torque) : VForm(app, 23, QStringLiter
         auto* b = new QPushButton(QStringLiteral("?"), this);
         NarrowToText(b);
         b->setFixedHeight(Pixels(IndexGrid::kRowTwips) + 4);
-        b->move(Pixels(kHelpLeft) + (b->width() + 2) * slot, Pixels(kRows[row].top) - 2);
+        b->move(Pixels(kHelpLeft) + (b->width() + 2) * slot, Pixels(kForm23Rows[row].top) - 2);
         if (topic)
             connect(b, &QPushButton::clicked, this, [this, topic] { ShowHelpTopic(this->app(), *topic); });
         else

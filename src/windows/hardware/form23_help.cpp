@@ -1,13 +1,10 @@
 #include "windows/hardware/form23_help.h"
 
-#include "app/unitfamily.h"
+#include "windows/hardware/helpconditions.h"
+
+using namespace helpif;
 
 namespace {
-
-bool InFamily(const QString& u) { return IsZrkOrWplFamily(u); }
-bool NotInFamily(const QString& u) { return !IsZrkOrWplFamily(u); }
-bool Zrk(const QString& u) { return IsZrkFamily(u); }
-bool NotZrk(const QString& u) { return !IsZrkFamily(u); }
 
 const HelpLine kVelocityFilter[] = {
     "",
@@ -24,7 +21,7 @@ const HelpLine kVelocityFilter[] = {
     "     10 = Based on Encoder readings Tau=  32ms, FIR",
 };
 
-const HelpLine kAutoSync[] = {
+const HelpLine kAutoSyncHelp[] = {
     "Auto Sync Option will Automatically sync the encoder ",
     "  with the demanded position (Idx6062h) when the controlword commands",
     "  Enable_Operation and the encoder settling time (Idx2037h) has expired.",
@@ -76,7 +73,7 @@ const HelpLine kControlByte[] = {
     "  Bit 3  Write 1 to Clear Locked Rotor.",
 };
 
-const HelpLine kStatus[] = {
+const HelpLine kStatusHelp[] = {
     "Idx2741 (Filtered), Idx2742 (Unfiltered)",
     "Hybrid Status Byte",
     "  Bit 7  CalDone",
@@ -93,7 +90,7 @@ const HelpLine kStatus[] = {
     "Note: Idx2741 = Idx2742 And Idx2743",
 };
 
-const HelpLine kLockedRotor[] = {
+const HelpLine kLockedRotorHelp[] = {
     "Idx2710",
     "Locked Rotor Indicator",
     "  2 to 65535 = Time in ms after which a locked rotor",
@@ -124,13 +121,13 @@ const HelpLine kCalibrationMethod[] = {
     "  Please refer further questions to the applications department.",
 };
 
-const Form23Help kHelp = {
-    MakeHelpTopic(kVelocityFilter, 7080, 3360), MakeHelpTopic(kAutoSync, 7080, 6045),
+const Form23Help kForm23Help = {
+    MakeHelpTopic(kVelocityFilter, 7080, 3360), MakeHelpTopic(kAutoSyncHelp, 7080, 6045),
     MakeHelpTopic(kModes, 8100, 3615),          MakeHelpTopic(kControlByte, 7800, 2190),
-    MakeHelpTopic(kStatus, 7695, 4425),         MakeHelpTopic(kLockedRotor, 7080, 2265),
+    MakeHelpTopic(kStatusHelp, 7695, 4425),         MakeHelpTopic(kLockedRotorHelp, 7080, 2265),
     MakeHelpTopic(kCalibrationMethod, 6615, 7905),
 };
 
 } // namespace
 
-const Form23Help& Form23HelpTopics() { return kHelp; }
+const Form23Help& Form23HelpTopics() { return kForm23Help; }

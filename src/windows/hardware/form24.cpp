@@ -17,7 +17,7 @@ const char* const kVelIrqTip = "Fllwer,x, x,x; x,Decel_Dn, Accel_Dn, Vel_Trip";
 const char* const kPosStrobeTip = "Rd(Enc, Pos, Capt), Wr(Enc) ; Wr(Pos, Pdecel, Pend, TrOt)";
 const char* const kIdxIrqTip = "x,Enc_Idx, End_Tgt, Pot_Tgt; Capt, Trip, Msdt_Dn, Fault";
 
-const GridRowDef kRows[] = {
+const GridRowDef kForm24Rows[] = {
     {"0200h", "U1", "h PWM mask", "RWR"},
     {"0201h", "U1", "h PWM max duty cycle", "RWR"},
     {"0202h", "U1", "h PWM max initial freq", "RWR"},
@@ -84,7 +84,7 @@ Form24::Form24(Vantor& app) : VForm(app, 24, QStringLiteral("Q7k Motor Registers
     GridOptions o;
     o.address = AddressForm::RegisterAddress;
     o.traceWrites = false;
-    grid = new IndexGrid(app, kRows, o, rows);
+    grid = new IndexGrid(app, kForm24Rows, o, rows);
     RegisterRowOptions r;
     r.object = regwin::kDataSpaceWindow;
     grid->setAccess(MakeRegisterRowAccess(app, r));

@@ -21,7 +21,7 @@
 
 namespace {
 
-const GridRowDef kRows[] = {
+const GridRowDef kForm26Rows[] = {
     {"00h", "U1", "h CURRUNAS", "RWR"},
     {"01h", "U1", "h CURREDR", "RWR"},
     {"02h", "U2", "d CURDLY", "RWR"},
@@ -69,14 +69,14 @@ const GridRowDef kRows[] = {
     {"3Ah", "U2", "h QuadAndMapZc", "RWR"},
 };
 
-constexpr uint32_t kAsMisc = 0x28, kAsCal = 0x2A;
+constexpr uint32_t kLatticeAsMisc = 0x28, kLatticeAsCal = 0x2A;
 constexpr uint32_t kLeadLagUpdate = 0x04;
 constexpr uint32_t kCalibrationObject = 0x5161, kMapStatusObject = 0x5166, kMapDeltaObject = 0x5167;
 constexpr uint32_t kRunCurrentObject = 0x2204;
 
 // Status labels of this window alone (the others are the step logic's shared looks).
 constexpr StatusBit kHoldCur = {0x04, {"Run Cur", colour::LightGreen}, {"Hold Cur", colour::LightGrey}};
-constexpr StatusBit kVgIdle = {0x10, {"Vg Running", colour::LightGreen}, {"Vg Idle", colour::LightGrey}};
+constexpr StatusBit kLatticeVgIdle = {0x10, {"Vg Running", colour::LightGreen}, {"Vg Idle", colour::LightGrey}};
 constexpr StatusLook kBoost = {"BOOST", colour::LightRed};
 constexpr StatusLook kRun = {"RUN", colour::LightGreen};
 
@@ -95,7 +95,7 @@ const HelpLine kTimkenMappingLines[] = {
 };
 constexpr HelpTopic kTimkenMapping = MakeHelpTopic(kTimkenMappingLines, 6990, 3195);
 
-const char* const kStaticCaptions[] = {
+const char* const kLatticeCaptions[] = {
     "Actual MTR_LL", "Ideal MTR_LL", "Avg MTR_LL", "Rotor Position", "Stator Commutation", "Quad",
     "Rotor - Stator", "uSteps", "EncCnts", "LL_Cnts", "Sync Delta", "Cal Value Quad0@Zero", "Mps160", "d Mod80",
     "Map Status", "Map Delta Est", "Map Zc Avg", "Map Zc",
@@ -130,7 +130,7 @@ Form26::Form26(Vantor& app, LeadLagState& leadLag)
     r.map = RegisterMap::LatticeBase;
     r.wholeTransfer = true;
     grid = AddRegisterGrid(
-        *this, top, kRows, r, [this](const GridRow& row) { rowAction(row); },
+        *this, top, kForm26Rows, r, [this](const GridRow& row) { rowAction(row); },
         [this](const GridRow& row, double v) { decode(row, v); });
 
     const RegisterPanel p(this);
@@ -176,7 +176,7 @@ Form26::Form26(Vantor& app, LeadLagState& leadLag)
     Label18[1] = p.label("----------> /25600 -->", 14, 1);
     Label19[0] = p.label("=(n-CalValue) * 12.8", 14, 2);
     Label19[1] = p.label("---- x25600 <---", 14, 3);
-    p.captions(kStaticCaptions, 15, 5);
+    p.captions(kLatticeCaptions, 15, 5);
     top->addWidget(p.widget(), 1);
 
     connect(CmdClearFault_SpCtl, &QPushButton::clicked, this, [this] { CmdClearFault_SpCtl_Click(); });
@@ -208,14 +208,14 @@ void Form26::Cmd26Help1_Click() { ShowHelpTopic(app(), kTimkenMapping); }
 
 void Form26::rowAction(const GridRow& row)
 {
-    if (row.index == kAsCal || row.index == kAsMisc) leadLagRequest(row.index);
+    if (row.index == kLatticeAsCal || row.index == kLatticeAsMisc) leadLagRequest(row.index);
 }
 
 void Form26::leadLagRequest(uint32_t reg)
 {
     // ASCAL comes first in a pass, so "Update Once" is served there alone; the clear is served at
     // ASMISC.
-    const bool misc = reg == kAsMisc;
+    const bool misc = reg == kLatticeAsMisc;
     ServeLeadLagRequests(app(), RegisterWindow(app(), regwin::kMemoryWindow),
                          MapRegister(RegisterMap::LatticeBase, reg), CmdUpdateLeadLag,
                          misc ? kLeadLagStrobe : kLeadLagUpdate, misc ? CmdClearLeadLag : nullptr);
@@ -239,7 +239,7 @@ void Form26::decode(const GridRow& row, double value)
         ShowStatus(LabelOnFullStep, v, steplook::kOnFullStep);
         ShowStatus(LabelHoldCur, v, kHoldCur);
         ShowStatus(LabelOnEncoderIndex, v, steplook::kOnIndex);
-        ShowStatus(LabelVgIdle, v, kVgIdle);
+        ShowStatus(LabelVgIdle, v, kLatticeVgIdle);
         break;
     case kRowPwmCtl:
         ShowStatus(LabelBridgeStatus, v, steplook::kBridge);

@@ -15,11 +15,11 @@ namespace {
 constexpr int kRow = IndexGrid::kRowTwips;
 
 // Display places (in rows of the window) under the five headings.
-struct Heading {
+struct IndexerHeading {
     const char* text;
     int slot;
 };
-const Heading kHeadings[] = {{"Velocity", 0}, {"Indexer", 6}, {"Control", 13}, {"Interrupt and Flags", 16}, {"Misc", 26}};
+const IndexerHeading kIndexerHeadings[] = {{"Velocity", 0}, {"Indexer", 6}, {"Control", 13}, {"Interrupt and Flags", 16}, {"Misc", 26}};
 
 // Rows k = 2..27 in row order, each at its display slot.
 constexpr GridRowDef Row(const char* address, const char* type, const char* caption, int slot)
@@ -27,7 +27,7 @@ constexpr GridRowDef Row(const char* address, const char* type, const char* capt
     return GridRowDef{.address = address, .typeTag = type, .caption = caption, .cellTag = "RWR", .text = "?",
                       .top = slot * kRow};
 }
-const GridRowDef kRows[] = {
+const GridRowDef kForm28Rows[] = {
     Row("2Ch", "U1", "h ASIFLG = ", 24),                   // 2
     Row("2Dh", "U1", "h ASIMSK = ", 25),                   // 3
     Row("87042h", "U1", "h ICU.IR[66] = ", 17),            // 4
@@ -82,12 +82,12 @@ const BitText kIrqEnable[] = {{0x04, "   1 ==> Interrupt Enabled", "   0 ==> Int
 constexpr double kVelocityScale = 0.357627868;
 constexpr double kAccelerationScale = 65.48361853;
 
-struct Decoder {
+struct IndexerDecoder {
     uint32_t address;
     std::span<const BitText> bits; // names of bits
     double scale = 0;              // or a scaled value
 };
-const Decoder kDecoders[] = {
+const IndexerDecoder kIndexerDecoders[] = {
     {0x0100002C, kAsFlags},     {0x0100002D, kAsFlags},     {0x010000A8, kVelFlags},   {0x010000A9, kVelFlags},
     {0x010000D8, kIdxCtrl},     {0x010000DA, kIdxSpCtl},    {0x010000DC, kIdxFlags},   {0x010000DD, kIdxFlags},
     {0x00087042, kIrqRequest},  {0x00087208, kIrqEnable},
@@ -110,10 +110,10 @@ Form28::Form28(Vantor& app) : VForm(app, 28, QStringLiteral("Lattice Indexer Reg
     RegisterRowOptions r;
     r.object = regwin::kMemoryWindow;
     r.map = RegisterMap::LatticeBaseUpToFFFF;
-    grid = MakeRegisterGrid(app, kRows, o, r, rows);
+    grid = MakeRegisterGrid(app, kForm28Rows, o, r, rows);
     grid->betweenWriteAndRead = [this](const GridRow& row) { rowAction(row); };
     grid->rowRead = [this](const GridRow& row, double v) { decode(row, v); };
-    for (const Heading& h : kHeadings) {
+    for (const IndexerHeading& h : kIndexerHeadings) {
         auto* l = new QLabel(QString::fromLatin1(h.text), rows);
         l->move(0, settings::Pixels(h.slot * kRow));
         l->adjustSize();
@@ -157,7 +157,7 @@ void Form28::decode(const GridRow& row, double value)
         return;
     default: break;
     }
-    for (const Decoder& d : kDecoders) {
+    for (const IndexerDecoder& d : kIndexerDecoders) {
         if (d.address != m) continue;
         if (d.scale != 0) SetCaptionWithText(label, vb::Format(value * d.scale, QStringLiteral("0")));
         else SetCaptionWithText(label, BitTexts(v, d.bits));

@@ -53,8 +53,8 @@ const Block kBlocks[] = {
 };
 
 // Placing: four columns (set-up, filters, transmit, receive buffers), twips.
-constexpr int kColumnWidth = 4300, kRowH = IndexGrid::kRowTwips, kBoxW = 1500;
-constexpr int kCellLeft = 700, kCaptionLeft = 1900;
+constexpr int kForm32ColumnWidth = 4300, kRowH = IndexGrid::kRowTwips, kBoxW = 1500;
+constexpr int kCellLeft = 700, kForm32CaptionLeft = 1900;
 
 struct BuiltRows {
     std::deque<std::string> texts; // the strings the definitions point into
@@ -94,7 +94,7 @@ const BuiltRows& Built()
         // receive buffers.
         b.headings[0] = {0, 0};
         int line = 1;
-        const int filterLeft = kColumnWidth, rxLeft = 3 * kColumnWidth;
+        const int filterLeft = kForm32ColumnWidth, rxLeft = 3 * kForm32ColumnWidth;
         const int rxBufferLines = static_cast<int>(kBlocks[2].members.size()) + 2;
         for (int i = 0; i < static_cast<int>(std::size(kSetup)); ++i) {
             const SetupRow& s = kSetup[i];
@@ -109,7 +109,7 @@ const BuiltRows& Built()
         int box = 0;
         for (int blk = 0; blk < 3; ++blk) {
             const Block& k = kBlocks[blk];
-            const int left = (blk + 1) * kColumnWidth;
+            const int left = (blk + 1) * kForm32ColumnWidth;
             b.headings[blk + 1] = {0, left};
             int l = blk == 0 ? 2 : 1;
             for (int n = 0; n < k.count; ++n) {
@@ -124,7 +124,7 @@ const BuiltRows& Built()
     return built;
 }
 
-const char* const kHeadings[4] = {"SETUPs", "Rx Filters", "Tx Buffers", "Rx Buffers"};
+const char* const kForm32Headings[4] = {"SETUPs", "Rx Filters", "Tx Buffers", "Rx Buffers"};
 
 } // namespace
 
@@ -139,7 +139,7 @@ Form32::Form32(Vantor& app) : VForm(app, 32, QStringLiteral("CAN Registers (Q700
     o.traceWrites = false;
     o.placeByTwips = true;
     o.cellLeft = kCellLeft;
-    o.captionLeft = kCaptionLeft;
+    o.captionLeft = kForm32CaptionLeft;
     grid = new IndexGrid(app, Rows(), o, this);
     RegisterRowOptions r;
     r.object = regwin::kDataSpaceWindow;
@@ -148,7 +148,7 @@ Form32::Form32(Vantor& app) : VForm(app, 32, QStringLiteral("CAN Registers (Q700
 
     const BuiltRows& b = Built();
     for (int i = 0; i < 4; ++i) {
-        auto* h = new QLabel(QString::fromLatin1(kHeadings[i]), this);
+        auto* h = new QLabel(QString::fromLatin1(kForm32Headings[i]), this);
         h->move(settings::Pixels(b.headings[i].second), settings::Pixels(b.headings[i].first));
     }
     for (int j = 0; j < 12; ++j) {

@@ -32,7 +32,7 @@ const ValueText kMiscMakeUp[] = {
     {0, ",, MakeUp Off     ", 0x03}, {1, ",, MakeUp Off     ", 0x03},
     {2, ",, MakeUp MaxFreq ", 0x03}, {3, ",, MakeUp at MuFrq", 0x03},
 };
-const BitText kCalFailed[] = {{0, "StartCal,"}, {0x40, "CalFailed "}};
+const BitText kCalFailedBits[] = {{0, "StartCal,"}, {0x40, "CalFailed "}};
 const ValueText kCalQuadrant[] = {
     {0x00, ",Quad0; ,,", 0x30}, {0x10, ",Quad1; ,,", 0x30}, {0x20, ",Quad2; ,,", 0x30}, {0x30, ",Quad3; ,,", 0x30},
 };
@@ -63,7 +63,7 @@ QString misc(uint32_t v)
 {
     return BitTexts(v, kMiscBits) + ValueTextOf(v, kMiscMode) + ValueTextOf(v, kMiscMakeUp);
 }
-QString cal(uint32_t v) { return BitTexts(v, kCalFailed) + ValueTextOf(v, kCalQuadrant) + ValueTextOf(v, kCalMode); }
+QString cal(uint32_t v) { return BitTexts(v, kCalFailedBits) + ValueTextOf(v, kCalQuadrant) + ValueTextOf(v, kCalMode); }
 QString asset(uint32_t v)
 {
     return QString::fromLatin1(v & 0x80 ? "AsEn" : "AsEn NOT") + QStringLiteral(", ") +
@@ -79,11 +79,11 @@ QString milliseconds(uint32_t v) { return vb::Format(v, QStringLiteral("# ms"));
 QString velocity(uint32_t v) { return vb::Format(v * kVelocityFactor, QStringLiteral("0")); }
 QString acceleration(uint32_t v) { return vb::Format(v * kAccelerationFactor, QStringLiteral("0")); }
 
-struct Decoder {
+struct RegisterDecoder {
     uint32_t reg;
     QString (*text)(uint32_t);
 };
-const Decoder kDecoders[] = {
+const RegisterDecoder kRegisterDecoders[] = {
     {0x2003, [](uint32_t v) { return BitTexts(v, kPwmCtl); }},
     {0x203A, [](uint32_t v) { return BitTexts(v, kFaultBit); }},
     {0x2042, filters},
@@ -107,7 +107,7 @@ const Decoder kDecoders[] = {
 
 std::optional<QString> HybridRegisterText(uint32_t reg, uint32_t value)
 {
-    for (const Decoder& d : kDecoders)
+    for (const RegisterDecoder& d : kRegisterDecoders)
         if (d.reg == reg) return d.text(value);
     return std::nullopt;
 }
@@ -174,7 +174,7 @@ QString latticeMisc(uint32_t v)
     return BitTexts(v, kLatticeMiscBits) + ValueTextOf(v, kLatticeMiscMode) + ValueTextOf(v, kLatticeMakeUp);
 }
 
-const Decoder kLatticeDecoders[] = {
+const RegisterDecoder kLatticeDecoders[] = {
     {0x30, captureFilters},
     {0x31, latticeMsel},
     {0x32, altStat},
@@ -196,7 +196,7 @@ const Decoder kLatticeDecoders[] = {
 
 std::optional<QString> LatticeRegisterText(uint32_t reg, uint32_t value)
 {
-    for (const Decoder& d : kLatticeDecoders)
+    for (const RegisterDecoder& d : kLatticeDecoders)
         if (d.reg == reg) return d.text(value);
     return std::nullopt;
 }

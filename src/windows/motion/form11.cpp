@@ -22,7 +22,7 @@ const char* const kModes[] = {"0 = No mode",
                               "8 = Cyclic Synchronous Position"};
 const OptionComboDef kModeCombo{"Idx6060h.0", kModes, 1};
 
-const GridRowDef kRows[] = {
+const GridRowDef kForm11Rows[] = {
     {"Idx6061h.0", "S1", "d Modes of Operation Display", "ROR"},
     {"Idx6041h.0", "U2", "h Statusword", "ROR"},
     {"Idx6064h.0", "S4", "d Position Actual", "ROR"},
@@ -60,7 +60,7 @@ Form11::Form11(Vantor& app)
     auto* box = new QGroupBox;
     GridOptions options;
     options.colourStep = true;
-    grid = new IndexGrid(app, kRows, options, box);
+    grid = new IndexGrid(app, kForm11Rows, options, box);
     top->addWidget(box);
     auto* ratio = new QHBoxLayout;
     ratio->addWidget(new QLabel(QStringLiteral("Position Actual / Demand")));

@@ -10,7 +10,7 @@
 #include "link/textconv.h"
 
 namespace {
-const GridRowDef kRows[6] = {
+const GridRowDef kForm14Rows[6] = {
     {"Idx608Fh.1", "U4", "d Encoder Increments", "RWR"},
     {"Idx608Fh.2", "U4", "d Motor Revolutions", "RWR"},
     {"Idx6091h.1", "U4", "d Gear Motor Revolutions", "RWR"},
@@ -32,7 +32,7 @@ Form14::Form14(Vantor& app) : VForm(app, 14, QStringLiteral("Factor Group (Ch9)"
     auto* box = new QGroupBox;
     GridOptions options;
     options.colourStep = true;
-    grid = new IndexGrid(app, kRows, options, box);
+    grid = new IndexGrid(app, kForm14Rows, options, box);
     top->addWidget(box);
     auto* ratio = new QHBoxLayout;
     ratio->addWidget(new QLabel(QStringLiteral("Position Factor (increments per user unit)")));

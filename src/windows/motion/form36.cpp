@@ -8,7 +8,7 @@
 #include "link/textconv.h"
 
 namespace {
-const GridRowDef kRows[5] = {
+const GridRowDef kForm36Rows[5] = {
     {"Idx6064h.0", "S4", "d Position Actual", "ROR"},
     {"Idx607Dh.1", "S4", "d Min Position Limit", "RWR"},
     {"Idx607Dh.2", "S4", "d Max Position Limit", "RWR"},
@@ -29,7 +29,7 @@ Form36::Form36(Vantor& app) : VForm(app, 36, QStringLiteral("Manual EncoderIn Mo
     auto* box = new QGroupBox;
     GridOptions options;
     options.colourStep = true;
-    grid = new IndexGrid(app, kRows, options, box);
+    grid = new IndexGrid(app, kForm36Rows, options, box);
     top->addWidget(box);
     LabelLimits = new QLabel;
     LabelLimits->setObjectName(QStringLiteral("LabelLimits"));

@@ -72,7 +72,7 @@ constexpr const char* kFilterMsTip = "Set Filter Time =0 to 250ms";
 constexpr const char* kGroupTip = "1's to group inputs to filter time";
 
 // The grid's rows in the window's order.
-const GridRowDef kRows[45] = {
+const GridRowDef kForm4Rows[45] = {
     {"Idx2033h.3", "U1", "d Bridge and CaptureIn Pins Filter = xx.x us", "RWR", "0", kFilterTip},
     {"Idx2034h.2", "U2", "d BridgeOff_To_BrakeOn_Timer in ms", "RWR", "0", "0 to 2000ms"},
     {"Idx2099h.0", "S4", "d IndexOffsetPosition", "RWR", "0", "Offset Move From Index (user units)"},
@@ -237,7 +237,7 @@ Form4::Form4(Vantor& app) : VForm(app, 4, QStringLiteral("Homing (Ch11), Externa
     options.subIndex = SubIndexForm::OneDecimal;
     options.colourStep = true;
     options.visibleRowsOnly = true;
-    grid = new IndexGrid(app, kRows, options, gridBox);
+    grid = new IndexGrid(app, kForm4Rows, options, gridBox);
     for (int k = 0; k < grid->rowCount(); ++k)
         if (grid->LabelIdx[k]->text() == QStringLiteral("Idx60FEh.1")) outputsRow_ = k;
     grid->rowRead = [this](const GridRow& r, double) {

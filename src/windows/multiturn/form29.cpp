@@ -15,7 +15,7 @@
 
 namespace {
 
-const NvmRowText kRows[NvmRecordRows::kRows] = {
+const NvmRowText kForm29Rows[NvmRecordRows::kRows] = {
     {"0004h", "Format Version"}, {"0008h", "NodeId"},       {"000Ch", "Baud"},
     {"0010h", "PartGenValid"},   {"0014h", "PartManValid"}, {"0018h", "PartDevValid"},
     {"001Ch", "PartUserValid"},  {"0FFCh", "Active Side is White"}, {"009Ch", "1400h1"},
@@ -66,7 +66,7 @@ Form29::Form29(Vantor& app) : VForm(app, 29, QStringLiteral("Renesas Nvm1"))
     valueHead->addWidget(new QLabel(QStringLiteral("CurrentValue = From"), this));
     valueHead->addWidget(new QLabel(QStringLiteral("Decode Meaning"), this));
     g->addLayout(valueHead, r++, 5);
-    r = rows.build(this, g, r, kRows);
+    r = rows.build(this, g, r, kForm29Rows);
 
     // the record-count table
     auto* counts = new QGridLayout;

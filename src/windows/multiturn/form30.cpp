@@ -15,7 +15,7 @@
 
 namespace {
 
-const NvmRowText kRows[NvmRecordRows::kRows] = {
+const NvmRowText kForm30Rows[NvmRecordRows::kRows] = {
     {"0010 7000h", "Upgrade Indicator"}, {"0010 7008h", "Misc"},          {"0010 7010h", "Idx5001"},
     {"0010 7018h", "PartGenValid"},      {"0010 7020h", "Serial Number"}, {"0010 7040h", "Part Number"},
     {"0010 7070h", "Pwm Settings"},      {"0010 77F8h", "Active Side is White"},
@@ -47,7 +47,7 @@ Form30::Form30(Vantor& app) : VForm(app, 30, QStringLiteral("Renesas Nvm2"))
     g->addWidget(new QLabel(QStringLiteral("Sector 1, Block 14       FlashWordAddr=0x107000"), this), r, 3);
     g->addWidget(new QLabel(QStringLiteral("Sector 2, Block 15       FlashWordAddr=0x107800"), this), r, 4);
     g->addWidget(new QLabel(QStringLiteral("Decode Meaning"), this), r++, 5);
-    r = rows.build(this, g, r, kRows);
+    r = rows.build(this, g, r, kForm30Rows);
     g->setRowStretch(r, 1);
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-const GridRowDef kRows[] = {
+const GridRowDef kForm33Rows[] = {
     {"Idx542Fh.0", "S1", "h Device Rev", "RWR", "?"},
     {"Idx5428h.0", "U1", "h Gain(2:0),dis7, Sensor(1:0), Phase(1:0)", "RWR", "?"},
     {"Idx5429h.0", "U1", "h Ramp start(7), done(6..4) ; Pulse_ _Duration(3.2), RdMp(1), WrPp(0)", "RWR", "?"},
@@ -99,7 +99,7 @@ Form33::Form33(Vantor& app) : VForm(app, 33, QStringLiteral("Multiturn PMX"))
     o.subIndex = SubIndexForm::TwoDecimal;
     o.signFold = true;
     o.traceWrites = true;
-    grid = new IndexGrid(app, kRows, o, rows);
+    grid = new IndexGrid(app, kForm33Rows, o, rows);
     grid->rowRead = [this](const GridRow& row, double v) { decode(row, v); };
     top->addWidget(rows);
 

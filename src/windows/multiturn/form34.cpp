@@ -19,7 +19,7 @@ constexpr const char* kCrcTip = "x12F crc polynomial, invert at end";
 
 // Register 00h is mirrored at sub-index 12h and register 12h at sub-index 13h; every other row
 // addresses the sub-index its caption names.
-const GridRowDef kRows[] = {
+const GridRowDef kForm34Rows[] = {
     {"Idx5500h.00", "S1", "h ", "RWR", "0", nullptr, false, kAllUnits, 0x12},
     {"Idx5500h.01", "S1", "h ", "RWR"},
     {"Idx5500h.02", "S1", "h", "RWR"},
@@ -69,18 +69,6 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption)
     b->setObjectName(QString::fromLatin1(name));
     return b;
 }
-QLabel* Label(QWidget* parent, const char* name, const char* caption)
-{
-    auto* l = new QLabel(QString::fromLatin1(caption), parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-QLineEdit* Box(QWidget* parent, const char* name, const char* text = "")
-{
-    auto* e = new QLineEdit(QString::fromLatin1(text), parent);
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-}
 
 } // namespace
 
@@ -94,7 +82,7 @@ Form34::Form34(Vantor& app) : VForm(app, 34, QStringLiteral("Multiturn Registers
     o.visibleRowsOnly = true;
     o.signFold = true;
     o.traceWrites = true;
-    grid = new IndexGrid(app, kRows, o, gridHolder);
+    grid = new IndexGrid(app, kForm34Rows, o, gridHolder);
     top->addWidget(gridHolder);
 
     auto* side = new QWidget(this);
@@ -102,7 +90,7 @@ Form34::Form34(Vantor& app) : VForm(app, 34, QStringLiteral("Multiturn Registers
     top->addWidget(side);
     int r = 0;
     g->addWidget(new QLabel(QStringLiteral("d Scale 25 / rev"), side), r, 0);
-    Text34PvlCounter = Box(side, "Text34PvlCounter", "0");
+    Text34PvlCounter = NamedBox(side, "Text34PvlCounter", "0");
     g->addWidget(Text34PvlCounter, r, 1);
     g->addWidget(new QLabel(QStringLiteral("x (-160)"), side), r++, 2);
 
@@ -118,7 +106,7 @@ Form34::Form34(Vantor& app) : VForm(app, 34, QStringLiteral("Multiturn Registers
     connect(Cmd34ScheduleSleep, &QPushButton::clicked, this, [this] { commandClick("13"); });
 
     g->addWidget(new QLabel(QStringLiteral("Encode and Extract Related"), side), r++, 0, 1, 3);
-    Label34_ssMps160Normalized = Label(side, "Label34_ssMps160Normalized", "0");
+    Label34_ssMps160Normalized = NamedLabel(side, "Label34_ssMps160Normalized", "0");
     g->addWidget(Label34_ssMps160Normalized, r, 0);
     Cmd34_Help_Mps160Normalized = Button(side, "Cmd34_Help_Mps160Normalized", "?");
     g->addWidget(Cmd34_Help_Mps160Normalized, r++, 1);
@@ -151,19 +139,19 @@ Form34::Form34(Vantor& app) : VForm(app, 34, QStringLiteral("Multiturn Registers
     }
 
     g->addWidget(new QLabel(QStringLiteral("Manufacturer only Internal Test Status"), side), r++, 0, 1, 3);
-    Label5512h = Label(side, "Label5512h", "");
+    Label5512h = NamedLabel(side, "Label5512h", "");
     g->addWidget(Label5512h, r++, 0, 1, 3);
     g->addWidget(new QLabel(QStringLiteral("Customer Control and Status"), side), r++, 0, 1, 3);
-    Label2841h = Label(side, "Label2841h", "");
+    Label2841h = NamedLabel(side, "Label2841h", "");
     g->addWidget(Label2841h, r++, 0, 1, 3);
 
-    Text34SoftwareVersion = Box(side, "Text34SoftwareVersion");
-    Text34SerialNumber = Box(side, "Text34SerialNumber");
-    Text34PartNumber = Box(side, "Text34PartNumber");
-    Text34DateTimeStamp = Box(side, "Text34DateTimeStamp");
+    Text34SoftwareVersion = NamedBox(side, "Text34SoftwareVersion");
+    Text34SerialNumber = NamedBox(side, "Text34SerialNumber");
+    Text34PartNumber = NamedBox(side, "Text34PartNumber");
+    Text34DateTimeStamp = NamedBox(side, "Text34DateTimeStamp");
     for (QLineEdit* e : {Text34SoftwareVersion, Text34SerialNumber, Text34PartNumber, Text34DateTimeStamp})
         g->addWidget(e, r++, 0, 1, 3);
-    Label34_AbsMtLost_Rehome = Label(side, "Label34_AbsMtLost_Rehome", "Multiturn Info Preserved");
+    Label34_AbsMtLost_Rehome = NamedLabel(side, "Label34_AbsMtLost_Rehome", "Multiturn Info Preserved");
     g->addWidget(Label34_AbsMtLost_Rehome, r++, 0, 1, 3);
 
     grid->rowRead = [this](const GridRow& row, double value) { decodeRow(row, value); };

@@ -16,7 +16,7 @@ namespace {
 // A ruler after the "=" of the rows with long decoded texts, until their first decode.
 #define RULER "0 2 4 6 8 0 2 4 6 8 0 2 4 6 8 0 2 4 6 8"
 
-const GridRowDef kRows[] = {
+const GridRowDef kForm35Rows[] = {
     {"88321h", "U1", "h ICCR2 = " RULER, "RWR"},
     {"88322h", "U1", "h ICMR1 = ", "RWR"},
     {"88323h", "U1", "h ICMR2 = ", "RWR"},
@@ -56,7 +56,7 @@ Form35::Form35(Vantor& app) : VForm(app, 35, QStringLiteral("Renesas IIC Registe
     GridOptions o;
     o.address = AddressForm::RegisterAddress;
     o.traceWrites = false;
-    grid = new IndexGrid(app, kRows, o, rows);
+    grid = new IndexGrid(app, kForm35Rows, o, rows);
     // The write step goes to the trace (address selections and brackets), the read step not.
     RegisterRowOptions r;
     r.object = regwin::kMemoryWindow;

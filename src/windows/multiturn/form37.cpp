@@ -22,7 +22,7 @@ int TopOf(int sub)
 }
 
 struct Built {
-    std::array<std::array<char, 16>, kObjects * kSubs> captions{};
+    std::array<std::array<char, 24>, kObjects * kSubs> captions{};
     std::array<GridRowDef, kObjects * kSubs> defs{};
 };
 

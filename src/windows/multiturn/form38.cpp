@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTime>
 
+#include "app/controls.h"
 #include "app/form1.h"
 #include "app/vantor.h"
 #include "link/format.h"
@@ -62,12 +63,6 @@ struct CounterRow {
     const char* label;
 };
 
-QLineEdit* Box(QWidget* parent, const char* name, const char* text)
-{
-    auto* e = new QLineEdit(QString::fromLatin1(text), parent);
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-}
 
 QString Hex(int64_t v, int bytes) { return HexFixed(v, bytes); }
 
@@ -94,27 +89,27 @@ Form38::Form38(Vantor& app) : VForm(app, 38, QStringLiteral("Pvl Cycle Power Tes
         g->addWidget(new QLabel(QString::fromLatin1(label), this), r, 0);
         g->addWidget(w, r++, 1, 1, 2);
     };
-    Text38_AppVersion = Box(this, "Text38_AppVersion", "Text1");
-    Text38_DateTime = Box(this, "Text38_DateTime", "Text1");
+    Text38_AppVersion = NamedBox(this, "Text38_AppVersion", "Text1");
+    Text38_DateTime = NamedBox(this, "Text38_DateTime", "Text1");
     row("", Text38_AppVersion);
     row("", Text38_DateTime);
-    Text38CodeStep = Box(this, "Text38CodeStep", "Text1");
+    Text38CodeStep = NamedBox(this, "Text38CodeStep", "Text1");
     row("CodeStep", Text38CodeStep);
-    Text38TestMsg = Box(this, "Text38TestMsg", "Text1");
+    Text38TestMsg = NamedBox(this, "Text38TestMsg", "Text1");
     row("DeltaTimeMs", Text38TestMsg);
-    Text38Msg2 = Box(this, "Text38Msg2", "Text1");
+    Text38Msg2 = NamedBox(this, "Text38Msg2", "Text1");
     row("Test Type", Text38Msg2);
-    Text38bFound = Box(this, "Text38bFound", "?");
+    Text38bFound = NamedBox(this, "Text38bFound", "?");
     row("PreMessage Findings", Text38bFound);
     g->addWidget(new QLabel(QStringLiteral("BootUp Messages"), this), r++, 0);
     for (int i = 0; i < 6; ++i) {
-        Text38MiscMsg[i] = Box(this, "Text38MiscMsg", "Text1");
+        Text38MiscMsg[i] = NamedBox(this, "Text38MiscMsg", "Text1");
         Text38MiscMsg[i]->setProperty("Index", i);
         g->addWidget(Text38MiscMsg[i], r++, 1, 1, 2);
     }
-    Text38_SearchAfterBootMs = Box(this, "Text38_SearchAfterBootMs", "2000");
+    Text38_SearchAfterBootMs = NamedBox(this, "Text38_SearchAfterBootMs", "2000");
     row("SearchAfterBootMsgMs", Text38_SearchAfterBootMs);
-    Text38_AfterSearchWaitMs = Box(this, "Text38_AfterSearchWaitMs", "1000");
+    Text38_AfterSearchWaitMs = NamedBox(this, "Text38_AfterSearchWaitMs", "1000");
     row("After Search Wait Ms", Text38_AfterSearchWaitMs);
     const std::pair<QLineEdit**, CounterRow> counters[] = {
         {&Text38FailCount, {"Text38FailCount", "(1)", "Failed, RefNotLost PositionLost"}},
@@ -123,27 +118,27 @@ Form38::Form38(Vantor& app) : VForm(app, 38, QStringLiteral("Pvl Cycle Power Tes
         {&Text38PassCount3, {"Text38PassCount3", "(4)", "Passed, RefIsLost PositionIsLost"}},
     };
     for (const auto& [box, c] : counters) {
-        *box = Box(this, c.name, "0");
+        *box = NamedBox(this, c.name, "0");
         g->addWidget(new QLabel(QString::fromLatin1(c.number), this), r, 0);
         g->addWidget(*box, r, 1);
         g->addWidget(new QLabel(QString::fromLatin1(c.label), this), r++, 2);
     }
-    Text38_VextBatLowest = Box(this, "Text38_VextBatLowest", "7000");
+    Text38_VextBatLowest = NamedBox(this, "Text38_VextBatLowest", "7000");
     row("Lowest VextBat", Text38_VextBatLowest);
-    Text38_VscLowest = Box(this, "Text38_VscLowest", "7000");
+    Text38_VscLowest = NamedBox(this, "Text38_VscLowest", "7000");
     row("Lowest Vsc", Text38_VscLowest);
     g->addWidget(new QLabel(QStringLiteral("[x10]  [x12]   Idx5512   Idx2841  Idx5507_PvlPosit   Idx551A_Ref, "
                                            "Idx5519h9_Flow, Idx6041"),
                             this),
                  r++, 1, 1, 2);
-    Text38Summary = Box(this, "Text38Summary", "0");
+    Text38Summary = NamedBox(this, "Text38Summary", "0");
     Text38Summary->setToolTip(QStringLiteral("00 20 0000 4141 05 40 0660 Expected"));
     row("Summary", Text38Summary);
     g->addWidget(new QLabel(QStringLiteral("PdoIdx6041, Idx2016h1, Idx2017"), this), r++, 1, 1, 2);
-    Text38Summary2 = Box(this, "Text38Summary2", "0");
+    Text38Summary2 = NamedBox(this, "Text38Summary2", "0");
     Text38Summary2->setToolTip(QStringLiteral("PdoTdx6041, VextBat, Vsc"));
     row("Summary2", Text38Summary2);
-    Text38ReHome = Box(this, "Text38ReHome", "0");
+    Text38ReHome = NamedBox(this, "Text38ReHome", "0");
     row("ReHome", Text38ReHome);
     Cmd38Continue = new QPushButton(kStopOnBoth, this);
     Cmd38Continue->setObjectName(QStringLiteral("Cmd38Continue"));

@@ -25,7 +25,7 @@ constexpr const char* kEmcyCobIdTip = "On*,x,ext,0; 0000; 0000; 0000; 0000; 0,CO
 constexpr UnitSet kZrk = kUnitZrk;
 
 // The 43 rows of the window, in index order.
-const GridRowDef kRows[] = {
+const GridRowDef kForm6Rows[] = {
     {"Idx1000h.0", "U4", "h Device_Type = ", "ROR"},
     {"Idx1018h.0", "U1", "", "ROR"},
     {"Idx1018h.1", "U4", "h Vendor_ID", "ROR"},
@@ -193,7 +193,7 @@ Form6::Form6(Vantor& app) : VForm(app, 6, QStringLiteral("DS301, Error Reg, Node
     GridOptions o;
     o.subIndex = SubIndexForm::OneDecimal;
     o.colourStep = true;
-    grid = new IndexGrid(app, kRows, o, gridHolder);
+    grid = new IndexGrid(app, kForm6Rows, o, gridHolder);
     body->addWidget(gridHolder);
 
     // Section captions in a fourth column of the grid, beside the first row of their section.

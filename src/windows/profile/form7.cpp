@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kFlashTip = "Flash Address in Words";
 constexpr UnitSet kNotZrkOrWpl = kAllUnits & ~kZrkOrWpl;
 
-const GridRowDef kRows[] = {
+const GridRowDef kForm7Rows[] = {
     {"Idx5007h.0", "U2", "", "RWR", "0", nullptr, false, kAllUnits},
     {"Idx5301h.1", "U2", "h Flash (word) Address", "RWR", "0", kFlashTip, false, kNotZrkOrWpl},
     {"Idx5301h.2", "U2", "h Flash Value", "RWR", "0", nullptr, false, kNotZrkOrWpl},
@@ -141,7 +141,7 @@ Form7::Form7(Vantor& app) : VForm(app, 7, QStringLiteral("Factory Unit Configura
     GridOptions o;
     o.colourStep = true;
     o.enabledRowsOnly = true;
-    grid = new IndexGrid(app, kRows, o, rows);
+    grid = new IndexGrid(app, kForm7Rows, o, rows);
     grid->TextOfIndex[kAccessRow]->setEchoMode(QLineEdit::Password); // the access code is never shown
     mid->addWidget(rows, 1);
     auto* buttons = new QVBoxLayout;
@@ -167,9 +167,9 @@ Form7::Form7(Vantor& app) : VForm(app, 7, QStringLiteral("Factory Unit Configura
     auto* zrk = new QGroupBox(QStringLiteral("ZRK Motion Module  Configuration"), this);
     auto* zg = new QVBoxLayout(zrk);
     auto* absolute = new QGroupBox(QStringLiteral("ZRKAA Absolute Configurations"), this);
-    auto* ag = new QVBoxLayout(absolute);
+    new QVBoxLayout(absolute);
     auto* closedOpen = new QGroupBox(QStringLiteral("ZRKxA Closed and Open Configurations"), this);
-    auto* cg = new QVBoxLayout(closedOpen);
+    new QVBoxLayout(closedOpen);
     CmdZrkSetByte3to0 = new QPushButton(QStringLiteral("ZRK and WPL Units Set Byte3 = 0"), zrk);
     zg->addWidget(CmdZrkSetByte3to0);
     int row = 0;

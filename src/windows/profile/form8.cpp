@@ -137,7 +137,6 @@ Form8::Form8(Vantor& app) : VForm(app, 8, QStringLiteral("PDOs"))
     };
     QLabel* none = nullptr;
     auto* rx = new QVBoxLayout;
-    auto* tx = new QVBoxLayout;
     grids->addLayout(rx);
     makeGrid("Consumer RxPDO", Label13, LabelRxPdoComm.data(), Text1400h_PdoConsumComm.data(), kCommRows, true, nullptr,
              nullptr);
