@@ -35,9 +35,6 @@ const GridRowDef kForm7Rows[] = {
      kZrkOrWpl},
 };
 
-const char* const kStaticCaptions[] = {"Configuration_Bits", "Ascii_Serial_number", "Ascii_Part_number", "Idx5001h1",
-                                       "Idx5002h1",          "Idx5003h1",           "Idx5004h1"};
-
 constexpr int kAccessRow = 0;
 constexpr int kKeyPadMaxLength = 6;
 constexpr int kSerialCut = 14, kPartCut = 30;
@@ -93,9 +90,6 @@ Form7::Form7(Vantor& app) : VForm(app, 7, QStringLiteral("Factory Unit Configura
     // --- identity texts and counters ---
     auto* ids = new QWidget(this);
     auto* ig = new QGridLayout(ids);
-    auto title = [&](const char* text, int row) { ig->addWidget(new QLabel(QString::fromLatin1(text), ids), row, 0); };
-    title(kStaticCaptions[1], 0);
-    title(kStaticCaptions[4], 0);
     Text5002h1_AsciiSerialNumber = new QLineEdit(ids);
     Text5002h1_AsciiSerialNumber->setToolTip(QStringLiteral("Double click for sample S/N, Upto 15 Characters"));
     Text5003h1_AsciiPartNum = new QLineEdit(ids);
