@@ -289,6 +289,22 @@ TEST_F(Ds301Window, SpiStatusLatchesRedUntilClear)
     EXPECT_EQ(ForeColourOf(cell(Form6::kRow5164Sub2)), colour::WindowText);
 }
 
+TEST_F(Ds301Window, ClearTakesTheRedOffTheSpiReadRowToo)
+{
+    useUnit(sim::UnitModel::ZRK_Closed_Loop, "ZRK_Closed_Loop");
+    drive->od().set(0x5160, 0, 12);
+    drive->od().set(0x5164, 1, 13); // the SPI read disagrees with the Lattice value
+    turn();
+    ASSERT_EQ(ForeColourOf(cell(Form6::kRow5164Sub1)), colour::LightRed);
+    const QString label = caption(Form6::kRow5164Sub1);
+    ClickWidget(button("Cmd6_Clear"));
+    EXPECT_EQ(ForeColourOf(cell(Form6::kRow5164Sub1)), colour::WindowText);
+    EXPECT_EQ(caption(Form6::kRow5164Sub1), label);
+    EXPECT_TRUE(downloads().empty()) << "nothing is written to the drive";
+    turn();
+    EXPECT_EQ(ForeColourOf(cell(Form6::kRow5164Sub1)), colour::LightRed) << "the next pass compares again";
+}
+
 TEST_F(Ds301Window, MappingRowsAndTheirChecks)
 {
     useUnit(sim::UnitModel::ZRK_Closed_Loop, "ZRK_Closed_Loop");

@@ -362,6 +362,35 @@ TEST_F(MotionFixture, FilterCodeNamesItsTimeAfterTheEqualsSign)
     }
 }
 
+TEST_F(MotionFixture, HomingGridReadOnlyRowsAreTheSubIndexZeroRowsOfTheIoObjects)
+{
+    f4().show();
+    // Only the entry counts of 2000h, 2002h, 2004h and 2006h are read-only; every other row
+    // (2035h.0 among them) takes an entry and sends it.
+    for (int k = 0; k < f4().grid->rowCount(); ++k) {
+        const QString address = f4().grid->LabelIdx[k]->text();
+        const bool readOnly = address == QStringLiteral("Idx2000h.0") || address == QStringLiteral("Idx2002h.0") ||
+                              address == QStringLiteral("Idx2004h.0") || address == QStringLiteral("Idx2006h.0");
+        EXPECT_EQ(Tag(f4().grid->TextOfIndex[k]), readOnly ? QStringLiteral("ROR") : QStringLiteral("RWR")) << address;
+    }
+    int row = -1;
+    for (int k = 0; k < f4().grid->rowCount(); ++k)
+        if (f4().grid->LabelIdx[k]->text() == QStringLiteral("Idx2035h.0")) row = k;
+    ASSERT_GE(row, 0);
+    QLineEdit* cell = f4().grid->TextOfIndex[row];
+    cell->clear();
+    TypeKeys(cell, QStringLiteral("3"));
+    PressEnter(cell);
+    takeSent();
+    f4().RefreshHomingIoWindow();
+    const auto d = downloads();
+    ASSERT_FALSE(d.empty());
+    EXPECT_EQ(d.front().index, 0x2035u);
+    EXPECT_EQ(d.front().sub, 0);
+    EXPECT_EQ(d.front().value, 3u);
+    EXPECT_EQ(cell->text(), QStringLiteral("2")) << "the drive refuses; the read-back shows its value";
+}
+
 TEST_F(MotionFixture, HomingHelpButtonsFillTheHelpWindow)
 {
     f4().show();

@@ -83,7 +83,7 @@ const GridRowDef kForm4Rows[45] = {
     {"Idx2008h.1", "U4", "h BrakeSw", "RWR", "0", "Select a Bit=1 as Brake Switch"},
     {"Idx2034h.0", "U4", "h InhibitSw", "RWR", "0", "Select Bit=1 as Stop Input Switch"},
     {"Idx2034h.1", "U2", "d Bridge On Timer in ms", "RWR", "0", "0 to 1000ms"},
-    {"Idx2035h.0", "U1", "d Brake Timers", "ROR"},
+    {"Idx2035h.0", "U1", "d Brake Timers", "RWR"},
     {"Idx2035h.1", "U2", "d Brake On Timer in ms", "RWR", "0", "0 to 2000ms"},
     {"Idx2035h.2", "U2", "d Brake Off Timer in ms", "RWR", "0", "0 to 1000ms"},
     {"Idx60FEh.1", "U4", "h IO out; xxxx,xxxBrake", "RWR"},

@@ -292,12 +292,16 @@ void Form6::Cmd6_Idx5010_00_Test40() { grid->requestWrite(kRow5010, QStringLiter
 
 void Form6::Cmd6_Clear_Click()
 {
-    // The latched red text is the one of the SPI status row; its caption has an "=" to cut at.
-    SetForeColour(grid->TextOfIndex[kRow5164Sub2], colour::WindowText);
-    QLabel* cap = grid->LabelOfIdx[kRow5164Sub2];
-    const QString caption = cap->text();
-    const int eq = caption.indexOf(u'=');
-    if (eq >= 0) cap->setText(caption.left(eq + 1));
+    // Both SPI rows lose their red text at once: the read-compare row (red until the next pass
+    // would tell) and the status row, whose red is latched. A caption is cut back to its own part
+    // up to the "="; one without "=" has no decoded text and keeps its label.
+    for (int k : {int(kRow5164Sub1), int(kRow5164Sub2)}) {
+        SetForeColour(grid->TextOfIndex[k], colour::WindowText);
+        QLabel* cap = grid->LabelOfIdx[k];
+        const QString caption = cap->text();
+        const int eq = caption.indexOf(u'=');
+        if (eq >= 0) cap->setText(caption.left(eq + 1));
+    }
 }
 
 void Form6::RefreshDs301Window()
