@@ -121,7 +121,7 @@ TEST_F(ScriptRunTest, ScriptAgainstTheDriveTracesRepliesCommentsAndTimeouts)
     EXPECT_TRUE(sentWithId(0x80).empty());
 }
 
-TEST_F(ScriptRunTest, LinesThatAskForNothingOrBreakTheFormsAreTracedAndSkipped)
+TEST_F(ScriptRunTest, LinesThatAskForNothingAreNotTracedAndBrokenFormsAreReported)
 {
     runScript("hello world\r\n"
               "   'an indented comment\r\n"
@@ -131,15 +131,15 @@ TEST_F(ScriptRunTest, LinesThatAskForNothingOrBreakTheFormsAreTracedAndSkipped)
               ">> data= 01 02 100\r\n"
               "rd 1000 00\r\n");
     const QStringList l = traceLines();
-    ASSERT_EQ(l.size(), 10);
-    EXPECT_EQ(l[1], "hello world 'not a script command");
-    EXPECT_EQ(l[2], "   'an indented comment");
-    EXPECT_EQ(l[3], "wr 6040h00=5 'not sent: wr needs the form wr1000h00=value");
-    EXPECT_TRUE(l[4].startsWith(">> id=zz, data= 01 'not sent: ")) << l[4].toStdString();
-    EXPECT_EQ(l[5], "rd 1000 'not sent: rd needs an index and a sub-index");
-    EXPECT_TRUE(l[6].startsWith(">> data= 01 02 100 'not sent: ")) << l[6].toStdString();
-    EXPECT_TRUE(l[7].startsWith(">> T,  Id=0641")); // the good line still runs
-    EXPECT_EQ(l[9], "'end of script");
+    // a line without a command and a comment behind blanks are no comment or blank lines: the
+    // trace does not copy them
+    ASSERT_EQ(l.size(), 8);
+    EXPECT_EQ(l[1], "wr 6040h00=5 'not sent: wr needs the form wr1000h00=value");
+    EXPECT_TRUE(l[2].startsWith(">> id=zz, data= 01 'not sent: ")) << l[2].toStdString();
+    EXPECT_EQ(l[3], "rd 1000 'not sent: rd needs an index and a sub-index");
+    EXPECT_TRUE(l[4].startsWith(">> data= 01 02 100 'not sent: ")) << l[4].toStdString();
+    EXPECT_TRUE(l[5].startsWith(">> T,  Id=0641")); // the good line still runs
+    EXPECT_EQ(l[7], "'end of script");
     const auto sent = takeSent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(uint32_t{sent[0].ID}, 0x641u);

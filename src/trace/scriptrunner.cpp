@@ -119,13 +119,9 @@ void ScriptRunner::runLine()
         link.TraceText(1, QStringLiteral("stop script"));
         ScriptStopRequested = true;
     }
-    if (line.startsWith(u'\'') || isBlank(line)) {
-        link.TraceText(1, line);
-    } else if (!plan.command) {
-        // A line that asks for nothing is shown, so that a typing error does not pass unseen.
-        if (script::CommentFree(line).trimmed().isEmpty()) link.TraceText(1, line);
-        else link.TraceText(1, line + QStringLiteral(" 'not a script command"));
-    }
+    // Comment lines and blank lines are copied into the trace as they stand; any other line
+    // shows only through what its commands do.
+    if (line.startsWith(u'\'') || isBlank(line)) link.TraceText(1, line);
     ScriptLinePos = ScriptLineEnd + 2;
     app_.pump.DoEvents();
 }
