@@ -80,13 +80,15 @@ TEST(FirmwareCheckTest, EveryRecordIsCheckedBeforeAnythingIsSent)
         {"no end record", good + "\r\n", H, "File ends without its end record (01)"},
         {"cut inside a record", good + "\r\n" + good.left(21), H, "Record length wrong in line 2"},
         {"bad checksum", good + "\n" + badSum + "\n" + end, H, "Checksum wrong in line 2"},
-        {"unknown type", HexRecord(6, 0, {}) + "\n" + end, H, "Record type 06 unknown in line 1"},
+        {"a type the reader does not know", HexRecord(6, 0, QByteArray::fromHex("01")) + "\n" + end, H, ""},
         {"wrong length of a base record", HexRecord(2, 0, QByteArray::fromHex("10")) + "\n" + end, H, "Record length wrong in line 1"},
         {"end record with data", HexRecord(1, 0, QByteArray::fromHex("00")) + "\n", H, "Record length wrong in line 1"},
         {"odd digit count", good + "0\n" + end, H, "Bad characters in line 1"},
         {"not a digit", ":0G" + good.mid(3) + "\n" + end, H, "Bad characters in line 1"},
         {"blank inside a record", good.left(9) + " " + good.mid(9) + "\n" + end, H, "Bad characters in line 1"},
-        {"record after the end", end + "\n" + good + "\n", H, "Record after the end record in line 2"},
+        {"record after the end", end + "\n" + good + "\n", H, ""},
+        {"text after the end", good + "\n" + end + "\nnot a record\n", H, ""},
+        {"S-record after the end", sGood + "\n" + sEnd + "\n" + sGood + "\n", S, ""},
         {"start character missing", good.mid(1) + "\n" + end, H, "Not an Intel HEX record in line 1"},
         {"S-records as HEX", sGood + "\n" + sEnd, H, "Not an Intel HEX record in line 1"},
         {"good S-records", SRecord(0, 2, 0, "hdr") + "\r\n" + sGood + "\r\n" + SRecord(5, 2, 1, {}) + "\r\n" + sEnd +
@@ -109,6 +111,10 @@ TEST(FirmwareCheckTest, EveryRecordIsCheckedBeforeAnythingIsSent)
         EXPECT_EQ(r.message.toStdString(), want.toStdString()) << c.what;
         if (!r.ok) { EXPECT_TRUE(r.records.empty()) << c.what; }
     }
+    // The image ends with its end record: what follows it is left out.
+    const FirmwareCheck tail = CheckFirmwareText(good + "\n" + end + "\n" + good + "\n", H);
+    ASSERT_EQ(tail.records.size(), 2u);
+    EXPECT_EQ(tail.records.back().text, end);
 }
 
 TEST(FirmwareCheckTest, RecordsKeepTheirTextWithoutLineEnds)

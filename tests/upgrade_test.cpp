@@ -371,24 +371,33 @@ QStringList Items(QComboBox* c)
 TEST_F(UpgradeWindow, RecentFilesChangeOnlyOnACommittedChoice)
 {
     QComboBox* c = f3().Combo1PgmFile;
-    for (const char* n : {"a.qrx", "b.qrx", "c.qrx", "d.qrx", "e.qrx"}) chooseFile(QString::fromLatin1(n));
-    EXPECT_EQ(Items(c), QStringList({"e.qrx", "d.qrx", "c.qrx", "b.qrx", "a.qrx"}));
+    // a new file joins a list that is not full at its end
+    chooseFile(QStringLiteral("a.qrx"));
+    chooseFile(QStringLiteral("b.qrx"));
+    EXPECT_EQ(Items(c), QStringList({"a.qrx", "b.qrx"}));
+    EXPECT_EQ(c->currentText(), QStringLiteral("b.qrx"));
+    // a listed file moves to the top without a second entry
+    chooseFile(QStringLiteral("b.qrx"));
+    EXPECT_EQ(Items(c), QStringList({"b.qrx", "a.qrx"}));
+    for (const char* n : {"c.qrx", "d.qrx", "e.qrx"}) chooseFile(QString::fromLatin1(n));
+    EXPECT_EQ(Items(c), QStringList({"b.qrx", "a.qrx", "c.qrx", "d.qrx", "e.qrx"}));
     // typing a path changes nothing until Enter
     c->lineEdit()->clear();
     TypeKeys(c->lineEdit(), QStringLiteral("F.QRX"));
-    EXPECT_EQ(Items(c), QStringList({"e.qrx", "d.qrx", "c.qrx", "b.qrx", "a.qrx"}));
+    EXPECT_EQ(Items(c), QStringList({"b.qrx", "a.qrx", "c.qrx", "d.qrx", "e.qrx"}));
     PressEnter(c->lineEdit());
-    // a sixth file: the oldest drops off
-    EXPECT_EQ(Items(c), QStringList({"F.QRX", "e.qrx", "d.qrx", "c.qrx", "b.qrx"}));
+    // a sixth file goes on top and the last entry drops off
+    EXPECT_EQ(Items(c), QStringList({"F.QRX", "b.qrx", "a.qrx", "c.qrx", "d.qrx"}));
     EXPECT_EQ(c->currentText(), QStringLiteral("F.QRX"));
     // a file already listed moves to the top, once
     chooseFile(QStringLiteral("c.qrx"));
-    EXPECT_EQ(Items(c), QStringList({"c.qrx", "F.QRX", "e.qrx", "d.qrx", "b.qrx"}));
+    EXPECT_EQ(Items(c), QStringList({"c.qrx", "F.QRX", "b.qrx", "a.qrx", "d.qrx"}));
+    EXPECT_EQ(c->currentText(), QStringLiteral("c.qrx"));
     // picking from the list is a choice too
-    c->setCurrentIndex(3);
-    emit c->activated(3);
-    EXPECT_EQ(Items(c)[0], QStringLiteral("d.qrx"));
-    EXPECT_EQ(c->count(), 5);
+    c->setCurrentIndex(4);
+    emit c->activated(4);
+    EXPECT_EQ(Items(c), QStringList({"d.qrx", "c.qrx", "F.QRX", "b.qrx", "a.qrx"}));
+    EXPECT_EQ(c->currentText(), QStringLiteral("d.qrx"));
 }
 
 TEST_F(UpgradeWindow, BrowseOpensInTheFilesFolderAndAddsTheChoice)
@@ -480,6 +489,30 @@ TEST_F(Download, SegmentBaseMovesTheLoadedAddress)
     EXPECT_EQ(loader().image().at(0x10100), 0xAA);
 }
 
+TEST_F(Download, EveryRecordTypeGoesWholeAndTheEndRecordEndsTheDownload)
+{
+    const QByteArray data = fwimg::HexRecord(0, 0x0100, QByteArray::fromHex("AABB"));
+    const QByteArray end = ":00000001FF";
+    // records after the end record are not sent
+    run(writeFile("CAN_q7k_tail.qrx", data + "\r\n" + end + "\r\n" + fwimg::HexRecord(0, 0x0200, QByteArray::fromHex("CC")) +
+                                          "\r\n"));
+    EXPECT_EQ(status(f3()), QStringLiteral("Application Download Complete"));
+    ASSERT_EQ(data.size(), 15);
+    EXPECT_EQ(Chars(takeSent(), 0x7F8), QString::fromLatin1(":[" + data.mid(1, 8) + "][" + data.mid(9) +
+                                                            "]|:[00000001][FF]|"));
+    EXPECT_EQ(loader().image().count(0x200), 0u);
+    f3().Text3MaxDLC->setText(QStringLiteral("1"));
+    // a record of a type the tool does not know goes to the loader whole; its answer decides
+    loader().enter();
+    ClickWidget(f3().Cmd3Unlock);
+    takeSent();
+    const QByteArray odd = fwimg::HexRecord(6, 0, QByteArray::fromHex("01"));
+    run(writeFile("CAN_q7k_odd.qrx", odd + "\r\n" + data + "\r\n" + end + "\r\n"));
+    EXPECT_EQ(Chars(takeSent(), 0x7F8), QString::fromLatin1(odd + "|"));
+    EXPECT_EQ(loader().recordsRefused, 1);
+    EXPECT_EQ(status(f3()), QStringLiteral("Failed"));
+}
+
 TEST_F(Download, RefusedFilesSendNothing)
 {
     const QByteArray good = fwimg::ToHex(fwimg::Image(0, 64));
@@ -494,7 +527,6 @@ TEST_F(Download, RefusedFilesSendNothing)
         {"CAN_q7k_empty.qrx", "", "8", "File is empty"},
         {"CAN_q7k_cut.qrx", good.left(good.size() - 13), "8", "File ends without its end record (01)"},
         {"CAN_q7k_sum.qrx", badSum, "8", "Checksum wrong in line 1"},
-        {"CAN_q7k_type.qrx", fwimg::HexRecord(7, 0, {}) + "\n" + good, "8", "Record type 07 unknown in line 1"},
         {"ZRK_CAN_noend.kvt", fwimg::SRecord(1, 2, 0, "ab") + "\n", "8",
          "File ends without its end record (S7, S8 or S9)"},
         {"ZRK_CAN_hex.kvt", good, "8", "Not an S-record in line 1"},

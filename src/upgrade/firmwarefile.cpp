@@ -68,9 +68,9 @@ QString CheckHexRecord(const QByteArray& line, int n, bool& end)
     for (int v : b) sum += v;
     if ((sum & 0xFF) != 0) return QStringLiteral("Checksum wrong") + InLine(n);
     const int type = b[3];
-    static const int kLen[] = {-1, 0, 2, 4, 2, 4}; // fixed data lengths of types 01..05
-    if (type > 5) return QStringLiteral("Record type %1 unknown").arg(type, 2, 16, QLatin1Char('0')) + InLine(n);
-    if (type > 0 && b[0] != kLen[type]) return QStringLiteral("Record length wrong") + InLine(n);
+    // Fixed data lengths of types 01..05; a record of another type goes to the loader as it is.
+    static const int kLen[] = {-1, 0, 2, 4, 2, 4};
+    if (type > 0 && type <= 5 && b[0] != kLen[type]) return QStringLiteral("Record length wrong") + InLine(n);
     end = type == 1;
     return QString();
 }
@@ -133,11 +133,7 @@ FirmwareCheck CheckFirmwareText(const QByteArray& content, FirmwareFormat format
         ++lineNo;
         if (line.endsWith('\r')) line.chop(1);
         if (line.isEmpty()) continue;
-        if (ended) {
-            r.message = QStringLiteral("Record after the end record") + InLine(lineNo);
-            r.records.clear();
-            return r;
-        }
+        if (ended) break; // the image ends with its end record; what follows is not sent
         const QString why = hex ? CheckHexRecord(line, lineNo, ended) : CheckSRecord(line, lineNo, ended);
         if (!why.isEmpty()) {
             r.message = why;

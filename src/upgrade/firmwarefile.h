@@ -26,9 +26,9 @@ struct FirmwareCheck {
     std::vector<FirmwareRecord> records;  // every record, in file order (ok only)
 };
 
-// Checks the text of a whole firmware file: every record's syntax, length and checksum and its
-// type, and the end record as the last record. Lines may end in CR LF or LF; blank lines are
-// skipped.
+// Checks the text of a whole firmware file up to its end record: every record's syntax, length
+// and checksum, and that the end record comes. Lines after the end record are left out. Lines may
+// end in CR LF or LF; blank lines are skipped.
 FirmwareCheck CheckFirmwareText(const QByteArray& content, FirmwareFormat format);
 // Reads the named file and checks it; an empty, missing or unreadable file is refused.
 FirmwareCheck CheckFirmwareFile(const QString& fileName, FirmwareFormat format);

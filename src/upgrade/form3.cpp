@@ -209,11 +209,18 @@ void Form3::Combo1PgmFile_Change()
     const QString text = Combo1PgmFile->currentText();
     if (!text.isEmpty()) {
         const int found = Combo1PgmFile->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        // The newest file goes on top; the oldest drops off the end of a full list.
-        if (found >= 0) Combo1PgmFile->removeItem(found);
-        while (Combo1PgmFile->count() >= kRecentFiles) Combo1PgmFile->removeItem(Combo1PgmFile->count() - 1);
-        Combo1PgmFile->insertItem(0, text);
-        Combo1PgmFile->setCurrentIndex(0);
+        if (found < 0 && Combo1PgmFile->count() < kRecentFiles) {
+            // A new file joins a list that is not full at its end.
+            Combo1PgmFile->addItem(text);
+            Combo1PgmFile->setCurrentIndex(Combo1PgmFile->count() - 1);
+        } else {
+            // A listed file moves to the top; a new file on a full list goes on top and the last
+            // entry drops off.
+            if (found >= 0) Combo1PgmFile->removeItem(found);
+            while (Combo1PgmFile->count() >= kRecentFiles) Combo1PgmFile->removeItem(Combo1PgmFile->count() - 1);
+            Combo1PgmFile->insertItem(0, text);
+            Combo1PgmFile->setCurrentIndex(0);
+        }
         Combo1PgmFile->setEditText(text);
     }
     changingList_ = false;
