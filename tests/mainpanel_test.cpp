@@ -287,6 +287,27 @@ TEST_F(MainPanelTest, ExerciseMakesNoMoveOutsideProfileModes)
     EXPECT_FALSE(app->st.PendingMovePosition || app->st.PendingMoveVelocity || app->st.PendingMoveTorque);
 }
 
+TEST_F(MainPanelTest, ExerciseFollowsTheModeAndEachKindKeepsItsOwnSign)
+{
+    f1().Text1CycleTimeS->setText(QStringLiteral("0")); // a cycle on every turn
+    f1().Cmd6060[0]->click();                            // profile position
+    refreshTurn();
+    f1().Cmd1Exercise->click();
+    refreshTurn();
+    EXPECT_EQ(app->st.MoveTargetPosition, -100000);
+    f1().Cmd6060[1]->click(); // profile velocity, shown from this turn on
+    refreshTurn();
+    EXPECT_TRUE(app->st.PendingMoveVelocity);
+    EXPECT_EQ(app->st.MoveTargetVelocity, -100000) << "the first move of a kind goes to minus the value";
+    EXPECT_FALSE(app->st.PendingMovePosition);
+    refreshTurn();
+    EXPECT_EQ(app->st.MoveTargetVelocity, 100000);
+    f1().Cmd6060[0]->click();
+    refreshTurn();
+    EXPECT_TRUE(app->st.PendingMovePosition);
+    EXPECT_EQ(app->st.MoveTargetPosition, 100000) << "position goes on from its own last sign";
+}
+
 TEST_F(MainPanelTest, ExerciseWithTextsThatAreNoNumbers)
 {
     f1().Cmd6060[0]->click();
