@@ -1,6 +1,8 @@
 // The help window, its topics and the two diagram windows, driven from the main window.
+#include <map>
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QPointer>
 
 #include "app/twipscanvas.h"
@@ -194,6 +196,15 @@ TEST_F(HelpTest, ResetAndStoreHelpIsMadeAnewAfterEachClose)
               "Note:\nReturn To Factory Default (Except NodeId and Baud): \nCan be accomplished via 3 steps.\n"
               "1) Initiate Restore Command\n2) Initiate an NMT Reset Application (or Cycle Power)\n"
               "3) Initiate Store to Non-Volatile Memory (NVM)\n");
+    // the drawing's texts, each as often as it stands in the diagram
+    std::map<QString, int> shown;
+    for (const QLabel* l : first->findChildren<QLabel*>()) ++shown[l->text()];
+    const std::pair<const char*, int> drawn[] = {
+        {"Object Dictionary  Current Value", 1}, {"Non-Volatile Memory (NVM) Value", 1}, {"Default Value", 1},
+        {"Default Values", 1}, {"No Change", 2}, {"<===", 4}, {"===>", 1},
+        {"Power On    OR ------------------------------------> Reset Application", 4},
+        {"Initiate NMT               Reset Application CobId=000, Data=81", 1}};
+    for (const auto& [text, times] : drawn) EXPECT_EQ(shown[QString::fromLatin1(text)], times) << text;
     first->close();
     EXPECT_FALSE(app->forms.exists(18));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

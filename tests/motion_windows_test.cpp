@@ -371,7 +371,7 @@ TEST_F(MotionFixture, HomingGridReadOnlyRowsAreTheSubIndexZeroRowsOfTheIoObjects
         const QString address = f4().grid->LabelIdx[k]->text();
         const bool readOnly = address == QStringLiteral("Idx2000h.0") || address == QStringLiteral("Idx2002h.0") ||
                               address == QStringLiteral("Idx2004h.0") || address == QStringLiteral("Idx2006h.0");
-        EXPECT_EQ(Tag(f4().grid->TextOfIndex[k]), readOnly ? QStringLiteral("ROR") : QStringLiteral("RWR")) << address;
+        EXPECT_EQ(Tag(f4().grid->TextOfIndex[k]), readOnly ? QStringLiteral("ROR") : QStringLiteral("RWR")) << address.toStdString();
     }
     int row = -1;
     for (int k = 0; k < f4().grid->rowCount(); ++k)

@@ -43,17 +43,14 @@ const DiagramLabel kNmtLabels[] = {
     {nullptr, "===>", 1800, 6900},
     {nullptr, "Read Index", 300, 7250},
     {nullptr, "<===", 1800, 7250},
-    {nullptr, "Object Dictionary  Current Value", 2700, 7075},
     {nullptr, "Wr Idx1010h ================> (Store to NVM)", 6300, 6900},
     {nullptr, "<===", 6300, 7250},
-    {nullptr, "Non-Volatile Memory (NVM) Value", 12000, 7075},
     {nullptr, "Wr Idx 1010h  ----------------------------> Store to NVM", 300, 7800},
     {nullptr, "Wr Idx 1011h  -------------------------> ReStore", 300, 8150},
     {nullptr, "<===", 300, 8600},
     {nullptr, "Default Value", 1200, 8600},
     {nullptr, "<------------------------------------", 2700, 8600},
     {nullptr, "<===", 6300, 8600},
-    {nullptr, "Non-Volatile Memory (NVM) Value", 7200, 8600},
 };
 
 const DiagramLine kNmtLines[] = {
