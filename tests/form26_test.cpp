@@ -451,6 +451,28 @@ TEST_F(LatticeWindow, LeadLagCheckFromTheFpgaRows)
     EXPECT_EQ(BackColourOf(w->TextSyncError), colour::WindowBackground);
 }
 
+TEST_F(LatticeWindow, IdealRegisterFollowsTheMicrostepsThePassLeft)
+{
+    setUpdate("Update is Off");
+    drive->od().set(0x5161, 0, 5880);
+    fpga->setReg(0x3C, 170);
+    fpga->setReg(0x2A, 0x00);
+    fpga->setReg(0x24, 10);
+    fpga->setReg(0x31, 0x0E); // a code without microsteps
+    turn(2);
+    EXPECT_EQ(w->Text_MTR_LL_Ideal_Reg->text(), QStringLiteral("818720")) << "taken as 256 by the lead/lag row";
+    // The lead/lag row being edited leaves the pass's 0 in place: no register value to aim at.
+    cell(Form26::kRowMtrLl)->setFocus();
+    TypeKeys(cell(Form26::kRowMtrLl), QStringLiteral("1"));
+    turn();
+    EXPECT_EQ(w->Text_MTR_LL_Ideal_Ecnts->text(), QStringLiteral("31.981"));
+    EXPECT_EQ(w->Text_MTR_LL_Ideal_Reg->text(), QStringLiteral("0"));
+    // 128 microsteps from MSEL, still without the lead/lag row: half the register value.
+    fpga->setReg(0x31, 0x06);
+    turn();
+    EXPECT_EQ(w->Text_MTR_LL_Ideal_Reg->text(), QStringLiteral("409360"));
+}
+
 TEST_F(LatticeWindow, LeadLagValuesAreSharedWithTheHybridRegistersWindow)
 {
     setUpdate("Update is Off");

@@ -307,7 +307,9 @@ void Form26::measuredLeadLag(uint32_t v)
 
 void Form26::stator(double v)
 {
-    const SyncResult s = LeadLagStator(ll_, v, LeadLagMicrosteps(MicrostepsPerStep), RdPolarityInverted);
+    // MicrostepsPerStep as the pass left it: 0 after an MSEL code without microsteps unless the
+    // measured lead/lag row replaced it in this pass.
+    const SyncResult s = LeadLagStator(ll_, v, MicrostepsPerStep, RdPolarityInverted);
     ShowStator(ll_, s,
                {TextQuadrantCommutation, TextCommutatingAt, TextRotor_uSteps, TextRotorMinusStator_uSteps,
                 Text_MTR_LL_Ideal_Ecnts, Text_MTR_LL_Ideal_Reg, TextSyncError});

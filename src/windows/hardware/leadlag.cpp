@@ -36,8 +36,7 @@ SyncResult LeadLagStator(LeadLagState& s, double v, double microstepsPerStep, bo
     SyncResult r;
     r.rotorMinusStator = WrapOnce(s.RotorUsteps - s.CommutatingAtUsteps);
     r.idealEncCnts = r.rotorMinusStator / kUstepsPerEncCount;
-    r.idealReg = r.rotorMinusStator * (kLeadLagPerEncCount / kUstepsPerEncCount) *
-                 LeadLagMicrosteps(microstepsPerStep) / 256.0;
+    r.idealReg = r.rotorMinusStator * (kLeadLagPerEncCount / kUstepsPerEncCount) * microstepsPerStep / 256.0;
     if (s.MtrLLPolarityInverted) {
         r.idealEncCnts = -r.idealEncCnts;
         r.idealReg = -r.idealReg;

@@ -41,7 +41,8 @@ struct SyncResult {
 void LeadLagMeasured(LeadLagState& s, uint32_t raw, const QString& calibrationText, double microstepsPerStep = 256);
 // Stator table position read (0..255): commutation point, rotor position, their difference, the
 // ideal lead/lag and the sync error, from the quadrant and measured lead/lag of the same pass.
-// The ideal register value is in units of `microstepsPerStep`; `readPolarityInverted` negates the
+// The ideal register value is in units of `microstepsPerStep` as given (0, a resolution code
+// without microsteps, makes it 0); `readPolarityInverted` negates the
 // ideal lead/lag once more (the FPGA's step/direction read polarity).
 SyncResult LeadLagStator(LeadLagState& s, double staTbl, double microstepsPerStep = 256,
                          bool readPolarityInverted = false);
