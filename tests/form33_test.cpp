@@ -60,11 +60,11 @@ TEST_F(PmxWindow, PositionDirectionAndPoint)
         int point;
     };
     const Case cases[] = {
-        {0xB7, "h  Pos(5:0)= -19\nDir=1=CW, Pp=1", "J-19", 3},
-        {0x04, "h  Pos(5:0)= 1\nDir=0=CCW, Pp=0", "M1", 0},
-        {0x7D, "h  Pos(5:0)= 31\nDir=0=CCW, Pp=1", "K31", 1},
-        {0x82, "h  Pos(5:0)= -32\nDir=1=CW, Pp=0", "L-32", 2},
-        {0xEC, "h  Pos(5:0)= -5\nDir=0=CCW, Pp=0", "M-5", 0},
+        {0xB7, "h  Pos(5:0)= -19\r\nDir=1=CW, Pp=1", "J-19", 3},
+        {0x04, "h  Pos(5:0)= 1\r\nDir=0=CCW, Pp=0", "M1", 0},
+        {0x7D, "h  Pos(5:0)= 31\r\nDir=0=CCW, Pp=1", "K31", 1},
+        {0x82, "h  Pos(5:0)= -32\r\nDir=1=CW, Pp=0", "L-32", 2},
+        {0xEC, "h  Pos(5:0)= -5\r\nDir=0=CCW, Pp=0", "M-5", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.counter);

@@ -103,9 +103,9 @@ TEST_F(IicWindow, DecodedTexts)
         {iic::ICCR1, 0x4F, "h ICCR1 = Enabled Not,     In Reset, , ;SCLO=1, SDAO=1, SCLI=1, SDAI=1"},
         {iic::ICCR2, 0xEE, "h ICCR2 = BBSY    , Master, TxMode, x; x, StopReq, RestartReq, StartReq,  x"},
         {iic::ICCR2, 0x00, "h ICCR2 = BBSY Not, Slave , RxMode, x; x         , x         , x       ,  x"},
-        {iic::ICMR1, 0x00, "h ICMR1 = NoWrToMST/TRS, IrefClk = PCLK / 1\n;BitCountDown 9 bits to go"},
-        {iic::ICMR1, 0x01, "h ICMR1 = NoWrToMST/TRS, IrefClk = PCLK / 1\n;BitCountDown 2 bits to go"},
-        {iic::ICMR1, 0xF7, "h ICMR1 = EnWrToMST/TRS, IrefClk = PCLK / 128\n;BitCountDown 8 bits to go"},
+        {iic::ICMR1, 0x00, "h ICMR1 = NoWrToMST/TRS, IrefClk = PCLK / 1\r\n;BitCountDown 9 bits to go"},
+        {iic::ICMR1, 0x01, "h ICMR1 = NoWrToMST/TRS, IrefClk = PCLK / 1\r\n;BitCountDown 2 bits to go"},
+        {iic::ICMR1, 0xF7, "h ICMR1 = EnWrToMST/TRS, IrefClk = PCLK / 128\r\n;BitCountDown 8 bits to go"},
         {iic::ICMR2, 0x00,
          "h ICMR2 = SDA Out Delay Clk is IICclk / 2, Timeout NOT En SCL high, Timeout NOT En SCL low, "
          "Timeout detection 16bits"},
@@ -124,8 +124,8 @@ TEST_F(IicWindow, DecodedTexts)
          "RDRF set on rising 8 clk,  ACKBT WrEn,    NACK to be sent as acknowledge,           "
          "NACK Reception,   Noise Flt 4 IIC clk"},
         {iic::ICFER, 0x72,
-         "h ICFER = NoSlopeCntrl, \nSCL sync ckt used, Noise filter Enabled, \nTransfer is suspended during "
-         "NACK, \nSlave ArbLostDetectDisabled, NACK Tx ArbLostDetectDisabled, \nMstrArbLostEnabled, "
+         "h ICFER = NoSlopeCntrl, \r\nSCL sync ckt used, Noise filter Enabled, \r\nTransfer is suspended during "
+         "NACK, \r\nSlave ArbLostDetectDisabled, NACK Tx ArbLostDetectDisabled, \r\nMstrArbLostEnabled, "
          "TimeoutDisabled"},
         {iic::ICSR2, 0x83,
          "h ICSR2 =               Tx Reg ICDRT Empty      ,Data Is     being Tx   ,Rcv Reg ICDRR Empty    "

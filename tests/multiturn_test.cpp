@@ -1,5 +1,6 @@
 // The multiturn register window on the simulated drive: row addresses, identity texts, the CRC
 // checks, the decoders, the multiturn counter, the command buttons and the help buttons.
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -67,6 +68,51 @@ TEST_F(MultiturnTest, RowsReadTheSensorRegistersAtTheirMirrorSubIndices)
     EXPECT_EQ(cell(24)->text(), "4141");
     EXPECT_EQ(cell(0)->text(), "00");
     EXPECT_EQ(cell(37)->text(), "20");
+}
+
+TEST_F(MultiturnTest, RegisterRowsStandUnderTheirHeadings)
+{
+    QApplication::processEvents();
+    const auto labelWithText = [&](const char* text) -> QLabel* {
+        for (QLabel* l : form().findChildren<QLabel*>())
+            if (l->text() == QString::fromLatin1(text)) return l;
+        return nullptr;
+    };
+    struct Case {
+        const char* heading;
+        int firstRow;
+    };
+    const Case cases[] = {
+        {"Interface and Hall Signal Processing", 0},
+        {"Battery Monitor, Bias, ans Oscillators", 3},
+        {"Miscellaneous", 4},
+        {"CRC Configuration (inverted)", 6},
+        {"Multiturn Counter: Current Count", 7},
+        {"CRC Counter (inverted)", 12},
+        {"Synchronization Bits  (IIC slave mode read only)", 13},
+        {"Chip Release (IIC slave mode read only)", 15},
+        {"Status Register (IIC slave mode only)", 16},
+        {"Command Register (IIC slave mode write only)", 17},
+        {"Timken Side", 26},
+        {"Pvl Side", 27},
+        {"Write to Pvl Related", 20},
+        {"Read from Pvl Related", 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        QLabel* h = labelWithText(c.heading);
+        ASSERT_NE(h, nullptr);
+        EXPECT_TRUE(h->isVisible());
+        QLabel* address = form().grid->LabelIdx[c.firstRow];
+        EXPECT_LT(h->geometry().bottom(), address->geometry().top());
+        EXPECT_LT(address->geometry().top() - h->geometry().bottom(), address->height()) << "right above the row";
+    }
+    for (const char* caption : {"Multiturn Registers Map", "+", "--", "Vs"}) EXPECT_NE(labelWithText(caption), nullptr) << caption;
+    for (int k = 0; k < form().grid->rowCount(); ++k) {
+        EXPECT_TRUE(form().grid->LabelIdx[k]->isVisible()) << k;
+        EXPECT_TRUE(cell(k)->isVisible()) << k;
+        EXPECT_TRUE(form().grid->LabelOfIdx[k]->isVisible()) << k;
+    }
 }
 
 TEST_F(MultiturnTest, IdentityTextsAreReadOnTheFirstPassAndEveryEleventhAfterIt)

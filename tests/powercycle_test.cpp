@@ -89,6 +89,35 @@ TEST_F(PowerCycleTest, BootUpAt300msEndsTheSearchTwoSecondsLaterAndThePassIsCoun
     EXPECT_EQ(drive->nmtState(), sim::NmtState::PreOperational);
 }
 
+TEST_F(PowerCycleTest, TimesTypedDuringTheSearchCountFromTheNextCycle)
+{
+    powerCycle(300);
+    bool typed = false;
+    QString retText;
+    pump.onDoEvents = [&] {
+        if (step() == "StartPreMessage Search" && !typed) {
+            typed = true;
+            RetypeText(form().Text38_SearchAfterBootMs, QStringLiteral("5000"));
+            RetypeText(form().Text38_AfterSearchWaitMs, QStringLiteral("7"));
+        }
+        if (step().startsWith("Ret=")) retText = step();
+    };
+    turn();
+    pump.onDoEvents = nullptr;
+    ASSERT_TRUE(typed);
+    EXPECT_TRUE(retText.endsWith(", next Delay 1000ms")) << retText.toStdString();
+    EXPECT_LT(form().Text38TestMsg->text().toInt(), 2300 + 160) << "the search kept its 2000 ms";
+
+    powerCycle(300);
+    pump.onDoEvents = [&] {
+        if (step().startsWith("Ret=")) retText = step();
+    };
+    turn();
+    pump.onDoEvents = nullptr;
+    EXPECT_TRUE(retText.endsWith(", next Delay 7ms")) << retText.toStdString();
+    EXPECT_GE(form().Text38TestMsg->text().toInt(), 5300 - 151);
+}
+
 TEST_F(PowerCycleTest, NoFrameAtAllMeansThePowerStayedOff)
 {
     for (QLineEdit* box : form().Text38MiscMsg) box->setText("kept");

@@ -191,7 +191,7 @@ void Form33::showPosition(int value)
     if (code >= 32) code -= 64; // bits 7..2 as a signed 6-bit number
     QLabel* caption = grid->LabelOfIdx[kRowPosition];
     SetCaption(caption, caption->text().left(2) + QStringLiteral(" Pos(5:0)= ") + vb::Format(code, QStringLiteral("#0")) +
-                            QStringLiteral("\nDir=") + vb::Format(dir, QStringLiteral("0")) +
+                            QStringLiteral("\r\nDir=") + vb::Format(dir, QStringLiteral("0")) +
                             (dir == 0 ? QStringLiteral("=CCW") : QStringLiteral("=CW")) + QStringLiteral(", Pp=") +
                             vb::Format(pp, QStringLiteral("0")));
     const int point = value & 3;

@@ -1,5 +1,6 @@
 #include "windows/multiturn/form34.h"
 
+#include <span>
 #include <QDate>
 #include <QDateTime>
 #include <QGridLayout>
@@ -63,6 +64,80 @@ const GridRowDef kForm34Rows[] = {
     {"Idx5164h.1", "U1", "d Spi160", "ROR", "0", "Via Timken Spi"},
 };
 
+// Where the rows stand: two columns of headings (a text) and rows (a row number, no text).
+struct Form34Place {
+    const char* heading;
+    int row = -1;
+};
+const Form34Place kForm34Left[] = {
+    {"Multiturn Registers Map"},
+    {"Interface and Hall Signal Processing"},
+    {nullptr, 0}, {nullptr, 1}, {nullptr, 2},
+    {"Battery Monitor, Bias, ans Oscillators"},
+    {nullptr, 3},
+    {"Miscellaneous"},
+    {nullptr, 4}, {nullptr, 5},
+    {"CRC Configuration (inverted)"},
+    {nullptr, 6},
+    {"Multiturn Counter: Current Count"},
+    {nullptr, 7}, {nullptr, 8}, {nullptr, 9}, {nullptr, 10}, {nullptr, 11},
+    {"CRC Counter (inverted)"},
+    {nullptr, 12},
+    {"Synchronization Bits  (IIC slave mode read only)"},
+    {nullptr, 13}, {nullptr, 14},
+    {"Chip Release (IIC slave mode read only)"},
+    {nullptr, 15},
+    {"Status Register (IIC slave mode only)"},
+    {nullptr, 16},
+    {"Command Register (IIC slave mode write only)"},
+    {nullptr, 17},
+    {nullptr, 37},
+};
+const Form34Place kForm34Right[] = {
+    {nullptr, 22}, {nullptr, 23},
+    {"Timken Side"},
+    {nullptr, 26}, {nullptr, 40},
+    {"+"}, {"--"},
+    {"Pvl Side"},
+    {nullptr, 27},
+    {nullptr, 24},
+    {"Vs"},
+    {nullptr, 25},
+    {"Write to Pvl Related"},
+    {nullptr, 20}, {nullptr, 29}, {nullptr, 30}, {nullptr, 32},
+    {"Read from Pvl Related"},
+    {nullptr, 18}, {nullptr, 33}, {nullptr, 21}, {nullptr, 31}, {nullptr, 19}, {nullptr, 36}, {nullptr, 38},
+    {nullptr, 28},
+    {nullptr, 34}, {nullptr, 35},
+    {nullptr, 39},
+};
+
+// Moves the grid's rows from one list into two columns under their headings.
+void PlaceForm34Rows(IndexGrid& grid, QWidget* holder)
+{
+    auto* layout = qobject_cast<QGridLayout*>(holder->layout());
+    if (!layout) return;
+    for (int k = 0; k < grid.rowCount(); ++k)
+        for (QWidget* w : {static_cast<QWidget*>(grid.LabelIdx[k]), static_cast<QWidget*>(grid.TextOfIndex[k]),
+                           static_cast<QWidget*>(grid.LabelOfIdx[k])})
+            layout->removeWidget(w);
+    const std::span<const Form34Place> columns[] = {kForm34Left, kForm34Right};
+    for (int c = 0; c < 2; ++c) {
+        int line = 0;
+        for (const Form34Place& p : columns[c]) {
+            if (p.heading) {
+                layout->addWidget(new QLabel(QString::fromLatin1(p.heading), holder), line++, 3 * c, 1, 3);
+                continue;
+            }
+            layout->addWidget(grid.LabelIdx[p.row], line, 3 * c);
+            layout->addWidget(grid.TextOfIndex[p.row], line, 3 * c + 1);
+            layout->addWidget(grid.LabelOfIdx[p.row], line++, 3 * c + 2);
+        }
+    }
+    layout->setColumnStretch(2, 1);
+    layout->setColumnStretch(5, 1);
+}
+
 QPushButton* Button(QWidget* parent, const char* name, const char* caption)
 {
     auto* b = new QPushButton(QString::fromLatin1(caption), parent);
@@ -83,6 +158,7 @@ Form34::Form34(Vantor& app) : VForm(app, 34, QStringLiteral("Multiturn Registers
     o.signFold = true;
     o.traceWrites = true;
     grid = new IndexGrid(app, kForm34Rows, o, gridHolder);
+    PlaceForm34Rows(*grid, gridHolder);
     top->addWidget(gridHolder);
 
     auto* side = new QWidget(this);

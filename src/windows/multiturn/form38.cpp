@@ -163,7 +163,10 @@ bool Form38::bootUpSearch(bool& found, int& shown)
 {
     Vantor& a = app();
     const int node = a.link.glbNodeId;
+    // Both times are taken as the boxes read when the cycle starts: a change typed during the
+    // search counts from the next cycle on.
     const int searchAfterBoot = static_cast<int>(vb::Val(Text38_SearchAfterBootMs->text()));
+    const int afterSearchWait = static_cast<int>(vb::Val(Text38_AfterSearchWaitMs->text()));
     double limit = kSearchLimitMs;
     const Stopwatch watch(a.clock);
     uint32_t status = 0;
@@ -189,7 +192,6 @@ bool Form38::bootUpSearch(bool& found, int& shown)
         }
         if (elapsed >= limit || status == kSearchEndStatus) break;
     }
-    const int afterSearchWait = static_cast<int>(vb::Val(Text38_AfterSearchWaitMs->text()));
     Text38CodeStep->setText(QStringLiteral("Ret=%1, next Delay %2ms").arg(status).arg(afterSearchWait));
     DelayMs(a.clock, a.pump, afterSearchWait);
     return true;

@@ -49,12 +49,12 @@ const ValueText kIcmr3Noise[] = {
 };
 const BitText kIcfer[] = {
     {0x80, "SlopeCntrl,", "NoSlopeCntrl, "},
-    {0x40, "\nSCL sync ckt used, ", "\nNo SCL sync ckt used, "},
+    {0x40, "\r\nSCL sync ckt used, ", "\r\nNo SCL sync ckt used, "},
     {0x20, "Noise filter Enabled, ", "No Noise Filter, "},
-    {0x10, "\nTransfer is suspended during NACK, ", "\nTransfer is NOT suspended during NACK, "},
-    {0x08, "\nSlave ArbLostDetectEnabled, ", "\nSlave ArbLostDetectDisabled, "},
+    {0x10, "\r\nTransfer is suspended during NACK, ", "\r\nTransfer is NOT suspended during NACK, "},
+    {0x08, "\r\nSlave ArbLostDetectEnabled, ", "\r\nSlave ArbLostDetectDisabled, "},
     {0x04, "NACK Tx ArbLostDetectEnabled, ", "NACK Tx ArbLostDetectDisabled, "},
-    {0x02, "\nMstrArbLostEnabled, ", "\nMstrArbLostDisabled, "},
+    {0x02, "\r\nMstrArbLostEnabled, ", "\r\nMstrArbLostDisabled, "},
     {0x01, "TimeoutEnabled", "TimeoutDisabled"},
 };
 const BitText kIcsr2[] = {
@@ -73,7 +73,7 @@ QString Icmr1(uint32_t v)
 {
     QString d = (v & 0x80) ? QStringLiteral("EnWrToMST/TRS, ") : QStringLiteral("NoWrToMST/TRS, ");
     const int n = static_cast<int>((v & 0x70) / 16);
-    d += QStringLiteral("IrefClk = PCLK / ") + QString::number(1 << n) + u'\n';
+    d += QStringLiteral("IrefClk = PCLK / ") + QString::number(1 << n) + QStringLiteral("\r\n");
     int c = static_cast<int>(v & 7) + 1;
     if (c == 1) c = 9; // 000b: nine bits to go
     d += QStringLiteral(";BitCountDown ") + vb::Format(c, QStringLiteral("#")) + QStringLiteral(" bits to go");
