@@ -347,6 +347,20 @@ TEST_F(StepDirWindow, ClearMinMaxWritesTheRestartValues)
     EXPECT_EQ(tag(53), QStringLiteral("ROR"));
 }
 
+TEST_F(StepDirWindow, OnlyTheWriteRequestGoesToTheTrace)
+{
+    turn();
+    RecordingTrace trace;
+    link().setTraceSink(&trace);
+    enter(18, QStringLiteral("200")); // the 8-bit user variable
+    turn();
+    link().setTraceSink(nullptr);
+    ASSERT_EQ(trace.frames.size(), 1u) << "the reads of the pass are not traced";
+    EXPECT_EQ(trace.frames[0].prefix, QStringLiteral(">> "));
+    EXPECT_EQ(SdoRequestText(trace.frames[0].msg), QStringLiteral("W2401.0=C8"));
+    EXPECT_EQ(cell(18)->text(), QStringLiteral("200"));
+}
+
 TEST_F(StepDirWindow, ReadOnlyCellIgnoresKeys)
 {
     turn();

@@ -78,28 +78,57 @@ TEST_F(HybridWindow, LeadLagRequestIsOneBracketAroundTheReadAndTheWrite)
         << "then row 18 is read";
 }
 
-TEST_F(HybridWindow, StrobesGoOutOnOldFirmwareButStopWhenTheAccessCodeCannotBeSaved)
+TEST_F(HybridWindow, StrobesGoOutOnOldFirmwareAndRequestsAreUsedUpWhenTheDriveIsOutOfReach)
 {
     app->st.glbVersion = QStringLiteral("V5.40"); // no register rows, but the strobes are written
     turn();
     EXPECT_EQ(cell(0)->text(), QStringLiteral("na"));
     EXPECT_EQ(mem->velocityStrobes, 1);
-
     app->st.glbVersion = QStringLiteral("V7.23.4");
-    ClickWidget(w->CmdUpdateLeadLag);
-    ClickWidget(w->CmdUpdateLeadLag); // "Update Once"
-    ClickWidget(w->CmdClearLeadLag);
-    drive->od().remove(0x5007, 0);
-    turn();
-    EXPECT_EQ(mem->velocityStrobes, 1);
-    EXPECT_EQ(mem->leadLagStrobes, 0);
-    EXPECT_EQ(w->CmdUpdateLeadLag->text(), QStringLiteral("Update Once")) << "not reported as served";
-    EXPECT_EQ(w->CmdClearLeadLag->text(), QStringLiteral("Clear-ing"));
-    drive->od().addNumber(0x5007, 0, 2, 0);
-    turn();
-    EXPECT_EQ(mem->leadLagStrobes, 2) << "the update and the clear write";
-    EXPECT_EQ(mem->leadLagClears, 1);
-    EXPECT_EQ(w->CmdUpdateLeadLag->text(), QStringLiteral("Update is Off"));
+
+    // The captions advance even when the drive cannot be reached; nothing is written over bits
+    // that could not be read.
+    struct Case {
+        const char* what;
+        std::function<void(HybridWindow&)> fault, mend;
+    };
+    const Case cases[] = {
+        {"access code unreadable", [](HybridWindow& f) { f.drive->od().remove(0x5007, 0); },
+         [](HybridWindow& f) { f.drive->od().addNumber(0x5007, 0, 2, 7); }},
+        {"ASMISC unreadable", [](HybridWindow& f) { f.drive->od().find(0x5302, 2)->access = sim::Access::WO; },
+         [](HybridWindow& f) { f.drive->od().find(0x5302, 2)->access = sim::Access::RW; }},
+        {"no drive on the bus", [](HybridWindow& f) { f.bus.busCode = 0x1C; },
+         [](HybridWindow& f) { f.bus.busCode = 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mem->leadLagStrobes = mem->leadLagClears = 0;
+        w->CmdUpdateLeadLag->setText(QStringLiteral("Update is On"));
+        ClickWidget(w->CmdUpdateLeadLag); // "Update Once"
+        ClickWidget(w->CmdClearLeadLag);  // "Clear-ing"
+        c.fault(*this);
+        mem->writes.clear();
+        turn();
+        EXPECT_TRUE(writesAt(0x205D).empty());
+        EXPECT_EQ(w->CmdUpdateLeadLag->text(), QStringLiteral("Update is Off"));
+        EXPECT_EQ(w->CmdClearLeadLag->text(), QStringLiteral("Clear"));
+        c.mend(*this);
+        turn();
+        EXPECT_EQ(mem->leadLagStrobes, 0) << "the requests were used up";
+        EXPECT_EQ(mem->leadLagClears, 0);
+        EXPECT_EQ(drive->od().get(0x5007, 0), 7u);
+    }
+}
+
+TEST_F(HybridWindow, CaptionsAroundTheControls)
+{
+    QStringList shown;
+    for (const QLabel* l : w->findChildren<QLabel*>()) shown << l->text();
+    for (const char* c : {"Locked Rotor Logic", "Sync Delta", "Cal Value Quad0@Zero", "d Mod80", "bit0", "bit1", "bit3",
+                          "bit6", "bit7"})
+        EXPECT_TRUE(shown.contains(QString::fromLatin1(c))) << c;
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Hybrid Registers"));
+    EXPECT_EQ(w->CmdClearLeadLag->toolTip(), QStringLiteral("Clear LdLg = ASMISC | 0x04"));
 }
 
 TEST_F(HybridWindow, HiddenWindowDoesNothingOnItsTurn)

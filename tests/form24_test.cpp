@@ -129,17 +129,33 @@ TEST_F(MotorRegistersWindow, StrobesServedWhateverTheRowsStateAndOnOldFirmware)
     }
 }
 
-TEST_F(MotorRegistersWindow, StrobeWaitsWhileTheAccessCodeCannotBeSaved)
+TEST_F(MotorRegistersWindow, StrobeIsUsedUpEvenWhenTheDriveDoesNotTakeIt)
 {
-    ClickWidget(w->Cmd_Wr_Vstrobe[3]);
-    drive->od().remove(0x5007, 0);
-    turn();
-    EXPECT_TRUE(chip->velocityStrobes.empty());
-    EXPECT_EQ(Tag(w->Cmd_Wr_Vstrobe[3]), QStringLiteral("128")) << "not reported as served";
-    drive->od().addNumber(0x5007, 0, 2, 7);
-    turn();
-    EXPECT_EQ(chip->velocityStrobes, std::vector<uint8_t>{0x80});
-    EXPECT_EQ(Tag(w->Cmd_Wr_Vstrobe[3]), QStringLiteral("0"));
+    struct Case {
+        const char* what;
+        std::function<void(MotorRegistersWindow&)> fault, mend;
+    };
+    const Case cases[] = {
+        {"data write refused", [](MotorRegistersWindow& f) { f.drive->od().find(0x5302, 2)->access = sim::Access::RO; },
+         [](MotorRegistersWindow& f) { f.drive->od().find(0x5302, 2)->access = sim::Access::RW; }},
+        {"access code unreadable", [](MotorRegistersWindow& f) { f.drive->od().remove(0x5007, 0); },
+         [](MotorRegistersWindow& f) { f.drive->od().addNumber(0x5007, 0, 2, 7); }},
+        {"no drive on the bus", [](MotorRegistersWindow& f) { f.bus.busCode = 0x1C; },
+         [](MotorRegistersWindow& f) { f.bus.busCode = 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chip->velocityStrobes.clear();
+        ClickWidget(w->Cmd_Wr_Vstrobe[3]);
+        c.fault(*this);
+        turn();
+        EXPECT_TRUE(chip->velocityStrobes.empty());
+        EXPECT_EQ(Tag(w->Cmd_Wr_Vstrobe[3]), QStringLiteral("0"));
+        c.mend(*this);
+        turn();
+        EXPECT_TRUE(chip->velocityStrobes.empty()) << "not written again";
+        EXPECT_EQ(drive->od().get(0x5007, 0), 7u);
+    }
 }
 
 TEST_F(MotorRegistersWindow, VelocityAccelerationAndPositionControlTexts)

@@ -158,7 +158,7 @@ TEST_F(LatticeWindow, UserEditOfAsMiscIsWrittenBeforeTheRequestReadsItBack)
     EXPECT_EQ(writesAt(0x28), (std::vector<uint32_t>{0x03, 0x87}));
 }
 
-TEST_F(LatticeWindow, RequestWhoseReadFailedWritesNothingAndStaysPending)
+TEST_F(LatticeWindow, RequestWhoseReadFailedWritesNothingAndIsUsedUp)
 {
     // Byte reads of the memory window go unanswered: the request has no byte to build on.
     bus.replyFilter = [](CanMsg& m) {
@@ -170,23 +170,27 @@ TEST_F(LatticeWindow, RequestWhoseReadFailedWritesNothingAndStaysPending)
     turn();
     EXPECT_TRUE(writesAt(0x28).empty());
     EXPECT_TRUE(writesAt(0x2A).empty());
-    EXPECT_EQ(w->CmdUpdateLeadLag->text(), QStringLiteral("Update Once"));
-    EXPECT_EQ(w->CmdClearLeadLag->text(), QStringLiteral("Clear-ing"));
+    EXPECT_EQ(w->CmdUpdateLeadLag->text(), QStringLiteral("Update is Off")) << "used up all the same";
+    EXPECT_EQ(w->CmdClearLeadLag->text(), QStringLiteral("Clear"));
     EXPECT_EQ(cell(Form26::kRowAsMisc)->text(), QStringLiteral("na"));
     EXPECT_EQ(drive->od().get(0x5007, 0), 7u);
 
     // An access code that cannot be saved is never "restored": no bracket at all.
     bus.replyFilter = nullptr;
+    setUpdate("Update Once");
     silence(0x5007);
     takeSent();
     turn();
     EXPECT_TRUE(writesAt(0x2A).empty());
     EXPECT_EQ(mem->refusedWrites, 0);
     for (const QString& s : sdo()) EXPECT_FALSE(s.startsWith(QStringLiteral("W5007"))) << s.toStdString();
+    EXPECT_EQ(w->CmdUpdateLeadLag->text(), QStringLiteral("Update is Off"));
     bus.replyFilter = nullptr;
     turn();
+    EXPECT_TRUE(writesAt(0x2A).empty()) << "the request was used up";
+    setUpdate("Update Once");
+    turn();
     EXPECT_EQ(writesAt(0x2A), std::vector<uint32_t>{0x15});
-    EXPECT_EQ(w->CmdUpdateLeadLag->text(), QStringLiteral("Update is Off"));
 }
 
 TEST_F(LatticeWindow, MapZeroCrossFolds)

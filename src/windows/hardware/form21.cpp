@@ -78,6 +78,8 @@ const char* const kHybridCaptions[] = {
     "---- x25600 <---", "1 / 12.8", "Rotor Position", "Stator Commutation", "Quad", "Rotor - Stator", "uSteps",
     "EncCnts", "LL_Cnts", "Sync Delta", "Cal Value Quad0@Zero", "Mps160", "d Mod80",
 };
+// The bits the status labels show, beside them.
+const char* const kHybridBitCaptions[] = {"bit0", "bit1", "bit3", "bit6", "bit7"};
 
 } // namespace
 
@@ -118,6 +120,7 @@ Form21::Form21(Vantor& app, LeadLagState& leadLag) : VForm(app, 21, QStringLiter
     Text_MTR_LL_Ideal_Reg = p.box("", 10, 3);
     TextSyncError = p.box("0000", 11, 1);
     p.captions(kHybridCaptions, 12, 4);
+    p.captions(kHybridBitCaptions, 1, 1, 5);
     top->addWidget(p.widget(), 1);
 
     connect(CmdClearFault_SpCtl, &QPushButton::clicked, this, [this] { CmdClearFault_SpCtl_Click(); });

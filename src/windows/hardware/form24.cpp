@@ -130,8 +130,8 @@ void Form24::Cmd_Wr_Vstrobe_Click(int index)
 
 // After the strobe register's row was read and shown (the cell keeps the value from before the
 // strobe): each pending button, in Index order, writes its own byte in a bracket of its own,
-// whatever the row's state. A byte whose bracket could not run (the access code unreadable)
-// stays pending for the next turn.
+// whatever the row's state. Each request is used up on its turn, also when the drive did not take
+// the byte (a bracket that could not run writes nothing, the access code being unreadable).
 void Form24::serveStrobes()
 {
     const RegisterWindow win(app(), regwin::kDataSpaceWindow);
@@ -140,10 +140,10 @@ void Form24::serveStrobes()
         bool isNumber = false;
         const int bits = held.trimmed().toInt(&isNumber);
         if (!isNumber || bits == 0) continue;
-        const bool written = WithAccessCode(
+        WithAccessCode(
             app().link, [&] { win.write(regwin::kByteSub, static_cast<uint32_t>(bits) & 0xFF, 1); },
             AccessCodeStyle{}, [&] { win.select(kVelStrobe); });
-        if (written && Tag(b) == held) SetTag(b, QStringLiteral("0"));
+        if (Tag(b) == held) SetTag(b, QStringLiteral("0"));
     }
 }
 

@@ -59,11 +59,11 @@ void RegisterPanel::quadrants(std::array<QLabel*, 5>& out, int row) const
     for (int q = 0; q < 5; ++q) out[q] = label(quads[q], row, q);
 }
 
-void RegisterPanel::captions(std::span<const char* const> texts, int firstRow, int perRow) const
+void RegisterPanel::captions(std::span<const char* const> texts, int firstRow, int perRow, int firstCol) const
 {
     int k = 0;
     for (const char* c : texts) {
-        g_->addWidget(new QLabel(QString::fromLatin1(c), panel_), firstRow + k / perRow, k % perRow);
+        g_->addWidget(new QLabel(QString::fromLatin1(c), panel_), firstRow + k / perRow, firstCol + k % perRow);
         ++k;
     }
 }
@@ -87,10 +87,12 @@ LeadLagButtons AddLeadLagButtons(const RegisterPanel& p, const char* clearFaultC
 void ServeLeadLagRequests(Vantor& app, const RegisterWindow& win, uint32_t address, QWidget* update,
                           uint32_t updateBits, QWidget* clear)
 {
+    bool written = false;
     WithAccessCode(app.link, [&] {
         win.select(address);
         const std::optional<uint32_t> read = win.read();
         if (!read) return;
+        written = true;
         uint32_t m = *read & 0xFF;
         caption::Serve(update, kLeadLagUpdateCycle, [&] {
             m |= updateBits;
@@ -102,6 +104,11 @@ void ServeLeadLagRequests(Vantor& app, const RegisterWindow& win, uint32_t addre
             win.write(regwin::kByteSub, m, 1);
         });
     });
+    if (written) return;
+    // The drive could not be reached (the access code or the register unreadable): nothing is
+    // written over bits that are unknown, but the requests are used up all the same.
+    caption::Serve(update, kLeadLagUpdateCycle, {});
+    if (clear) caption::Serve(clear, kLeadLagClearCycle, {});
 }
 
 void DecodeCommutation(LeadLagState& s, uint32_t ascal, const std::array<QLabel*, 5>& quadrants,

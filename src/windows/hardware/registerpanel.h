@@ -69,8 +69,8 @@ public:
     QLineEdit* box(const char* text, int row, int col) const;
     // The commutation quadrant labels "0".."3" and "?" along one row.
     void quadrants(std::array<QLabel*, 5>& out, int row) const;
-    // Plain captions, `perRow` a row from `firstRow` on.
-    void captions(std::span<const char* const> texts, int firstRow, int perRow) const;
+    // Plain captions, `perRow` a row from `firstRow` on, from column `firstCol` on.
+    void captions(std::span<const char* const> texts, int firstRow, int perRow, int firstCol = 0) const;
 
 private:
     QWidget* panel_;
@@ -88,7 +88,8 @@ LeadLagButtons AddLeadLagButtons(const RegisterPanel& p, const char* clearFaultC
 
 // One access-code bracket around the read of the register at `address` and the writes of the
 // requests: the update's (the register's byte Or `updateBits`) and, where `clear` is given, the
-// clear's. A register whose read failed is not written and its requests stay pending.
+// clear's. A register whose read failed (or whose bracket could not run) is not written; its
+// requests are used up all the same ("Update Once" and "Clear-ing" return to rest).
 void ServeLeadLagRequests(Vantor& app, const RegisterWindow& win, uint32_t address, QWidget* update,
                           uint32_t updateBits, QWidget* clear);
 
