@@ -226,6 +226,22 @@ TEST_F(FactoryWindow, MotorConfigurationShowsTheLastItemOfItsCode)
     EXPECT_EQ(drive->od().get(0x5004, 1), 0x23AA5FAAu);
     EXPECT_EQ(w->Combo5004h1_MotorConfigParam->currentText(), QStringLiteral("23AA5FAA = WPL all"));
     EXPECT_EQ(w->Combo5004h1_MotorConfigParam->count(), 22) << "Enter adds no item";
+    // The user types into the box itself: each key holds the box (a pending read no longer
+    // replaces the typing), Enter asks for the write, and what is typed is what is written - the
+    // list does not complete a typed "2" into an item's code.
+    QComboBox* combo = w->Combo5004h1_MotorConfigParam;
+    combo->setEditText(QString());
+    ClickWidget(w->Cmd500xh0Read);
+    w->activateWindow();
+    combo->setFocus();
+    TypeKeys(combo->lineEdit(), QStringLiteral("2"));
+    EXPECT_EQ(Tag(combo), QString());
+    EXPECT_EQ(combo->currentText(), QStringLiteral("2"));
+    PressEnter(combo->lineEdit());
+    EXPECT_EQ(Tag(combo), QStringLiteral("W"));
+    turn();
+    EXPECT_EQ(drive->od().get(0x5004, 1), 2u);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("00000002"));
 }
 
 TEST_F(FactoryWindow, KeyPadOpensWithTheAccessCodeAndASixthCharacterWritesZero)
@@ -287,6 +303,14 @@ TEST_F(FactoryWindow, GridRowsByUnitFamily)
         EXPECT_EQ(req.count(QStringLiteral("R5005.2")), c.family ? 2 : 0);
         w->hide();
     }
+    // The rows follow the unit type each time the window is activated, not only when it is opened.
+    open(QStringLiteral("Hybrid"));
+    app->st.glbUnitType = QStringLiteral("ZRK_Closed_Loop");
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(w, &activate);
+    for (int k = 1; k <= 7; ++k) EXPECT_EQ(w->grid->TextOfIndex[k]->isEnabled(), k >= 5) << k;
+    EXPECT_TRUE(w->Text5005h1_MotherBd_AsciiSerialNumber->isEnabled());
+    w->hide();
     // Register objects are written as plain rows: one transfer, no access-code bracket.
     open(QStringLiteral("WPL"));
     sdo();

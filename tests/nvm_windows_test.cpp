@@ -269,6 +269,9 @@ TEST_F(NvmWindows, HiddenWindowsReadNothing)
         app->forms.runTurn(n);
         EXPECT_TRUE(sdo().isEmpty()) << n;
     }
+    // The routine itself does nothing while its window is hidden.
+    f5().RefreshSaveRestoreWindow();
+    EXPECT_TRUE(sdo().isEmpty());
 }
 
 TEST_F(NvmWindows, RecordCountsRowsAndColoursOfNvm1)

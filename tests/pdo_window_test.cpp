@@ -85,6 +85,16 @@ TEST_F(PdoWindow, SliderAddressesThePdoAndItsVersionLimit)
         w->show();
         EXPECT_EQ(w->SliderPdoNum->maximum(), c.maximum) << c.version;
     }
+    // A version read while the window is open counts when the window is next activated.
+    w->hide();
+    w->SliderPdoNum->setMaximum(2);
+    app->st.glbVersion = QString();
+    w->show();
+    EXPECT_EQ(w->SliderPdoNum->maximum(), 2);
+    app->st.glbVersion = QStringLiteral("V7.23.57");
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(w, &activate);
+    EXPECT_EQ(w->SliderPdoNum->maximum(), 3);
 }
 
 TEST_F(PdoWindow, CellsAreWrittenOnEnterAndReadBackSubFourNever)

@@ -134,6 +134,7 @@ QString Form5::ProfileVelocityMarks(const QString& current, const QString& store
 
 void Form5::RefreshSaveRestoreWindow()
 {
+    if (!isVisible()) return;
     Link& link = app().link;
     const RegisterWindow flash(app(), regwin::kFlashWindow);
     SilenceWatch watch(link); // a drive that stops answering ends the turn

@@ -97,6 +97,7 @@ Form7::Form7(Vantor& app) : VForm(app, 7, QStringLiteral("Factory Unit Configura
     Combo5004h1_MotorConfigParam = new QComboBox(ids);
     Combo5004h1_MotorConfigParam->setEditable(true);
     Combo5004h1_MotorConfigParam->setInsertPolicy(QComboBox::NoInsert);
+    Combo5004h1_MotorConfigParam->setCompleter(nullptr); // a typed code is written as typed, not completed to an item's
     Combo5004h1_MotorConfigParam->setToolTip(QStringLiteral("Select a parameter, Hit ENTER to write!"));
     for (const char* item : factory::MotorConfigItems()) Combo5004h1_MotorConfigParam->addItem(QString::fromLatin1(item));
     Combo5004h1_MotorConfigParam->setEditText(QString());
@@ -204,14 +205,16 @@ Form7::Form7(Vantor& app) : VForm(app, 7, QStringLiteral("Factory Unit Configura
     connect(Text5001h1_ConfigOptions, &QLineEdit::textChanged, this, [this] { Idx5001h1_Display_Buttons(); });
 
     // Word boxes: any key holds the box; Enter asks for the write.
-    auto wordKeys = [this](QWidget* box) {
-        OnKeyPress(box, [box](int key) {
+    auto wordKeys = [this](QWidget* box, QWidget* keysFrom) {
+        OnKeyPress(keysFrom, [box](int key) {
             setReadFailed(box, false);
             SetTag(box, key == 13 ? QStringLiteral("W") : QString());
         });
     };
-    wordKeys(Text5001h1_ConfigOptions);
-    wordKeys(Combo5004h1_MotorConfigParam);
+    wordKeys(Text5001h1_ConfigOptions, Text5001h1_ConfigOptions);
+    // The combo's keys arrive at its edit box when the user types into it.
+    wordKeys(Combo5004h1_MotorConfigParam, Combo5004h1_MotorConfigParam);
+    wordKeys(Combo5004h1_MotorConfigParam, Combo5004h1_MotorConfigParam->lineEdit());
     // Text boxes: Enter cuts the text to what the object holds and asks for the write.
     auto textKeys = [](QLineEdit* box, int cut) {
         OnKeyPress(box, [box, cut](int key) {
@@ -235,6 +238,12 @@ void Form7::showEvent(QShowEvent* e)
 {
     VForm::showEvent(e);
     Form_Activate();
+}
+
+bool Form7::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate) Form_Activate();
+    return VForm::event(e);
 }
 
 void Form7::Form_Activate()

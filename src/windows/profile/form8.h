@@ -59,6 +59,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     void serveGrid(QLabel* const* labels, QLineEdit* const* cells, int rows, bool mapping);
