@@ -1,6 +1,7 @@
 #include "windows/profile/form7.h"
 
 #include <QDate>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -1,6 +1,7 @@
 #include "windows/profile/form8.h"
 
 #include <cmath>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
