@@ -474,4 +474,33 @@ TEST_F(MotionFixture, GraphSamplesEveryHundredMsAndPlotsOnlyWhileRemoveGraph)
     EXPECT_EQ(f2.samples().points.back().seconds, last) << "nothing added after Remove Graph";
 }
 
+TEST_F(MotionFixture, ClosingTheGraphWindowRemovesTheGraphAsItsButtonDoes)
+{
+    auto sample = [&] {
+        clock.advance(0.1);
+        app->RefreshWindow(2);
+    };
+    f1().Cmd1DisplayForm2->click();
+    auto& f2 = app->forms.as<Form2>(2);
+    ASSERT_TRUE(f2.isVisible());
+    sample();
+    const size_t taken = f2.samples().points.size();
+    ASSERT_GT(taken, 0u);
+
+    f2.close(); // the window's own close box
+    EXPECT_FALSE(f2.isVisible());
+    EXPECT_TRUE(app->forms.exists(2));
+    EXPECT_EQ(f1().Cmd1DisplayForm2->text(), QStringLiteral("Display Graph"));
+    takeSent();
+    sample();
+    EXPECT_TRUE(takeSent().empty()) << "a closed graph reads nothing";
+    EXPECT_EQ(f2.samples().points.size(), taken);
+
+    // One click shows it again, with the samples it had.
+    f1().Cmd1DisplayForm2->click();
+    EXPECT_TRUE(f2.isVisible());
+    EXPECT_EQ(f1().Cmd1DisplayForm2->text(), QStringLiteral("Remove Graph"));
+    EXPECT_EQ(f2.samples().points.size(), taken);
+}
+
 } // namespace

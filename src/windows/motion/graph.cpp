@@ -3,6 +3,7 @@
 #include <memory>
 #include <QChart>
 #include <QChartView>
+#include <QCloseEvent>
 #include <QLineSeries>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -83,6 +84,14 @@ Form2::Form2(Vantor& app, GraphSamples& samples)
     velocityView_ = MakeChart(QStringLiteral("Velocity (5215h, steps/s)"), velocitySeries);
     top->addWidget(positionView_);
     top->addWidget(velocityView_);
+}
+
+void Form2::closeEvent(QCloseEvent* e)
+{
+    e->ignore();
+    Form1& f1 = app().form1();
+    if (f1.Cmd1DisplayForm2->text() == QStringLiteral("Remove Graph")) f1.Cmd1DisplayForm2_Click();
+    else hide();
 }
 
 void Form2::redraw()

@@ -53,6 +53,11 @@ public:
     QLineSeries* velocitySeries;
     const GraphSamples& samples() const { return samples_; }
 
+protected:
+    // The graph is shown and removed by the main window's graph button: closing the window
+    // removes it as that button does, so the button's caption keeps telling whether it is shown.
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     GraphSamples& samples_;
     QChartView* positionView_;
