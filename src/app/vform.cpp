@@ -1,6 +1,7 @@
 #include "app/vform.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 
 #include "app/vantor.h"
 
@@ -20,4 +21,14 @@ void VForm::closeEvent(QCloseEvent* e)
     }
     e->ignore();
     hide();
+}
+
+bool VForm::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate) {
+        const bool fromOther = lastActivated_ != this;
+        lastActivated_ = this;
+        if (fromOther) activatedFromOtherWindow();
+    }
+    return QWidget::event(e);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Base of every window: a QWidget with its window number. Windows are created hidden the first
 // time the program refers to them (Forms::get).
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -23,10 +24,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool event(QEvent* e) override;
+    // The user brought this window forward from another window of the program (not on the return
+    // from a message box or file dialog the window opened itself): its activation handler runs.
+    virtual void activatedFromOtherWindow() {}
 
 private:
     Vantor& app_;
     int number_;
+    static inline QPointer<VForm> lastActivated_; // the program's window that was activated last
 };
 
 // A control's Tag, kept as a property on the widget.

@@ -138,6 +138,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    // The user coming back from another window finds it showing the node id of the main window.
+    void activatedFromOtherWindow() override { Form_Activate(); }
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:

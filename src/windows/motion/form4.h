@@ -57,6 +57,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // The user coming back from another window finds it set up for the present unit type.
+    void activatedFromOtherWindow() override { Form_Activate(); }
 
 private:
     int outputsRow_ = -1;
