@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bus.replies.push_back(m);
     }
     const size_t frames = bus.replies.size();
-    switch (op % 6) {
+    switch (op % 8) {
     case 0:
         link.SdoReadIndex(index, sub, op & 0x40);
         break;
@@ -108,6 +108,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 5: {
         CanMsg frame;
         link.SdoWaitReply(link.glbNodeId, frame);
+        break;
+    }
+    case 6: {
+        // The general reader: other frames come out in order, SDO replies are parked for the
+        // SDO client and handed out from there.
+        CanMsg frame;
+        double stamp = 0;
+        const int node = op & 0x40 ? 0 : link.glbNodeId;
+        size_t got = 0;
+        while (link.CanReadNextFrame(5 + op % 50, node, frame, stamp) == 0) {
+            FUZZ_CHECK(!isSdoReplyId(frame.ID));
+            FUZZ_CHECK(++got <= frames);
+        }
+        size_t parked = 0;
+        while (link.SdoQueue.pop(frame, stamp)) FUZZ_CHECK(++parked <= 15);
+        break;
+    }
+    case 7: {
+        uint32_t id = 0;
+        int msgType = 0, len = -1;
+        uint8_t bytes[8] = {};
+        link.CanReadFrameBytes(5 + op % 50, id, msgType, bytes, len);
+        FUZZ_CHECK(len >= 0 && len <= 8);
         break;
     }
     }
