@@ -85,10 +85,8 @@ TEST_F(SettingsTest, MainWindowBlockSurvivesRestart)
     EXPECT_TRUE(w.Label2->text().startsWith(QStringLiteral("Closed, ")));
     EXPECT_FALSE(bus.isOpen());
     EXPECT_EQ(w.cmdBackground->text(), QStringLiteral("Background is Off"));
-    // No file before: the block, then an empty line for each other window number, as every later
-    // rewrite writes it.
+    // No file before: the block alone.
     QStringList expected = {"[Start]Form1", "Left=300", "Top=150", "NodeId=7F", "NodeBaud=3", "[End]Form1", ""};
-    for (int k = 2; k <= 14; ++k) expected << "";
     EXPECT_EQ(ReadAll(path()), Crlf(expected));
 
     Form1& again = restart();
@@ -96,6 +94,15 @@ TEST_F(SettingsTest, MainWindowBlockSurvivesRestart)
     EXPECT_EQ(again.y(), 10);
     EXPECT_EQ(again.Text1_NodeId->text(), QStringLiteral("7F"));
     EXPECT_EQ(again.ListBox1_BaudSelect->currentRow(), 3);
+    // From then on the file is there: each rewrite adds an empty line for every other window
+    // number, and a second rewrite gives the same bytes as the first.
+    closeMainWindow();
+    for (int k = 2; k <= 14; ++k) expected << "";
+    EXPECT_EQ(ReadAll(path()), Crlf(expected));
+    Form1& third = restart();
+    closeMainWindow();
+    EXPECT_EQ(ReadAll(path()), Crlf(expected));
+    EXPECT_EQ(third.Text1_NodeId->text(), QStringLiteral("7F"));
 }
 
 TEST_F(SettingsTest, OtherWindowsBlocksAreKeptInWindowOrder)
@@ -224,6 +231,17 @@ TEST_F(SettingsTest, FailedWriteKeepsTheOldFile)
     }
     EXPECT_EQ(ReadAll(path()), old);
     EXPECT_FALSE(f1().isVisible()); // the window still closes
+}
+
+TEST(SettingsFile, WithNoFileYetEachWindowWritesItsOwnBlockAlone)
+{
+    for (int own : {1, 3, 9}) {
+        QTemporaryDir dir;
+        const QString path = settings::FilePath(dir.path());
+        ASSERT_TRUE(settings::RewriteSettings(path, own, {QStringLiteral("Left=1")}, 1, 14));
+        const QString n = QString::number(own);
+        EXPECT_EQ(ReadAll(path), Crlf({"[Start]Form" + n, "Left=1", "[End]Form" + n, ""})) << own;
+    }
 }
 
 TEST(SettingsFile, TextsBeyondEightBitCharactersSurviveARewrite)

@@ -53,8 +53,7 @@ bool IsBlockMark(const QString& line)
 QStringList CopyIniFormSections(const QStringList& lines, int first, int last)
 {
     QStringList out;
-    // One empty line for every window number, with or without an old file: a file written from
-    // nothing then reads the same after its next rewrite.
+    // One empty line for every window number, whether or not it has a block.
     for (int k = first; k <= last; ++k) {
         const QString start = QStringLiteral("[Start]Form") + QString::number(k);
         const QString end = QStringLiteral("[End]Form") + QString::number(k);
@@ -85,7 +84,11 @@ QStringList FormBlock(int formNumber, const QStringList& keyLines)
 bool RewriteSettings(const QString& path, int own, const QStringList& ownKeyLines, int copyFirst, int copyLast)
 {
     QStringList old;
-    if (QFile::exists(path)) {
+    // A window writes its own block alone when there is no file yet; once there is a file, every
+    // rewrite copies the other windows' numbers (blocks and empty lines), so that rewriting a file
+    // again gives the same bytes.
+    const bool existed = QFile::exists(path);
+    if (existed) {
         // A file that is there but cannot be read or written is kept as it is: rewriting it would
         // lose the other windows' blocks or override the user's write protection.
         if (!QFileInfo(path).isWritable()) return false;
@@ -94,9 +97,9 @@ bool RewriteSettings(const QString& path, int own, const QStringList& ownKeyLine
         old = *read;
     }
     QStringList out;
-    if (copyFirst < own) out << CopyIniFormSections(old, copyFirst, own - 1);
+    if (existed && copyFirst < own) out << CopyIniFormSections(old, copyFirst, own - 1);
     out << FormBlock(own, ownKeyLines);
-    if (copyLast > own) out << CopyIniFormSections(old, own + 1, copyLast);
+    if (existed && copyLast > own) out << CopyIniFormSections(old, own + 1, copyLast);
     const QByteArray bytes = vb::EncodeFileText(out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     QSaveFile f(path);
     // Unbuffered, so a short write (a full disk) shows here and the old file stays.
