@@ -110,8 +110,3 @@ void Form17::showEvent(QShowEvent* e)
     VForm::showEvent(e);
 }
 
-bool Form17::event(QEvent* e)
-{
-    if (e->type() == QEvent::WindowActivate) Form_Activate();
-    return VForm::event(e);
-}

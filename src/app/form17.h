@@ -24,6 +24,7 @@ public:
     void Form_Activate();
 
 protected:
-    bool event(QEvent* e) override;
+    // Every activation runs the activation handler.
+    void activated(bool) override { Form_Activate(); }
     void showEvent(QShowEvent* e) override;
 };

@@ -28,7 +28,7 @@ bool VForm::event(QEvent* e)
     if (e->type() == QEvent::WindowActivate) {
         const bool fromOther = lastActivated_ != this;
         lastActivated_ = this;
-        if (fromOther) activatedFromOtherWindow();
+        activated(fromOther);
     }
     return QWidget::event(e);
 }

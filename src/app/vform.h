@@ -25,9 +25,10 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool event(QEvent* e) override;
-    // The user brought this window forward from another window of the program (not on the return
-    // from a message box or file dialog the window opened itself): its activation handler runs.
-    virtual void activatedFromOtherWindow() {}
+    // The window became the active one. `fromOtherWindow`: the user brought it forward from
+    // another window of the program, not on the return from a message box or file dialog the
+    // window opened itself. Windows whose activation handler runs on every activation ignore it.
+    virtual void activated(bool fromOtherWindow) {}
 
 private:
     Vantor& app_;

@@ -139,7 +139,10 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     // The user coming back from another window finds it showing the node id of the main window.
-    void activatedFromOtherWindow() override { Form_Activate(); }
+    void activated(bool fromOtherWindow) override
+    {
+        if (fromOtherWindow) Form_Activate();
+    }
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:

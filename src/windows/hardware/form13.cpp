@@ -304,11 +304,6 @@ void Form13::showEvent(QShowEvent* e)
     VForm::showEvent(e);
 }
 
-bool Form13::event(QEvent* e)
-{
-    if (e->type() == QEvent::WindowActivate) Form_Activate();
-    return VForm::event(e);
-}
 
 void Form13::Form_Activate()
 {

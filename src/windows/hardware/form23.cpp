@@ -216,11 +216,6 @@ void Form23::showEvent(QShowEvent* e)
     VForm::showEvent(e);
 }
 
-bool Form23::event(QEvent* e)
-{
-    if (e->type() == QEvent::WindowActivate) Form_Activate();
-    return VForm::event(e);
-}
 
 void Form23::Form_Activate()
 {

@@ -58,7 +58,10 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     // The user coming back from another window finds it set up for the present unit type.
-    void activatedFromOtherWindow() override { Form_Activate(); }
+    void activated(bool fromOtherWindow) override
+    {
+        if (fromOtherWindow) Form_Activate();
+    }
 
 private:
     int outputsRow_ = -1;

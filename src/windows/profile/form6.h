@@ -82,7 +82,10 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     // The user coming back from another window finds it set up for the present unit type.
-    void activatedFromOtherWindow() override { Form_Activate(); }
+    void activated(bool fromOtherWindow) override
+    {
+        if (fromOtherWindow) Form_Activate();
+    }
 
 private:
     void decodeRow(const GridRow& row, double value);

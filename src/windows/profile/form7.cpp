@@ -241,11 +241,6 @@ void Form7::showEvent(QShowEvent* e)
     Form_Activate();
 }
 
-bool Form7::event(QEvent* e)
-{
-    if (e->type() == QEvent::WindowActivate) Form_Activate();
-    return VForm::event(e);
-}
 
 void Form7::Form_Activate()
 {

@@ -202,11 +202,6 @@ void Form8::showEvent(QShowEvent* e)
     Form_Activate();
 }
 
-bool Form8::event(QEvent* e)
-{
-    if (e->type() == QEvent::WindowActivate) Form_Activate();
-    return VForm::event(e);
-}
 
 void Form8::Form_Activate()
 {

@@ -59,7 +59,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    bool event(QEvent* e) override;
+    // Every activation runs the activation handler.
+    void activated(bool) override { Form_Activate(); }
 
 private:
     void serveGrid(QLabel* const* labels, QLineEdit* const* cells, int rows, bool mapping);
