@@ -34,7 +34,7 @@ struct BenchProgram {
 };
 
 // One window's turn, measured: CPU per SDO transfer and per row (the cpu_us counters read in
-// microseconds). The first turn, with its first paint, is left out.
+// microseconds; per row only where `rows` is given). The first turn, with its first paint, is left out.
 template <class Program>
 void MeasureWindowTurn(benchmark::State& state, int window, int rows)
 {
@@ -49,6 +49,7 @@ void MeasureWindowTurn(benchmark::State& state, int window, int rows)
     state.counters["transfers_per_turn"] = transfers / static_cast<double>(state.iterations());
     state.counters["cpu_us_per_transfer"] =
         benchmark::Counter(transfers / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["cpu_us_per_row"] = benchmark::Counter(static_cast<double>(state.iterations()) * rows / 1e6,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (rows > 0)
+        state.counters["cpu_us_per_row"] = benchmark::Counter(static_cast<double>(state.iterations()) * rows / 1e6,
+                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -17,20 +17,7 @@ struct ProfileBench : BenchProgram {
     }
 };
 
-void ProfileWindowTurn(benchmark::State& state, int window)
-{
-    ProfileBench b;
-    VForm& w = b.app->forms.get(window);
-    w.show();
-    b.app->RefreshWindow(window); // first reads outside the measurement
-    const long before = b.drive.sdoRequests;
-    for (auto _ : state) b.app->RefreshWindow(window);
-    const double transfers = static_cast<double>(b.drive.sdoRequests - before);
-    if (transfers == 0 || b.app->link.glbNoReplyTimeouts != 0) state.SkipWithError("no transfers");
-    state.counters["transfers_per_turn"] = transfers / static_cast<double>(state.iterations());
-    state.counters["cpu_us_per_transfer"] =
-        benchmark::Counter(transfers / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+void ProfileWindowTurn(benchmark::State& state, int window) { MeasureWindowTurn<ProfileBench>(state, window, 0); }
 
 void PdoWindowTurn(benchmark::State& state) { ProfileWindowTurn(state, 8); }
 BENCHMARK(PdoWindowTurn)->Unit(benchmark::kMillisecond);

@@ -10,11 +10,11 @@
 #include <iterator>
 #include <vector>
 
-#include "seedtargets.h"
+#include "entrytable.h"
 
 namespace fs = std::filesystem;
 
-static bool RunFile(const SeedTarget& target, const fs::path& p)
+static bool RunFile(const FuzzEntry& target, const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
     if (!in) {
@@ -30,11 +30,11 @@ static bool RunFile(const SeedTarget& target, const fs::path& p)
 
 int main(int argc, char** argv)
 {
-    const SeedTarget* target = kSeedTargets;
+    const FuzzEntry* target = kFuzzEntries;
     while (target->name && (argc < 2 || std::strcmp(target->name, argv[1]) != 0)) ++target;
     if (!target->name) {
         std::fprintf(stderr, "usage: fuzz_seeds NAME FOLDER|FILE...; NAME is one of:");
-        for (const SeedTarget* t = kSeedTargets; t->name; ++t) std::fprintf(stderr, " %s", t->name);
+        for (const FuzzEntry* t = kFuzzEntries; t->name; ++t) std::fprintf(stderr, " %s", t->name);
         std::fprintf(stderr, "\n");
         return 1;
     }

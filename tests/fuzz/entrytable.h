@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-struct SeedTarget {
+struct FuzzEntry {
     const char* name;
     int (*run)(const uint8_t* data, size_t size);
 };
-extern const SeedTarget kSeedTargets[];
+extern const FuzzEntry kFuzzEntries[];
