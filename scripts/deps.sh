@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing (srecord: srec_cat checks the
-# firmware test images independently).
+# firmware test images independently; fonts-liberation2: fonts with the metrics the window sizes
+# were laid out for).
 set -euo pipefail
-pkgs=(cmake ninja-build g++ qt6-base-dev qt6-charts-dev qt6-serialbus-dev libgl-dev libgtest-dev libbenchmark-dev srecord)
+pkgs=(cmake ninja-build g++ qt6-base-dev qt6-charts-dev qt6-serialbus-dev libgl-dev libgtest-dev libbenchmark-dev srecord fonts-liberation2)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

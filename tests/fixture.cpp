@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include <QFile>
+
 #include <QTemporaryDir>
 
 QApplication& TestApp()
@@ -8,7 +10,15 @@ QApplication& TestApp()
     static char arg0[] = "vantor_tests";
     static char* argv[] = {arg0, nullptr};
     static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // a full HD screen, as the windows are laid out for
+        static QTemporaryDir dir;
+        const QString config = dir.filePath(QStringLiteral("screen.json"));
+        QFile f(config);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(R"({"screens": [{"name": "FullHd", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
+                    R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        f.close();
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
         return new QApplication(argc, argv);
     }();
     return *app;

@@ -1,4 +1,5 @@
 #include "app/controls.h"
+#include "app/layoutkit.h"
 
 #include <algorithm>
 #include <QAbstractButton>
@@ -46,8 +47,10 @@ QString Caption(const QWidget* w)
 void SetCaption(QWidget* w, const QString& text)
 {
     if (Caption(w) == text) return;
-    if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
-    else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        l->setText(text);
+        layoutkit::GrowsWithText(l);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
     else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
     else if (auto* t = qobject_cast<QTextEdit*>(w)) t->setPlainText(text);
     else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) t->setPlainText(text);

@@ -1,4 +1,5 @@
 #include "app/form1.h"
+#include "app/layoutkit.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -191,8 +192,8 @@ void Form1::Form_QueryUnload()
     closeByPortLabel();
     cmdBackground->setText(QStringLiteral("Background is Off"));
     const QStringList keys = {
-        QStringLiteral("Left=") + QString::number(x() * settings::kTwipsPerPixel),
-        QStringLiteral("Top=") + QString::number(y() * settings::kTwipsPerPixel),
+        QStringLiteral("Left=") + QString::number(layoutkit::StoredPos(this).x() * settings::kTwipsPerPixel),
+        QStringLiteral("Top=") + QString::number(layoutkit::StoredPos(this).y() * settings::kTwipsPerPixel),
         QStringLiteral("NodeId=") + Text1_NodeId->text(),
         QStringLiteral("NodeBaud=") + QString::number(ListBox1_BaudSelect->currentRow()),
     };

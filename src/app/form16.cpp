@@ -7,6 +7,7 @@
 #include <QTextCursor>
 
 #include "app/forms.h"
+#include "app/layoutkit.h"
 #include "app/twips.h"
 #include "app/vantor.h"
 
@@ -76,6 +77,8 @@ void Form16::setOuterSizeTwips(int widthTwips, int heightTwips)
 {
     resize(Pixels(std::max(widthTwips - kFrameWidthTwips, 0)),
            Pixels(std::max(heightTwips - kFrameHeightTwips, 0)));
+    // a topic's size at the place of the last one must not run off the screen
+    if (isVisible()) layoutkit::KeepOnScreen(this);
 }
 
 int Form16::outerWidthTwips() const { return Twips(width()) + kFrameWidthTwips; }

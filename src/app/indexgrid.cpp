@@ -1,5 +1,7 @@
 #include "app/indexgrid.h"
 
+#include "app/layoutkit.h"
+
 #include <cmath>
 #include <QApplication>
 #include <QEvent>
@@ -68,6 +70,15 @@ int64_t entryValue(double v)
 }
 } // namespace
 
+QStringList GridWidestValues(const GridRow& r)
+{
+    const int size = r.size > 0 ? std::min(r.size, 4) : 4;
+    const uint64_t top = (uint64_t(1) << (8 * size)) - 1;
+    // decimal: the most negative number of a signed row, the largest of an unsigned one
+    const QString dec = r.isSigned ? QString::number(-int64_t(top / 2) - 1) : QString::number(top);
+    return {dec, QString(2 * size, u'F')};
+}
+
 std::optional<int64_t> GridEntryValue(const QString& typed, const GridRow& r)
 {
     if (r.hex) {
@@ -127,7 +138,12 @@ IndexGrid::IndexGrid(Vantor& app, std::span<const GridRowDef> rows, const GridOp
         LabelIdx.push_back(idx);
         TextOfIndex.push_back(cell);
         LabelOfIdx.push_back(cap);
-        if (!layout) placeRow(k, d.top < 0 ? k * kRowTwips : d.top);
+        if (!layout) {
+            placeRow(k, d.top < 0 ? k * kRowTwips : d.top);
+            layoutkit::GrowWithText(cap);
+        } else {
+            fitCell(k);
+        }
         ++k;
     }
     if (layout) layout->setColumnStretch(2, 1);
@@ -354,6 +370,7 @@ void IndexGrid::layoutByUnit(const QString& unitType)
         if (options_.placeByTwips && d.topOn >= 0)
             placeRow(k, (d.placedOn & unit) ? d.topOn : (d.top < 0 ? k * kRowTwips : d.top));
     }
+    for (int k = 0; k < rowCount(); ++k) fitCell(k);
     if (options_.placeByTwips) fitContainer();
 }
 
@@ -376,8 +393,15 @@ void IndexGrid::placeRow(int k, int topTwips)
     LabelIdx[k]->setGeometry(settings::Pixels(left), y, settings::Pixels(options_.cellLeft) - 2, h);
     TextOfIndex[k]->setGeometry(settings::Pixels(left + options_.cellLeft), y,
                                 settings::Pixels(options_.captionLeft - options_.cellLeft) - 2, h);
-    LabelOfIdx[k]->move(settings::Pixels(left + options_.captionLeft), y);
+    fitCell(k);
+    // the caption starts after the cell, however wide the cell's values made it
+    LabelOfIdx[k]->move(std::max(settings::Pixels(left + options_.captionLeft), TextOfIndex[k]->geometry().right() + 3), y);
     LabelOfIdx[k]->adjustSize();
+}
+
+void IndexGrid::fitCell(int k)
+{
+    layoutkit::FitValues(TextOfIndex[k], GridWidestValues(row(k)));
 }
 
 int IndexGrid::rowTop(int k) const { return settings::Twips(TextOfIndex[k]->y()); }

@@ -123,6 +123,11 @@ std::unique_ptr<GridRowAccess> MakeSdoRowAccess(Vantor& app, bool traceWrites = 
 // count. Nothing when the text is no number.
 std::optional<int64_t> GridEntryValue(const QString& typed, const GridRow& r);
 
+// The widest texts a row's cell can show in its two display bases: the row's most negative
+// (signed) or largest (unsigned) decimal number, and two hex digits a byte. Cells are never
+// narrower than the wider of them.
+QStringList GridWidestValues(const GridRow& r);
+
 // Grey of a cell being edited or whose last read was aborted.
 inline QColor GridGrey() { return QColor(0xE0, 0xE0, 0xE0); }
 
@@ -172,6 +177,8 @@ public:
     // Moves the three controls of a row to a top in twips (windows placed by twips).
     void placeRow(int k, int topTwips);
     int rowTop(int k) const; // twips
+    // Gives the row's cell the width of the widest value its row can show (as a minimum).
+    void fitCell(int k);
 
     // The cell's state: 'R' polled, 'W' write pending, ' ' being edited.
     QChar state(int k) const;

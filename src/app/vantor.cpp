@@ -1,4 +1,5 @@
 #include "app/vantor.h"
+#include "app/layoutkit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,7 @@ Vantor::Vantor(CanAdapter& adapter, Clock& clk, EventPump& pmp, Dialogs& dlg)
       link(adapter, clk, pmp, *linkUi_),
       forms(*this)
 {
+    layoutkit::UseDesignFonts();
     pump.setProgramClosing(false);
 }
 

@@ -2,7 +2,10 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QMoveEvent>
+#include <QShowEvent>
 
+#include "app/layoutkit.h"
 #include "app/vantor.h"
 
 VForm::VForm(Vantor& app, int number, const QString& caption) : QWidget(nullptr), app_(app), number_(number)
@@ -31,4 +34,20 @@ bool VForm::event(QEvent* e)
         activated(fromOther);
     }
     return QWidget::event(e);
+}
+
+void VForm::showEvent(QShowEvent* e)
+{
+    if (!fitted_) {
+        fitted_ = true;
+        layoutkit::FitWindow(this);
+    }
+    layoutkit::KeepOnScreen(this);
+    QWidget::showEvent(e);
+}
+
+void VForm::moveEvent(QMoveEvent* e)
+{
+    layoutkit::Moved(this);
+    QWidget::moveEvent(e);
 }

@@ -29,10 +29,13 @@ protected:
     // another window of the program, not on the return from a message box or file dialog the
     // window opened itself. Windows whose activation handler runs on every activation ignore it.
     virtual void activated(bool fromOtherWindow) {}
+    void showEvent(QShowEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
 
 private:
     Vantor& app_;
     int number_;
+    bool fitted_ = false; // the kit has fitted the window to its contents and the screen
     static inline QPointer<VForm> lastActivated_; // the program's window that was activated last
 };
 

@@ -1,6 +1,7 @@
 #include "trace/form9.h"
 
 #include "app/controls.h"
+#include "app/layoutkit.h"
 #include "app/help.h"
 
 #include <QCloseEvent>
@@ -399,8 +400,8 @@ void Form9::Form_QueryUnload()
     const QString path = settingsPath();
     if (!path.isEmpty()) {
         const QStringList keys = {
-            QStringLiteral("Left=") + QString::number(Twips(x())),
-            QStringLiteral("Top=") + QString::number(Twips(y())),
+            QStringLiteral("Left=") + QString::number(Twips(layoutkit::StoredPos(this).x())),
+            QStringLiteral("Top=") + QString::number(Twips(layoutkit::StoredPos(this).y())),
             QStringLiteral("PgmText0=") + TextScriptFilePathName[0]->text(),
             QStringLiteral("PgmText1=") + TextScriptFilePathName[1]->text(),
         };

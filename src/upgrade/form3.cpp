@@ -5,6 +5,7 @@
 #include <QTextCursor>
 
 #include "app/controls.h"
+#include "app/layoutkit.h"
 #include "app/form1.h"
 #include "app/settings.h"
 #include "app/vantor.h"
@@ -141,8 +142,8 @@ void Form3::Form_QueryUnload()
 {
     const QString& dir = app().st.glbWorkDir;
     if (!dir.isEmpty()) {
-        QStringList keys = {QStringLiteral("Left=") + QString::number(settings::Twips(x())),
-                            QStringLiteral("Top=") + QString::number(settings::Twips(y()))};
+        QStringList keys = {QStringLiteral("Left=") + QString::number(settings::Twips(layoutkit::StoredPos(this).x())),
+                            QStringLiteral("Top=") + QString::number(settings::Twips(layoutkit::StoredPos(this).y()))};
         for (int i = 0; i < Combo1PgmFile->count(); ++i) keys << QStringLiteral("PgmList=") + Combo1PgmFile->itemText(i);
         keys << QStringLiteral("PgmText=") + Combo1PgmFile->currentText();
         settings::RewriteSettings(settings::FilePath(dir), 3, keys, 1, 14);

@@ -1,0 +1,262 @@
+#include "app/layoutkit.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFont>
+#include <QFontDatabase>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QLayout>
+#include <QStyle>
+#include <QWidget>
+
+namespace layoutkit {
+
+namespace {
+const char* const kPartner = "_layoutPartner";
+const char* const kSide = "_layoutSide";
+const char* const kGrows = "_layoutGrows";
+const char* const kScrolls = "_layoutScrolls";
+const char* const kWatched = "_layoutWatched";
+const char* const kGivenPos = "_layoutGivenPos";
+const char* const kPlacedPos = "_layoutPlacedPos";
+constexpr int kTaskBar = 40;  // reserved where the screen reports no task bar of its own
+constexpr int kGap = 12;      // the farthest a caption may stand from what it names
+
+// A layout of the parent places the control.
+bool InLayout(const QWidget* w) { return w->parentWidget() && w->parentWidget()->layout(); }
+
+// Grows a label to its text: right-aligned labels grow to the left, centred ones both ways.
+void Grow(QLabel* l)
+{
+    if (InLayout(l)) {
+        l->updateGeometry(); // a layout places it: its size hint carries the text
+        return;
+    }
+    if (l->wordWrap()) {
+        const int h = l->heightForWidth(l->width());
+        if (h > l->height()) l->resize(l->width(), h);
+        return;
+    }
+    const int need = l->sizeHint().width();
+    if (need <= l->width()) return;
+    const int more = need - l->width();
+    const Qt::Alignment a = l->alignment();
+    const int dx = a & Qt::AlignRight ? more : a & Qt::AlignHCenter ? more / 2 : 0;
+    l->setGeometry(l->x() - dx, l->y(), need, l->height());
+}
+
+// Watches a parent for the layout requests its labels' text changes post.
+class GrowWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::LayoutRequest)
+            for (QObject* c : o->children())
+                if (auto* l = qobject_cast<QLabel*>(c); l && l->property(kGrows).toBool()) Grow(l);
+        return false;
+    }
+};
+} // namespace
+
+QRect AvailableScreen()
+{
+    if (const QScreen* s = QGuiApplication::primaryScreen()) {
+        QRect r = s->availableGeometry();
+        if (r == s->geometry()) r.setHeight(r.height() - kTaskBar);
+        return r;
+    }
+    return QRect(0, 0, 1920, 1080 - kTaskBar);
+}
+
+QSize FrameAllowance() { return QSize(16, 40); }
+
+QSize MaxClientSize() { return AvailableScreen().size() - FrameAllowance(); }
+
+void KeepOnScreen(QWidget* w)
+{
+    const QRect screen = AvailableScreen();
+    const QSize frame = FrameAllowance();
+    QSize size = w->size().boundedTo(MaxClientSize());
+    if (size != w->size()) w->resize(size);
+    // the frame's outer rectangle as the window would stand
+    QRect outer(w->pos(), size + frame);
+    QPoint to = outer.topLeft();
+    if (outer.right() > screen.right()) to.setX(screen.right() - outer.width() + 1);
+    if (outer.bottom() > screen.bottom()) to.setY(screen.bottom() - outer.height() + 1);
+    to.setX(std::max(to.x(), screen.left()));
+    to.setY(std::max(to.y(), screen.top()));
+    if (to == w->pos()) return;
+    if (!w->property(kGivenPos).isValid()) w->setProperty(kGivenPos, w->pos());
+    w->setProperty(kPlacedPos, to);
+    w->move(to);
+}
+
+QPoint StoredPos(const QWidget* w)
+{
+    const QVariant given = w->property(kGivenPos);
+    return given.isValid() ? given.toPoint() : w->pos();
+}
+
+void Moved(QWidget* w)
+{
+    if (w->pos() != w->property(kPlacedPos).toPoint()) {
+        w->setProperty(kGivenPos, QVariant());
+        w->setProperty(kPlacedPos, QVariant());
+    }
+}
+
+int TextRoom(const QLineEdit* box, const QString& sample)
+{
+    const int frame = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box) : 0;
+    const QMargins m = box->textMargins();
+    // QLineEdit keeps 2 px beside its text inside the frame, and a pixel for the cursor
+    return box->fontMetrics().horizontalAdvance(sample) + 1 + 4 + 2 * frame + m.left() + m.right();
+}
+
+void FitValues(QLineEdit* box, const QStringList& widest)
+{
+    int need = 0;
+    for (const QString& sample : widest) need = std::max(need, TextRoom(box, sample));
+    if (box->maximumWidth() < need) box->setMaximumWidth(need);
+    box->setMinimumWidth(need);
+    if (box->width() < need) box->resize(need, box->height());
+}
+
+void GrowWithText(QLabel* label)
+{
+    label->setProperty(kGrows, true);
+    if (QWidget* p = label->parentWidget(); p && !p->property(kWatched).toBool()) {
+        p->setProperty(kWatched, true);
+        p->installEventFilter(new GrowWatcher(p));
+    }
+    Grow(label);
+}
+
+void GrowsWithText(QWidget* w)
+{
+    if (auto* l = qobject_cast<QLabel*>(w); l && l->property(kGrows).toBool()) Grow(l);
+}
+
+void Pair(QWidget* caption, QWidget* box, Side side, bool place)
+{
+    caption->setProperty(kPartner, QVariant::fromValue<QObject*>(box));
+    caption->setProperty(kSide, int(side));
+    if (!place || caption->parentWidget() != box->parentWidget()) return;
+    if (InLayout(caption)) return;
+    const QRect b = box->geometry();
+    switch (side) {
+    case Side::Left: caption->move(b.left() - 4 - caption->width(), b.center().y() - caption->height() / 2); break;
+    case Side::Right: caption->move(b.right() + 5, b.center().y() - caption->height() / 2); break;
+    case Side::Above: caption->move(b.left(), b.top() - 2 - caption->height()); break;
+    }
+}
+
+QStringList PairingFaults(QWidget* window)
+{
+    QStringList out;
+    for (QWidget* c : window->findChildren<QWidget*>()) {
+        auto* box = qobject_cast<QWidget*>(c->property(kPartner).value<QObject*>());
+        if (!box || !c->isVisibleTo(window) || !box->isVisibleTo(window)) continue;
+        const QRect a(c->mapTo(window, QPoint(0, 0)), c->size());
+        const QRect b(box->mapTo(window, QPoint(0, 0)), box->size());
+        const bool rowsMeet = a.top() <= b.bottom() && b.top() <= a.bottom();
+        const bool columnsMeet = a.left() <= b.right() && b.left() <= a.right();
+        bool beside = false;
+        switch (Side(c->property(kSide).toInt())) {
+        case Side::Left: beside = rowsMeet && a.right() < b.left() && b.left() - a.right() <= kGap; break;
+        case Side::Right: beside = rowsMeet && b.right() < a.left() && a.left() - b.right() <= kGap; break;
+        case Side::Above: beside = columnsMeet && a.bottom() < b.top() && b.top() - a.bottom() <= kGap; break;
+        }
+        if (!beside)
+            out << QStringLiteral("%1 is not beside %2, the control it names").arg(c->objectName(), box->objectName());
+    }
+    return out;
+}
+
+} // namespace layoutkit
+
+namespace layoutkit {
+
+void ScrollWhenLarger(QWidget* w)
+{
+    const QSize max = MaxClientSize();
+    QLayout* placed = w->layout();
+    const QSize size = placed ? w->size().expandedTo(placed->minimumSize()) : w->size();
+    if (size.width() <= max.width() && size.height() <= max.height()) return;
+    if (w->property(kScrolls).toBool()) return;
+    w->setProperty(kScrolls, true);
+    auto* content = new QWidget;
+    content->setObjectName(w->objectName() + QStringLiteral("_Contents"));
+    // the window's layout (when it has one) goes with its controls into the scrolled area
+    if (placed) content->setLayout(placed);
+    QSize extent = size;
+    for (QObject* o : w->children()) {
+        auto* c = qobject_cast<QWidget*>(o);
+        if (!c || c->isWindow()) continue;
+        const QRect g = c->geometry();
+        const bool shown = !c->isHidden();
+        c->setParent(content);
+        c->setGeometry(g);
+        c->setVisible(shown);
+        extent = extent.expandedTo(QSize(g.right() + 1, g.bottom() + 1));
+    }
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(w->objectName() + QStringLiteral("_Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    if (placed) {
+        scroll->setWidgetResizable(true);
+    } else {
+        content->setFixedSize(extent);
+    }
+    scroll->setWidget(content);
+    auto* outer = new QVBoxLayout(w);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    const int bar = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    w->resize((extent + QSize(extent.height() > max.height() ? bar : 0, extent.width() > max.width() ? bar : 0)).boundedTo(max));
+}
+
+int TitleWidth(const QWidget* w)
+{
+    constexpr int kTitleBarButtons = 120; // icon, minimise, maximise, close
+    return w->fontMetrics().horizontalAdvance(w->windowTitle()) + kTitleBarButtons;
+}
+
+void FitWindow(QWidget* w)
+{
+    // wide enough for the title bar to show the title
+    if (const int title = std::min(TitleWidth(w), MaxClientSize().width()); w->width() < title)
+        w->resize(title, w->height());
+    for (QLabel* l : w->findChildren<QLabel*>()) {
+        if (InLayout(l)) continue;
+        if (l->text().isEmpty() || !l->pixmap().isNull()) continue;
+        GrowWithText(l);
+    }
+    ScrollWhenLarger(w);
+}
+
+void UseDesignFonts()
+{
+    static const bool done = [] {
+        QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+        if (QFontDatabase::hasFamily(QStringLiteral("Liberation Sans"))) {
+            QFont f(QStringLiteral("MS Sans Serif"));
+            f.setPointSize(8);
+            QApplication::setFont(f);
+        }
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace layoutkit

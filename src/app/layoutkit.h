@@ -1,0 +1,69 @@
+#pragma once
+// How windows fit their contents and the screen: the screen a window opens on, value boxes as
+// wide as the widest value they can show, captions that grow with their text, and captions,
+// help buttons and headings declared beside what they name (which the layout check reads).
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QStringList>
+
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace layoutkit {
+
+// The screen area windows may use: the primary screen's available area, or a full HD screen
+// less a task bar where there is no screen.
+QRect AvailableScreen();
+// What a window's frame and title bar take beyond its client area.
+QSize FrameAllowance();
+// The largest client size a window may open with.
+QSize MaxClientSize();
+// Moves a window's frame onto the available screen when any part of it would be off it,
+// and shrinks it to the screen when it is larger. Changes nothing else.
+void KeepOnScreen(QWidget* window);
+// The position a window was given (from the settings file or its own place) before
+// KeepOnScreen moved it; the window's position once the user has moved it. Windows write this
+// one to the settings file.
+QPoint StoredPos(const QWidget* window);
+// The window moved: a move other than KeepOnScreen's (the user's, or the program placing the
+// window) makes the new position the one to keep.
+void Moved(QWidget* window);
+
+// A window whose contents are larger than the screen allows gets a scroll area around them,
+// at the largest size that fits; a window placed by a layout is left alone.
+void ScrollWhenLarger(QWidget* window);
+// The width a window needs for its title bar to show its title beside the icon and buttons.
+int TitleWidth(const QWidget* window);
+// What every window gets when it first shows: wide enough for its title, labels placed outside
+// a layout grow to their text, oversized windows scroll.
+void FitWindow(QWidget* window);
+
+// The fonts the windows' sizes were laid out for, from the metric-compatible families where the
+// originals are missing: Courier New (help, terminal), Arial and MS Sans Serif (captions), and
+// the captions' font as the program's font.
+void UseDesignFonts();
+
+// Value boxes: the width a box needs to show `sample` whole in its font, frame and margins
+// included; FitValues makes the widest of the samples the box's minimum width, whatever a
+// layout does with the space (and widens a box placed by position).
+int TextRoom(const QLineEdit* box, const QString& sample);
+void FitValues(QLineEdit* box, const QStringList& widest);
+
+// A label whose text comes from the drive: it grows to its text each time the text changes
+// (the label keeps its place; a word-wrapping label grows in height instead).
+void GrowWithText(QLabel* label);
+// SetCaption's hook: a growing label takes its new text's size.
+void GrowsWithText(QWidget* w);
+
+// Pairing: `caption` names `box` and stands on the given side of it (a caption left of or
+// above its box, a help button right of the row it explains, a heading above the first control
+// of its column). With `place` a caption outside a layout is moved there. The layout check
+// reports pairs that do not stand beside each other.
+enum class Side { Left, Right, Above };
+void Pair(QWidget* caption, QWidget* box, Side side = Side::Left, bool place = true);
+// The faults of the window's declared pairs: a caption not beside its box.
+QStringList PairingFaults(QWidget* window);
+
+} // namespace layoutkit

@@ -1,0 +1,430 @@
+// Every window the main window can open, on every unit model the simulated drive can pose as,
+// read at its opening size after one refresh pass: every caption, button and value box shows
+// its text whole, no two controls cover each other, the window fits a full HD screen (or
+// scrolls), and a caption stands beside the box it names.
+//
+// One case per window and model: --gtest_filter='AllWindows/WindowLayout.Shows/W13_Hybrid'.
+// With VANTOR_SNAPSHOTS=<folder> every case also saves a picture of its window there
+// (W13_Hybrid.png).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextDocument>
+#include <map>
+#include <set>
+
+#include "app/controls.h"
+#include "app/form16.h"
+#include "app/indexgrid.h"
+#include "app/forms.h"
+#include "app/layoutkit.h"
+#include "app/vform.h"
+#include "fixture.h"
+#include "sim/node/presets.h"
+
+namespace {
+
+struct LayoutCase {
+    int window;
+    sim::UnitModel model;
+};
+
+// Short model names for test and picture names.
+const char* ModelTag(sim::UnitModel m)
+{
+    switch (m) {
+    case sim::UnitModel::ZRK_Closed_Loop: return "ZrkClosed";
+    case sim::UnitModel::ZRK_Open_Loop: return "ZrkOpen";
+    case sim::UnitModel::WPL: return "Wpl";
+    case sim::UnitModel::Hybrid: return "Hybrid";
+    case sim::UnitModel::Torvex: return "Torvex";
+    case sim::UnitModel::OldV5: return "OldV5";
+    }
+    return "?";
+}
+
+std::string CaseName(const LayoutCase& c) { return "W" + std::to_string(c.window) + "_" + ModelTag(c.model); }
+
+// Windows that do not pass yet, with why. Each entry is a window the window engineers still
+// have to rearrange; a window that passes must leave this table (the check says so).
+struct KnownFault {
+    int window;
+    const char* models; // model tags separated by spaces, or "*" for every model
+    const char* reason;
+};
+const KnownFault kStillFailing[] = {
+    {1, "*", "the statusword bit boxes are narrower than their decoded texts"},
+    {13, "*", "grown descriptions run into the next rows' addresses, cells and help buttons"},
+    {23, "*", "two help buttons stand on one another"},
+};
+
+const KnownFault* FaultOf(const LayoutCase& c)
+{
+    for (const KnownFault& f : kStillFailing) {
+        if (f.window != c.window) continue;
+        const QStringList models = QString::fromLatin1(f.models).split(u' ', Qt::SkipEmptyParts);
+        if (models.contains(QStringLiteral("*")) || models.contains(QString::fromLatin1(ModelTag(c.model)))) return &f;
+    }
+    return nullptr;
+}
+
+std::vector<LayoutCase> AllCases()
+{
+    std::vector<LayoutCase> out;
+    for (int n = 1; n <= 38; ++n)
+        for (const sim::UnitPreset& p : sim::UnitPresets()) out.push_back({n, p.model});
+    return out;
+}
+
+QString Name(const QWidget* w)
+{
+    QString name = w->objectName();
+    if (name.isEmpty()) name = QString::fromLatin1(w->metaObject()->className());
+    return name;
+}
+
+// What a control shows and the room it has for it. Returns false for controls without text.
+struct Fit {
+    QString text;
+    QSize need;
+    QSize room;
+};
+
+bool Measure(QWidget* w, Fit& f)
+{
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->text().isEmpty() || !l->pixmap().isNull()) return false;
+        f.text = l->text();
+        f.room = l->contentsRect().size() - QSize(2 * l->margin() + l->indent() * 0, 2 * l->margin());
+        const bool rich = l->textFormat() == Qt::RichText ||
+                          (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+        if (rich) {
+            QTextDocument doc;
+            doc.setDefaultFont(l->font());
+            doc.setDocumentMargin(0);
+            doc.setHtml(l->text());
+            if (l->wordWrap()) doc.setTextWidth(f.room.width());
+            f.need = doc.size().toSize();
+            if (l->wordWrap()) f.need.setWidth(0);
+            return true;
+        }
+        const int flags = Qt::TextShowMnemonic | (l->wordWrap() ? Qt::TextWordWrap : 0);
+        const QRect bound = l->fontMetrics().boundingRect(QRect(0, 0, l->wordWrap() ? f.room.width() : 100000, 100000),
+                                                          flags, l->text());
+        f.need = QSize(l->wordWrap() ? 0 : bound.width(), bound.height());
+        // a one-line caption may stand in a box lower than its line: only its width counts
+        if (!l->wordWrap() && !l->text().contains(u'\n')) f.need.setHeight(0);
+        return true;
+    }
+    if (auto* b = qobject_cast<QPushButton*>(w)) {
+        if (b->text().isEmpty()) return false;
+        f.text = b->text();
+        f.need = QSize(CaptionWidth(b), 0);
+        f.room = QSize(b->width(), 0);
+        return true;
+    }
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+        auto* b = static_cast<QAbstractButton*>(w);
+        if (b->text().isEmpty()) return false;
+        f.text = b->text();
+        f.need = QSize(b->sizeHint().width(), 0);
+        f.room = QSize(b->width(), 0);
+        return true;
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        if (e->text().isEmpty() || e->echoMode() != QLineEdit::Normal) return false;
+        if (qobject_cast<QComboBox*>(e->parentWidget())) return false; // the combo's own box
+        f.text = e->text();
+        const int frame = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e) : 0;
+        const QMargins m = e->textMargins();
+        f.need = QSize(e->fontMetrics().horizontalAdvance(e->text()), 0);
+        // QLineEdit keeps 2 px of margin on each side inside its frame
+        f.room = QSize(e->width() - 2 * frame - m.left() - m.right() - 4, 0);
+        return true;
+    }
+    if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        if (g->title().isEmpty()) return false;
+        f.text = g->title();
+        // the title stands in the frame's top line, beside its indent on both sides
+        f.need = QSize(g->fontMetrics().size(Qt::TextShowMnemonic, g->title()).width() + 16, 0);
+        f.room = QSize(g->width(), 0);
+        return true;
+    }
+    return false;
+}
+
+// Leaf controls that may not cover one another.
+bool IsControl(const QWidget* w)
+{
+    if (auto* l = qobject_cast<const QLabel*>(w)) return !l->text().isEmpty();
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+           qobject_cast<const QComboBox*>(w);
+}
+
+QStringList Problems(VForm& w)
+{
+    QStringList out;
+    const auto visible = [&](QWidget* c) { return c->isVisibleTo(&w); };
+    // text wider (or higher) than its room
+    for (QWidget* c : w.findChildren<QWidget*>()) {
+        if (!visible(c)) continue;
+        Fit f;
+        if (!Measure(c, f)) continue;
+        if (f.need.width() > f.room.width() || f.need.height() > f.room.height())
+            out << QStringLiteral("%1 '%2' needs %3x%4, has %5x%6")
+                       .arg(Name(c), f.text)
+                       .arg(f.need.width())
+                       .arg(f.need.height())
+                       .arg(f.room.width())
+                       .arg(f.room.height());
+    }
+    // sibling controls that overlap
+    std::set<QWidget*> parents;
+    for (QWidget* c : w.findChildren<QWidget*>())
+        if (visible(c) && IsControl(c) && c->parentWidget()) parents.insert(c->parentWidget());
+    for (QWidget* p : parents) {
+        QList<QWidget*> kids;
+        for (QObject* o : p->children())
+            if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow() && visible(c) && IsControl(c)) kids << c;
+        for (int i = 0; i < kids.size(); ++i)
+            for (int j = i + 1; j < kids.size(); ++j)
+                if (kids[i]->geometry().intersects(kids[j]->geometry()))
+                    out << QStringLiteral("%1 '%2' and %3 '%4' overlap")
+                               .arg(Name(kids[i]), Caption(kids[i]), Name(kids[j]), Caption(kids[j]));
+    }
+    // the window fits the screen, or scrolls
+    const QSize screen = layoutkit::AvailableScreen().size() - layoutkit::FrameAllowance();
+    if ((w.width() > screen.width() || w.height() > screen.height()) && !w.findChild<QScrollArea*>())
+        out << QStringLiteral("window %1x%2 is larger than the screen's %3x%4 and does not scroll")
+                   .arg(w.width())
+                   .arg(w.height())
+                   .arg(screen.width())
+                   .arg(screen.height());
+    // the title bar shows the title beside the window's icon and its three buttons
+    const int title = layoutkit::TitleWidth(&w);
+    if (w.width() < title)
+        out << QStringLiteral("title '%1' needs a window %2 wide, has %3").arg(w.windowTitle()).arg(title).arg(w.width());
+    // captions beside the boxes they name
+    for (const QString& fault : layoutkit::PairingFaults(&w)) out << fault;
+    return out;
+}
+
+struct WindowLayout : ProgramFixture, ::testing::WithParamInterface<LayoutCase> {
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        sim::ApplyPreset(*drive, GetParam().model);
+        openPort();
+        f1().show();
+        f1().CheckMonitorSdo->setChecked(true);
+        app->maxPasses = 1;
+        app->PollCanBus(); // one refresh pass: the unit type is decided
+        QApplication::processEvents();
+    }
+};
+
+TEST_P(WindowLayout, Shows)
+{
+    const LayoutCase c = GetParam();
+    VForm& w = app->forms.get(c.window);
+    w.show();
+    QApplication::processEvents();
+    if (app->forms.exists(c.window)) app->RefreshWindow(c.window);
+    QApplication::processEvents();
+    ASSERT_TRUE(app->forms.exists(c.window));
+    VForm& shown = app->forms.get(c.window);
+    const QString title = shown.windowTitle();
+
+    if (const QByteArray dir = qgetenv("VANTOR_SNAPSHOTS"); !dir.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        shown.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromStdString(CaseName(c)) + ".png"));
+    }
+
+    const QStringList problems = Problems(shown);
+    const std::string where = "window " + std::to_string(c.window) + " \"" + title.toStdString() + "\" on " +
+                              sim::PresetOf(c.model).name;
+    if (const KnownFault* known = FaultOf(c)) {
+        EXPECT_FALSE(problems.isEmpty()) << where << " shows whole now: take it out of kStillFailing";
+        if (!problems.isEmpty())
+            std::printf("[ still failing ] %s (%s):\n  %s\n", where.c_str(), known->reason,
+                        problems.join(QStringLiteral("\n  ")).toLocal8Bit().constData());
+        return;
+    }
+    EXPECT_TRUE(problems.isEmpty()) << where << ":\n  " << problems.join(QStringLiteral("\n  ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(AllWindows, WindowLayout, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<LayoutCase>& i) { return CaseName(i.param); });
+
+} // namespace
+
+// The help window's topics, in the fixed-width font the sizes were given for.
+struct HelpWindowLayout : ProgramFixture {
+    Form16& help() { return app->forms.as<Form16>(16); }
+    // Lines of the help text that do not fit the text box, and whether its lines fit its height.
+    QStringList Unreadable()
+    {
+        QPlainTextEdit* box = help().RichTextBox1Help;
+        const QFontMetrics m(box->font());
+        const int width = box->viewport()->width() - 2 * int(box->document()->documentMargin());
+        QStringList out;
+        const QStringList lines = box->toPlainText().split(u'\n');
+        for (const QString& line : lines)
+            if (m.horizontalAdvance(line) > width)
+                out << QStringLiteral("'%1' needs %2, has %3").arg(line).arg(m.horizontalAdvance(line)).arg(width);
+        if (box->verticalScrollBar()->maximum() > 0)
+            out << QStringLiteral("%1 lines need scrolling in %2 px").arg(lines.size()).arg(box->viewport()->height());
+        return out;
+    }
+};
+
+TEST_F(HelpWindowLayout, TopicsShowWholeAtTheirSizes)
+{
+    f1().show();
+    for (QPushButton* b : {f1().Cmd1_AbsRefLost, f1().Cmd1HelpRollover, f1().Cmd1_Help_Velocity_Filter,
+                           f1().Cmd1Help_LSS_Baudrate}) {
+        ClickWidget(b);
+        QApplication::processEvents();
+        ASSERT_TRUE(help().isVisible());
+        EXPECT_EQ(Unreadable().join(QStringLiteral("; ")).toStdString(), "") << b->objectName().toStdString();
+    }
+}
+
+TEST_F(HelpWindowLayout, ATallTopicAtASmallTopicsPlaceStaysOnTheScreen)
+{
+    f1().show();
+    ClickWidget(f1().Cmd1_AbsRefLost);
+    help().move(300, 700); // the user put the small topic's window low on the screen
+    QApplication::processEvents();
+    ClickWidget(f1().Cmd1HelpRollover);
+    QApplication::processEvents();
+    const QRect screen = layoutkit::AvailableScreen();
+    const QRect outer(help().pos(), help().size() + layoutkit::FrameAllowance());
+    EXPECT_TRUE(screen.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x"
+                                        << outer.height();
+    EXPECT_EQ(help().outerHeightTwips(), 8400) << "the topic's size is kept";
+}
+
+// Where the program puts windows: on the screen, whatever position it was given, without
+// changing the position the settings file keeps.
+struct WindowPlacement : ProgramFixture {};
+
+TEST_F(WindowPlacement, APositionOffTheScreenIsMovedOnItAndKeptForTheSettingsFile)
+{
+    struct Case {
+        QPoint given;
+        bool moved;
+    };
+    const Case cases[] = {{{100, 100}, false}, {{1800, 100}, true}, {{100, 1000}, true}, {{-400, -50}, true},
+                          {{5000, 5000}, true}};
+    VForm& w = app->forms.get(9);
+    for (const Case& c : cases) {
+        w.hide();
+        w.move(c.given);
+        w.show();
+        QApplication::processEvents();
+        const QRect outer(w.pos(), w.size() + layoutkit::FrameAllowance());
+        EXPECT_TRUE(layoutkit::AvailableScreen().contains(outer)) << c.given.x() << "," << c.given.y();
+        EXPECT_EQ(w.pos() != c.given, c.moved) << c.given.x() << "," << c.given.y();
+        EXPECT_EQ(layoutkit::StoredPos(&w), c.given) << "the settings file keeps the given position";
+    }
+}
+
+TEST_F(WindowPlacement, AWindowLargerThanTheScreenScrolls)
+{
+    VForm& w = app->forms.get(12);
+    auto* far = new QLabel(QStringLiteral("far corner"), &w);
+    far->setObjectName(QStringLiteral("far"));
+    far->move(1500, 1400);
+    w.resize(1600, 1500);
+    w.show();
+    QApplication::processEvents();
+    const QSize max = layoutkit::MaxClientSize();
+    EXPECT_LE(w.width(), max.width());
+    EXPECT_LE(w.height(), max.height());
+    auto* scroll = w.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(far->parentWidget(), scroll->widget()) << "the controls moved into the scrolled area";
+    EXPECT_EQ(far->pos(), QPoint(1500, 1400)) << "at their places";
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+}
+
+// Pairs declared in the kit: the caption is placed beside its box, and the check sees a pair
+// that a later move pulled apart.
+TEST_F(WindowPlacement, PairedCaptionsStandBesideTheirBoxes)
+{
+    struct Case {
+        layoutkit::Side side;
+        QPoint pulledTo; // where a later move puts the caption
+    };
+    const Case cases[] = {{layoutkit::Side::Left, {300, 10}}, {layoutkit::Side::Right, {10, 10}}, {layoutkit::Side::Above, {100, 200}}};
+    for (const Case& c : cases) {
+        QWidget window;
+        auto* box = new QLineEdit(&window);
+        box->setObjectName(QStringLiteral("box"));
+        box->setGeometry(100, 100, 80, 20);
+        auto* caption = new QLabel(QStringLiteral("Caption"), &window);
+        caption->setObjectName(QStringLiteral("caption"));
+        caption->adjustSize();
+        layoutkit::Pair(caption, box, c.side);
+        EXPECT_EQ(layoutkit::PairingFaults(&window).join(u';').toStdString(), "") << int(c.side);
+        EXPECT_FALSE(caption->geometry().intersects(box->geometry())) << int(c.side);
+        caption->move(c.pulledTo);
+        EXPECT_EQ(layoutkit::PairingFaults(&window).size(), 1) << int(c.side);
+    }
+}
+
+// Cells of the index grid are as wide as the widest value their row can show.
+TEST(GridCellWidth, WidestValuesOfARow)
+{
+    struct Case {
+        bool isSigned;
+        int size;
+        const char* decimal;
+        const char* hex;
+    };
+    const Case cases[] = {{true, 4, "-2147483648", "FFFFFFFF"}, {false, 4, "4294967295", "FFFFFFFF"},
+                          {true, 2, "-32768", "FFFF"},          {false, 2, "65535", "FFFF"},
+                          {false, 1, "255", "FF"},              {true, 1, "-128", "FF"}};
+    for (const Case& c : cases) {
+        GridRow r;
+        r.isSigned = c.isSigned;
+        r.size = c.size;
+        EXPECT_EQ(GridWidestValues(r).join(u' ').toStdString(), std::string(c.decimal) + " " + c.hex)
+            << c.isSigned << c.size;
+    }
+}
+
+struct GridCellFit : ProgramFixture {};
+
+TEST_F(GridCellFit, ValuesShowWholeInBothBasesAndAtTheSmallestSize)
+{
+    f1().show();
+    openPort();
+    f1().resize(f1().minimumSizeHint());
+    QApplication::processEvents();
+    IndexGrid& grid = *f1().grid;
+    for (int k = 0; k < grid.rowCount(); ++k) {
+        QLineEdit* cell = grid.TextOfIndex[k];
+        if (!cell->isVisibleTo(&f1())) continue;
+        for (int flip = 0; flip < 2; ++flip) {
+            for (const QString& widest : GridWidestValues(grid.row(k)))
+                EXPECT_GE(cell->width(), layoutkit::TextRoom(cell, widest))
+                    << "row " << k << " " << grid.LabelOfIdx[k]->text().toStdString() << " '" << widest.toStdString() << "'";
+            ClickWidget(grid.LabelOfIdx[k]); // the user shows the row in the other base
+            QApplication::processEvents();
+        }
+    }
+}
