@@ -311,7 +311,7 @@ TEST_F(HelpWindowLayout, ATallTopicAtASmallTopicsPlaceStaysOnTheScreen)
     ClickWidget(f1().Cmd1HelpRollover);
     QApplication::processEvents();
     const QRect screen = layoutkit::AvailableScreen();
-    const QRect outer(help().pos(), help().size() + layoutkit::FrameAllowance());
+    const QRect outer(help().geometry().topLeft(), help().size() + layoutkit::FrameAllowance());
     EXPECT_TRUE(screen.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x"
                                         << outer.height();
     EXPECT_EQ(help().outerHeightTwips(), 8400) << "the topic's size is kept";
@@ -335,7 +335,7 @@ TEST_F(WindowPlacement, APositionOffTheScreenIsMovedOnItAndKeptForTheSettingsFil
         w.move(c.given);
         w.show();
         QApplication::processEvents();
-        const QRect outer(w.pos(), w.size() + layoutkit::FrameAllowance());
+        const QRect outer(w.geometry().topLeft(), w.size() + layoutkit::FrameAllowance());
         EXPECT_TRUE(layoutkit::AvailableScreen().contains(outer)) << c.given.x() << "," << c.given.y();
         EXPECT_EQ(w.pos() != c.given, c.moved) << c.given.x() << "," << c.given.y();
         EXPECT_EQ(layoutkit::StoredPos(&w), c.given) << "the settings file keeps the given position";

@@ -82,20 +82,21 @@ QSize MaxClientSize() { return AvailableScreen().size() - FrameAllowance(); }
 void KeepOnScreen(QWidget* w)
 {
     const QRect screen = AvailableScreen();
-    const QSize frame = FrameAllowance();
-    QSize size = w->size().boundedTo(MaxClientSize());
+    const QSize size = w->size().boundedTo(MaxClientSize());
     if (size != w->size()) w->resize(size);
-    // the frame's outer rectangle as the window would stand
-    QRect outer(w->pos(), size + frame);
+    // the client area with the room of the frame right of it and below it; the move is made on
+    // the window's position (its frame's), by the same distance
+    const QRect outer(w->geometry().topLeft(), size + FrameAllowance());
     QPoint to = outer.topLeft();
     if (outer.right() > screen.right()) to.setX(screen.right() - outer.width() + 1);
     if (outer.bottom() > screen.bottom()) to.setY(screen.bottom() - outer.height() + 1);
     to.setX(std::max(to.x(), screen.left()));
     to.setY(std::max(to.y(), screen.top()));
-    if (to == w->pos()) return;
+    if (to == outer.topLeft()) return;
+    const QPoint placed = w->pos() + (to - outer.topLeft());
     if (!w->property(kGivenPos).isValid()) w->setProperty(kGivenPos, w->pos());
-    w->setProperty(kPlacedPos, to);
-    w->move(to);
+    w->setProperty(kPlacedPos, placed);
+    w->move(placed);
 }
 
 QPoint StoredPos(const QWidget* w)
