@@ -7,6 +7,7 @@
 // With VANTOR_SNAPSHOTS=<folder> every case also saves a picture of its window there
 // (W13_Hybrid.png).
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,8 +67,9 @@ struct KnownFault {
 };
 const KnownFault kStillFailing[] = {
     {1, "*", "the statusword bit boxes are narrower than their decoded texts"},
-    {13, "*", "grown descriptions run into the next rows' addresses, cells and help buttons"},
+    {13, "*", "grown descriptions run into the next rows' addresses, cells and help buttons; the right column is cut at the window's edge"},
     {23, "*", "two help buttons stand on one another"},
+    {28, "*", "decoded register captions, grown to their texts, run past the window's right edge"},
 };
 
 const KnownFault* FaultOf(const LayoutCase& c)
@@ -189,6 +191,23 @@ QStringList Problems(VForm& w)
                        .arg(f.need.height())
                        .arg(f.room.width())
                        .arg(f.room.height());
+    }
+    // controls cut off at the window's edges (a scrolled area shows all of its contents)
+    for (QWidget* c : w.findChildren<QWidget*>()) {
+        if (!visible(c) || !IsControl(c)) continue;
+        bool scrolled = false;
+        for (QWidget* p = c->parentWidget(); p && p != &w; p = p->parentWidget())
+            scrolled = scrolled || qobject_cast<QAbstractScrollArea*>(p);
+        const QRect at(c->mapTo(&w, QPoint(0, 0)), c->size());
+        if (!scrolled && !w.rect().contains(at))
+            out << QStringLiteral("%1 '%2' at %3,%4 %5x%6 lies partly outside the window's %7x%8")
+                       .arg(Name(c), Caption(c))
+                       .arg(at.x())
+                       .arg(at.y())
+                       .arg(at.width())
+                       .arg(at.height())
+                       .arg(w.width())
+                       .arg(w.height());
     }
     // sibling controls that overlap
     std::set<QWidget*> parents;
@@ -427,4 +446,17 @@ TEST_F(GridCellFit, ValuesShowWholeInBothBasesAndAtTheSmallestSize)
             QApplication::processEvents();
         }
     }
+}
+
+// Each installer lists its windows with their titles: the title listed is the one the window shows.
+TEST_F(WindowPlacement, InstallersListTheirWindowsByTitle)
+{
+    int listed = 0;
+    for (int n = 1; n <= 38; ++n) {
+        const char* title = app->forms.listedTitle(n);
+        if (!title) continue;
+        ++listed;
+        EXPECT_EQ(app->forms.get(n).windowTitle().toStdString(), title) << "window " << n;
+    }
+    EXPECT_GT(listed, 0);
 }

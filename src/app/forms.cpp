@@ -87,6 +87,14 @@ void Forms::setFactory(int n, Factory f)
     if (n >= 1 && n <= 38) factories_[n] = std::move(f);
 }
 
+void Forms::install(std::span<const Entry> windows)
+{
+    for (const Entry& e : windows) {
+        setFactory(e.number, e.make);
+        if (e.number >= 1 && e.number <= 38) titles_[e.number] = e.title;
+    }
+}
+
 void Forms::setTurn(int n, Turn t)
 {
     if (n >= 1 && n <= 38) turns_[n] = std::move(t);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <span>
 #include <typeinfo>
 #include <QString>
 
@@ -29,6 +30,16 @@ public:
 
     // Registers window n's class; unregistered numbers get a plain window with the caption.
     void setFactory(int n, Factory f);
+    // A subsystem's windows as its installer lists them: number, title (as the window shows it)
+    // and factory.
+    struct Entry {
+        int number;
+        const char* title;
+        Factory make;
+    };
+    void install(std::span<const Entry> windows);
+    // The title an installer listed for window n, or nullptr.
+    const char* listedTitle(int n) const { return n >= 1 && n <= 38 ? titles_[n] : nullptr; }
     void setTurn(int n, Turn t);
 
     // The window, created (hidden, its load handler run) when it does not exist yet.
@@ -56,6 +67,7 @@ private:
     Vantor& app_;
     std::array<VForm*, 39> forms_{};
     std::array<Factory, 39> factories_{};
+    std::array<const char*, 39> titles_{};
     std::array<Turn, 39> turns_{};
     std::array<int, 39> turnDepth_{};
     std::array<VForm*, 39> dying_{}; // released inside its own turn

@@ -44,8 +44,11 @@ struct TracePorts {
 
 void InstallTrace(Vantor& app)
 {
-    app.forms.setFactory(9, [](Vantor& a) -> VForm* { return new Form9(a); });
-    app.forms.setFactory(22, [](Vantor& a) -> VForm* { return new Form22(a); });
+    const Forms::Entry windows[] = {
+        {9, "Message Screen and Script Generator", [](Vantor& a) -> VForm* { return new Form9(a); }},
+        {22, "Message Timing Monitor, Dec 16th, 2016", [](Vantor& a) -> VForm* { return new Form22(a); }},
+    };
+    app.forms.install(windows);
     TracePorts& ports = app.own(std::make_shared<TracePorts>(app));
     app.ports.monitor = &ports.monitor;
     app.ports.panes = &ports.panes;

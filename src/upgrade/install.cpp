@@ -38,10 +38,13 @@ private:
 
 void InstallUpgrade(Vantor& app)
 {
-    app.forms.setFactory(3, [](Vantor& a) -> VForm* { return new Form3(a); });
+    const Forms::Entry windows[] = {
+        {3, "CANopen Upgrade Window Screen (v9.20) June 20, 2016", [](Vantor& a) -> VForm* { return new Form3(a); }},
+        {31, "NodeId and Baud Sdo", [](Vantor& a) -> VForm* { return new Form31(a); }},
+    };
+    app.forms.install(windows);
     app.ports.upgrade = &app.own(std::make_shared<TerminalPort>(app));
     app.buttons.bind(QStringLiteral("CmdUpgradePt1"), [&app] { CmdUpgradePt1_Click(app); });
-    app.forms.setFactory(31, [](Vantor& a) -> VForm* { return new Form31(a); });
     app.buttons.bind(QStringLiteral("CmdDetermineBaudAndNodeId"), [&app] { detect::CmdDetermineBaudAndNodeId_Click(app); });
     app.buttons.bind(QStringLiteral("CmdScanNodes"), [&app] { detect::CmdScanNodes_Click(app); });
     app.buttons.bind(QStringLiteral("Cmd1SetNodeId"), [&app] { lss::Cmd1SetNodeId_Click(app); });

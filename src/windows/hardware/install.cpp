@@ -19,13 +19,16 @@ void InstallHardware(Vantor& app)
     LeadLagState& leadLag = app.own(std::make_shared<LeadLagState>());
     // Charger statistics and torque samples last as long as the program.
     ChargerStats& charger = app.own(std::make_shared<ChargerStats>());
-    app.forms.setFactory(13, [&charger](Vantor& a) -> VForm* { return new Form13(a, charger); });
     TorqueSamples& torque = app.own(std::make_shared<TorqueSamples>());
-    app.forms.setFactory(23, [&torque](Vantor& a) -> VForm* { return new Form23(a, torque); });
-    app.forms.setFactory(21, [&leadLag](Vantor& a) -> VForm* { return new Form21(a, leadLag); });
-    app.forms.setFactory(26, [&leadLag](Vantor& a) -> VForm* { return new Form26(a, leadLag); });
-    app.forms.setFactory(27, [](Vantor& a) -> VForm* { return new Form27(a); });
-    app.forms.setFactory(28, [](Vantor& a) -> VForm* { return new Form28(a); });
-    app.forms.setFactory(24, [](Vantor& a) -> VForm* { return new Form24(a); });
-    app.forms.setFactory(32, [](Vantor& a) -> VForm* { return new Form32(a); });
+    const Forms::Entry windows[] = {
+        {13, "Step, Direction, Capture In, and Trip Out", [&charger](Vantor& a) -> VForm* { return new Form13(a, charger); }},
+        {23, "Hybrid Functionality", [&torque](Vantor& a) -> VForm* { return new Form23(a, torque); }},
+        {21, "Hybrid Registers", [&leadLag](Vantor& a) -> VForm* { return new Form21(a, leadLag); }},
+        {26, "Lattice Registers", [&leadLag](Vantor& a) -> VForm* { return new Form26(a, leadLag); }},
+        {27, "Lattice Factor Bounds", [](Vantor& a) -> VForm* { return new Form27(a); }},
+        {28, "Lattice Indexer Registers", [](Vantor& a) -> VForm* { return new Form28(a); }},
+        {24, "Q7k Motor Registers", [](Vantor& a) -> VForm* { return new Form24(a); }},
+        {32, "CAN Registers (Q7000s)", [](Vantor& a) -> VForm* { return new Form32(a); }},
+    };
+    app.forms.install(windows);
 }

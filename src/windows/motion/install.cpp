@@ -17,12 +17,15 @@ void InstallMotion(Vantor& app)
     // Window 2's turn samples without a visibility test and without creating its window.
     GraphSamples* samples = &app.own(std::make_shared<GraphSamples>());
     app.forms.setTurn(2, [samples](Vantor& a) { SampleGraphPoint(a, *samples); });
-    app.forms.setFactory(2, [samples](Vantor& a) -> VForm* { return new Form2(a, *samples); });
-    app.forms.setFactory(4, [](Vantor& a) -> VForm* { return new Form4(a); });
-    app.forms.setFactory(10, [](Vantor& a) -> VForm* { return new Form10(a); });
-    app.forms.setFactory(11, [](Vantor& a) -> VForm* { return new Form11(a); });
-    app.forms.setFactory(14, [](Vantor& a) -> VForm* { return new Form14(a); });
-    app.forms.setFactory(15, [](Vantor& a) -> VForm* { return new Form15(a); });
-    app.forms.setFactory(20, [](Vantor& a) -> VForm* { return new Form20(a); });
-    app.forms.setFactory(36, [](Vantor& a) -> VForm* { return new Form36(a); });
+    const Forms::Entry windows[] = {
+        {2, "Position and Velocity Graph", [samples](Vantor& a) -> VForm* { return new Form2(a, *samples); }},
+        {4, "Homing (Ch11), External IO (Ch20),  Bridge & Brake", [](Vantor& a) -> VForm* { return new Form4(a); }},
+        {10, "More Device Control - DSP402 (Ch8)", [](Vantor& a) -> VForm* { return new Form10(a); }},
+        {11, "Position, Velocity, and Homing  Modes Status - DSP402  Ch8, 12, 14, 11", [](Vantor& a) -> VForm* { return new Form11(a); }},
+        {14, "Factor Group (Ch9)", [](Vantor& a) -> VForm* { return new Form14(a); }},
+        {15, "Encoder Auto-Sync Tests", [](Vantor& a) -> VForm* { return new Form15(a); }},
+        {20, "Cyclic Sync Position Mode (Ch17) Functionality", [](Vantor& a) -> VForm* { return new Form20(a); }},
+        {36, "Manual EncoderIn Mode (In3,4)", [](Vantor& a) -> VForm* { return new Form36(a); }},
+    };
+    app.forms.install(windows);
 }

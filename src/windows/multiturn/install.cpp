@@ -11,11 +11,14 @@
 
 void InstallMultiturn(Vantor& app)
 {
-    app.forms.setFactory(29, [](Vantor& a) -> VForm* { return new Form29(a); });
-    app.forms.setFactory(30, [](Vantor& a) -> VForm* { return new Form30(a); });
-    app.forms.setFactory(33, [](Vantor& a) -> VForm* { return new Form33(a); });
-    app.forms.setFactory(35, [](Vantor& a) -> VForm* { return new Form35(a); });
-    app.forms.setFactory(37, [](Vantor& a) -> VForm* { return new Form37(a); });
-    app.forms.setFactory(34, [](Vantor& a) -> VForm* { return new Form34(a); });
-    app.forms.setFactory(38, [](Vantor& a) -> VForm* { return new Form38(a); });
+    const Forms::Entry windows[] = {
+        {29, "Renesas Nvm1", [](Vantor& a) -> VForm* { return new Form29(a); }},
+        {30, "Renesas Nvm2", [](Vantor& a) -> VForm* { return new Form30(a); }},
+        {33, "Multiturn PMX", [](Vantor& a) -> VForm* { return new Form33(a); }},
+        {35, "Renesas IIC Registers", [](Vantor& a) -> VForm* { return new Form35(a); }},
+        {37, "PvlFlow and Troubleshoot", [](Vantor& a) -> VForm* { return new Form37(a); }},
+        {34, "Multiturn Registers and Software Values", [](Vantor& a) -> VForm* { return new Form34(a); }},
+        {38, "Pvl Cycle Power Test", [](Vantor& a) -> VForm* { return new Form38(a); }},
+    };
+    app.forms.install(windows);
 }

@@ -8,8 +8,11 @@
 
 void InstallProfile(Vantor& app)
 {
-    app.forms.setFactory(5, [](Vantor& a) -> VForm* { return new Form5(a); });
-    app.forms.setFactory(6, [](Vantor& a) -> VForm* { return new Form6(a); });
-    app.forms.setFactory(7, [](Vantor& a) -> VForm* { return new Form7(a); });
-    app.forms.setFactory(8, [](Vantor& a) -> VForm* { return new Form8(a); });
+    const Forms::Entry windows[] = {
+        {5, "Save/Restore Parameters", [](Vantor& a) -> VForm* { return new Form5(a); }},
+        {6, "DS301, Error Reg, Node Guard, Heartbeat, Test", [](Vantor& a) -> VForm* { return new Form6(a); }},
+        {7, "Factory Unit Configuration", [](Vantor& a) -> VForm* { return new Form7(a); }},
+        {8, "PDOs", [](Vantor& a) -> VForm* { return new Form8(a); }},
+    };
+    app.forms.install(windows);
 }
