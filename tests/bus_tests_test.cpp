@@ -89,6 +89,30 @@ TEST_F(BusTestsTest, ReverseTestEndsWhenAMoveTakesMuchLonger)
     EXPECT_EQ(node->setPoints, 9);
 }
 
+TEST_F(BusTestsTest, ReverseTestDropsTheFramesLeftAfterItsLastWindow)
+{
+    // A frame that is no move answer ends the test after the first pass. Tracing it is slow: by
+    // the time the trace is done the window is over and more frames have come in.
+    bus.inject(makeCanMsg(0x123, 1, {0x01}), 300);
+    bool late = false;
+    pump.onDoEvents = [&] {
+        if (late || !f9().RichTextBox1_MsgBd[1]->text().contains("Id=0123")) return;
+        late = true;
+        bus.inject(makeCanMsg(0x124, 1, {0x02}));
+        bus.inject(makeCanMsg(0x125, 1, {0x03}));
+        clock.advance(1.0);
+    };
+    ClickWidget(f9().CmdReverse_State2_Test);
+    pump.onDoEvents = nullptr;
+    ASSERT_TRUE(late);
+    EXPECT_EQ(linesStartingWith(1, "Test dx=").size(), 1);
+    EXPECT_EQ(bus.pending(), 0u) << "read and dropped by the test";
+    app->PollCanBus();
+    EXPECT_EQ(linesStartingWith(1, "<< ").size(), 1);
+    EXPECT_FALSE(lines(1).join("|").contains("Id=0124"));
+    EXPECT_FALSE(lines(1).join("|").contains("Id=0125"));
+}
+
 TEST_F(BusTestsTest, BrakeSyncCancelledAtTheFirstQuestionMadeSixWrites)
 {
     dialogs.answers = {MsgBoxResult::Cancel};

@@ -86,7 +86,9 @@ TEST_F(Detect, UnitAt1MIsFoundInTheFirstPassWithoutCyclingThePort)
     EXPECT_EQ(sent[0].DATA[1], 0x00);
     EXPECT_FALSE(bus.isOpen());
     EXPECT_TRUE(help().isVisible());
-    EXPECT_TRUE(help().helpText().contains(QStringLiteral("Checking Unit if in Application Mode  Baud of 1M  NodeId of ")));
+    // the first progress line replaces the box's first text
+    EXPECT_TRUE(help().helpText().startsWith(QStringLiteral("Checking Unit if in Application Mode  Baud of 1M  NodeId of ")))
+        << help().helpText().toStdString();
 }
 
 TEST_F(Detect, UnitsAt125KAreFoundAfterTheFasterRatesAndListedByNode)

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -271,6 +274,59 @@ TEST_F(Form9Test, TraceSavedAsPlainText)
     f9().mnuSaveTraceScript->trigger();
     EXPECT_TRUE(QFile::exists(file("plain.txt")));
     EXPECT_EQ(f9().TextScriptFilePathName[1]->text(), file("plain.txt"));
+}
+
+// The program's own save dialog, answered by the user's keys: the file is the name the dialog
+// proposed or the user typed, whatever filter is preselected.
+TEST_F(Form9Test, SaveDialogKeepsTheNameAsProposedOrTyped)
+{
+    const QString filters = "All Files (*.*);;TXT Files (*.txt);;RTF Files (*.rtf)";
+    struct Case {
+        const char* name;
+        const char* proposed; // the file name part of the start
+        const char* typed;    // nullptr: Enter on the proposal
+        const char* chosen;
+    } const cases[] = {
+        {"proposed .txt, RTF preselected", "t1.txt", nullptr, "t1.txt"},
+        {"typed .txt, RTF preselected", "", "t1.txt", "t1.txt"},
+        {"typed over a proposal", "old.rtf", "t2.txt", "t2.txt"},
+        {"typed without extension", "", "t3", "t3"}, // the caller adds its default
+        {"proposed .rtf", "t4.rtf", nullptr, "t4.rtf"},
+    };
+    QtDialogs real;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString shown, typedText;
+        bool answered = false;
+        // The user answers once the dialog stands open.
+        std::function<void()> answer = [&] {
+            QFileDialog* d = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<QFileDialog*>(w); f && f->isVisible()) d = f;
+            if (!d) return QTimer::singleShot(0, answer);
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name) return d->reject();
+            answered = true;
+            shown = name->text();
+            if (c.typed) {
+                name->selectAll(); // typing replaces the proposal
+                TypeKeys(name, QString::fromLatin1(c.typed));
+                typedText = name->text();
+            }
+            PressEnter(name);
+            if (d->isVisible()) d->reject(); // Enter did not take the name
+        };
+        QTimer::singleShot(0, answer);
+        const QString got = real.SaveFileName(nullptr, "Save As", dir.path() + "/" + c.proposed, filters, "RTF Files (*.rtf)");
+        ASSERT_TRUE(answered);
+        if (c.typed) {
+            EXPECT_EQ(typedText, QString::fromLatin1(c.typed));
+        }
+        if (!c.typed) {
+            EXPECT_EQ(shown, QString::fromLatin1(c.proposed)) << "the proposal is shown as it is";
+        }
+        EXPECT_EQ(got, file(QString::fromLatin1(c.chosen)));
+    }
 }
 
 TEST_F(Form9Test, FileDialogStartsAtThePathBoxWithItsKindOfFilePreselected)

@@ -136,10 +136,11 @@ TEST_F(ProgramFixture, UpgradeWindowTerminalTakesEveryDataByte)
     EXPECT_EQ(f3.RichTextBox1->toPlainText(), QStringLiteral("Hello \n\nOK<07>abcde"));
     EXPECT_EQ(bus.pending(), 1u);
     EXPECT_EQ(f3.Text1CanDongleStatus->text(), QStringLiteral("0h = ok"));
-    EXPECT_TRUE(f3.Cmd3SetBaud500->isHidden());
+    EXPECT_TRUE(f3.Cmd3SetBaud500->isVisible());
     bus.statusBits = 0x10;
     app->PollCanBus();
-    EXPECT_FALSE(f3.Cmd3SetBaud500->isHidden());
+    EXPECT_NE(f3.Text1CanDongleStatus->text(), QStringLiteral("0h = ok"));
+    EXPECT_TRUE(f3.Cmd3SetBaud500->isVisible()) << "the adapter status does not show or hide the 500k button";
 
     // A record claiming more than 8 data bytes gives the terminal its 8 bytes, no more.
     f3.RichTextBox1->clear();

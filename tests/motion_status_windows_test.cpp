@@ -18,6 +18,8 @@ struct MotionStatusFixture : ProgramFixture {
         ProgramFixture::SetUp();
         f1().show();
         openPort();
+        // Refresh turns come while cycle reading is ticked (ticking it empties version and type).
+        f1().CheckMonitorSdo->setChecked(true);
         sim::ApplyPreset(*drive, sim::UnitModel::ZRK_Closed_Loop);
         app->st.glbVersion = QString::fromLatin1(sim::PresetOf(sim::UnitModel::ZRK_Closed_Loop).version);
         app->st.glbUnitType = QStringLiteral("ZRK_Closed_Loop");

@@ -348,17 +348,27 @@ TEST_F(MotionFixture, HomingMethodBoxShowsItemsNumbersAndWritesThePick)
 TEST_F(MotionFixture, FilterCodeNamesItsTimeAfterTheEqualsSign)
 {
     struct Case {
+        bool hex; // the row's display flag
         uint32_t code;
+        const char* cell;
         const char* label;
-    } const cases[] = {{4, "d Bridge and CaptureIn Pins Filter = 500ns"},
-                       {9, "d Bridge and CaptureIn Pins Filter = 12.9us"},
-                       {10, "d Bridge and CaptureIn Pins Filter = ?"},
-                       {0, "d Bridge and CaptureIn Pins Filter = 50ns"}};
+    } const cases[] = {{false, 4, "4", "d Bridge and CaptureIn Pins Filter = 500ns"},
+                       {false, 9, "9", "d Bridge and CaptureIn Pins Filter = 12.9us"},
+                       {false, 10, "10", "d Bridge and CaptureIn Pins Filter = ?"},
+                       {false, 0, "0", "d Bridge and CaptureIn Pins Filter = 50ns"},
+                       // shown in hexadecimal, "08" is still a number; "0A" is none and leaves the text
+                       {true, 8, "08", "h Bridge and CaptureIn Pins Filter = 6.5us"},
+                       {true, 10, "0A", "h Bridge and CaptureIn Pins Filter = 6.5us"}};
     f4().show();
+    QLabel* label = f4().grid->LabelOfIdx[0];
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        // the window has no caption click: the flag is set as the window's design would set it
+        label->setText((c.hex ? QStringLiteral("h") : QStringLiteral("d")) + label->text().mid(1));
         drive->od().set(0x2033, 3, c.code);
         f4().RefreshHomingIoWindow();
-        EXPECT_EQ(f4().grid->LabelOfIdx[0]->text(), QString::fromLatin1(c.label));
+        EXPECT_EQ(f4().grid->TextOfIndex[0]->text(), QString::fromLatin1(c.cell));
+        EXPECT_EQ(label->text(), QString::fromLatin1(c.label));
     }
 }
 

@@ -286,36 +286,54 @@ TEST_F(MsgRowTest, RowZeroInHexAndInDecimal)
     EXPECT_EQ(f9().RichTextBox1_MsgBd[0]->text(), ">> Id=0641, Rtr=00, Data= 40 00 10 00 00 00 00 00    'Rd Idx1000h00\r\n");
     EXPECT_EQ(traceLines(), QStringList({"<< T,  Id=05C1, Rtr=00, Data= 43 00 10 00 92 01 02 00    '131474"}));
 
-    // decimal: the same request; "1A" is no decimal number and reads 0
+    // decimal: the same request, with the identifier in decimal and with the "&h" prefix
     ClickWidget(f9().LabelMsgUnits);
     ASSERT_EQ(f9().LabelMsgUnits->text(), "d");
-    typeRow({"64", "0", "16", "0", "1A", "0", "0", "0", "1601", "8", "0"});
-    send(0);
-    sent = takeSent();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_TRUE(sameFrame(sent[0], 0x641, 0, 8, {0x40, 0x00, 0x10, 0x00, 0, 0, 0, 0}));
+    for (const char* id : {"1601", "&h641", "&H641"}) {
+        SCOPED_TRACE(id);
+        typeRow({"64", "0", "16", "0", "0", "0", "0", "0", id, "8", "0"});
+        send(0);
+        sent = takeSent();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_TRUE(sameFrame(sent[0], 0x641, 0, 8, {0x40, 0x00, 0x10, 0x00, 0, 0, 0, 0}));
+    }
 }
 
-TEST_F(MsgRowTest, ValuesThatDoNotFitTheirFieldSendNothing)
+TEST_F(MsgRowTest, BoxesWithoutANumberThatFitsTheirFieldSendNothing)
 {
     struct Case {
         const char* name;
+        bool hex;
         std::array<const char*, 11> row;
         bool sent;
+        const char* says = nullptr; // part of the refusal
     };
     const Case cases[] = {
-        {"largest standard id", {"1", "", "", "", "", "", "", "", "7FF", "1", "0"}, true},
-        {"standard id above 7FF", {"1", "", "", "", "", "", "", "", "800", "1", "0"}, false},
-        {"largest extended id", {"1", "", "", "", "", "", "", "", "1FFFFFFF", "1", "2"}, true},
-        {"extended id above 1FFFFFFF", {"1", "", "", "", "", "", "", "", "20000000", "1", "2"}, false},
-        {"id of many digits", {"1", "", "", "", "", "", "", "", "123456789ABCDEF01", "1", "0"}, false},
-        {"length above 8", {"1", "", "", "", "", "", "", "", "123", "9", "0"}, false},
-        {"byte above 255", {"1", "", "", "100", "", "", "", "", "123", "8", "0"}, false},
-        {"type above 255", {"1", "", "", "", "", "", "", "", "123", "1", "100"}, false},
-        {"remote frame", {"", "", "", "", "", "", "", "", "123", "0", "1"}, true},
+        {"largest standard id", true, {"1", "", "", "", "", "", "", "", "7FF", "1", "0"}, true},
+        {"standard id above 7FF", true, {"1", "", "", "", "", "", "", "", "800", "1", "0"}, false, "7FFh"},
+        {"largest extended id", true, {"1", "", "", "", "", "", "", "", "1FFFFFFF", "1", "2"}, true},
+        {"extended id above 1FFFFFFF", true, {"1", "", "", "", "", "", "", "", "20000000", "1", "2"}, false, "1FFFFFFFh"},
+        {"id of many digits", true, {"1", "", "", "", "", "", "", "", "123456789ABCDEF01", "1", "0"}, false},
+        {"length above 8", true, {"1", "", "", "", "", "", "", "", "123", "9", "0"}, false, "length"},
+        {"byte above 255", true, {"1", "", "", "100", "", "", "", "", "123", "8", "0"}, false, "Data byte 3"},
+        {"type above 255", true, {"1", "", "", "", "", "", "", "", "123", "1", "100"}, false, "frame type"},
+        {"remote frame, empty boxes read 0", true, {"", "", "", "", "", "", "", "", "123", "0", "1"}, true},
+        // text that is no number is refused, never sent as 0 (an identifier 0 is an NMT command)
+        {"id no number", true, {"h", "e", "l", "l", "o", "", "", "", "zzz", "5", "0"}, false, "\"zzz\""},
+        {"byte no number", true, {"1", "hello", "", "", "", "", "", "", "123", "2", "0"}, false, "\"hello\""},
+        {"length no number", true, {"1", "", "", "", "", "", "", "", "123", "x", "0"}, false, "\"x\""},
+        {"type no number", true, {"1", "", "", "", "", "", "", "", "123", "1", "?"}, false, "\"?\""},
+        {"prefix in hex mode", true, {"1", "", "", "", "", "", "", "", "&h641", "1", "0"}, false, "\"&h641\""},
+        {"decimal: negative byte", false, {"-1", "", "", "", "", "", "", "", "100", "1", "0"}, false, "Data byte 0"},
+        {"decimal: hex digits without prefix", false, {"1A", "", "", "", "", "", "", "", "100", "1", "0"}, false, "\"1A\""},
+        {"decimal: id no number", false, {"1", "", "", "", "", "", "", "", "zzz", "1", "0"}, false, "\"zzz\""},
+        {"decimal: prefixed id above 7FF", false, {"1", "", "", "", "", "", "", "", "&h800", "1", "0"}, false, "7FFh"},
+        {"decimal: prefixed byte", false, {"&hFF", "", "", "", "", "", "", "", "&h7FF", "1", "0"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if ((f9().LabelMsgUnits->text() == "h") != c.hex) ClickWidget(f9().LabelMsgUnits);
+        dialogs.boxes.clear();
         dialogs.shown.clear();
         typeRow(c.row);
         send(0);
@@ -323,17 +341,14 @@ TEST_F(MsgRowTest, ValuesThatDoNotFitTheirFieldSendNothing)
         if (c.sent) {
             EXPECT_TRUE(dialogs.shown.isEmpty());
         } else {
-            ASSERT_EQ(dialogs.shown.size(), 1);
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_EQ(dialogs.boxes[0].title, "Send Msg0");
             EXPECT_TRUE(dialogs.shown[0].contains("Nothing was sent")) << dialogs.shown[0].toStdString();
+            if (c.says) {
+                EXPECT_TRUE(dialogs.shown[0].contains(QString::fromLatin1(c.says))) << dialogs.shown[0].toStdString();
+            }
         }
     }
-    // decimal: a negative byte
-    ClickWidget(f9().LabelMsgUnits);
-    dialogs.shown.clear();
-    typeRow({"-1", "", "", "", "", "", "", "", "100", "1", "0"});
-    send(0);
-    EXPECT_TRUE(takeSent().empty());
-    EXPECT_EQ(dialogs.shown.size(), 1);
 }
 
 TEST_F(MsgRowTest, FixedRowsAndTheirReplies)

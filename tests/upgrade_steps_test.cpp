@@ -304,6 +304,7 @@ TEST_F(UpgradeSteps, LoaderVersionBySdoChoosesTheMethod)
         EXPECT_EQ(f3().Label4->text(), c.label4 ? QString::fromLatin1(c.label4) : advice) << c.shown;
         EXPECT_EQ(f3().Text1UpgradeCob[0]->text(), QString::fromLatin1(c.tx)) << c.shown << c.inLoader;
         EXPECT_EQ(f3().Cmd3SetBaud500->isEnabled(), QString::fromLatin1(c.tx) == QStringLiteral("7F8"));
+        EXPECT_TRUE(f3().Cmd3SetBaud500->isVisible()) << "the button the advice names can be seen";
         const auto sent = takeSent();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].DATA[0], 0x40);
@@ -464,7 +465,13 @@ TEST_F(UpgradeSteps, RunApplicationStartsOnlyALoadedImage)
 TEST_F(UpgradeSteps, SetBusTo500kReopensTheAdapterThroughTheMainWindow)
 {
     ASSERT_TRUE(f1().Label2->text().startsWith(QStringLiteral("Initted")));
-    f3().Cmd3SetBaud500->show();
+    // The application does not answer: the advice names the button, which stands there to click.
+    loader().versionObject = sim::BootLoader::Answer::Silence;
+    ClickWidget(f3().Cmd1ReadWarmbootVersionIdx5018h0);
+    ASSERT_EQ(f3().Text1WarmbootVersionFromBoot->text(), QStringLiteral("Timeout"));
+    ASSERT_TRUE(f3().Label4->text().contains(QStringLiteral("\"SetBusTo500k\"")));
+    EXPECT_TRUE(f3().Cmd3SetBaud500->isVisible());
+    EXPECT_TRUE(f3().Cmd3SetBaud500->isEnabled());
     ClickWidget(f3().Cmd3SetBaud500);
     EXPECT_EQ(bus.openedCode(), 0x001C);
     EXPECT_EQ(f1().Label2->text(), QStringLiteral("Initted, 0, 500K"));

@@ -35,8 +35,17 @@ QString QtDialogs::OpenFileName(QWidget* parent, const QString& caption, const Q
 QString QtDialogs::SaveFileName(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
                                const QString& selectedFilter)
 {
-    QString selected = selectedFilter;
-    return QFileDialog::getSaveFileName(parent, caption, start, filter, selected.isEmpty() ? nullptr : &selected);
+    // The filter is chosen before the proposed name is put in: a filter chosen afterwards would
+    // change the name's extension to its own. The name the user ends with is kept as it stands.
+    const qsizetype cut = qMax(start.lastIndexOf(u'/'), start.lastIndexOf(u'\\'));
+    QFileDialog dialog(parent, caption, start.left(cut + 1), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!selectedFilter.isEmpty()) dialog.selectNameFilter(selectedFilter);
+    dialog.selectFile(start.mid(cut + 1));
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
 }
 
 int ScriptedDialogs::MsgBox(QWidget*, const QString& prompt, int buttons, const QString& title)

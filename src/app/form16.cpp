@@ -61,11 +61,16 @@ QString Form16::helpText() const
 
 void Form16::setHelpText(const QString& text)
 {
+    firstText_ = false;
     RichTextBox1Help->setPlainText(ToWidgetText(text));
 }
 
 void Form16::appendLine(const QString& line)
 {
+    if (firstText_) {
+        firstText_ = false;
+        RichTextBox1Help->clear();
+    }
     QTextCursor c(RichTextBox1Help->document());
     c.movePosition(QTextCursor::End);
     c.insertText(ToWidgetText(line) + u'\n');

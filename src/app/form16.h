@@ -16,7 +16,8 @@ public:
     // The text, lines ended by CR LF.
     QString helpText() const;
     void setHelpText(const QString& text);
-    // Appends one line at the end and brings it into view.
+    // Appends one line at the end and brings it into view. The box's first text, set when the
+    // window is made, is replaced rather than appended to.
     void appendLine(const QString& line);
 
     // The window's outer size (frame included) in twips.
@@ -34,4 +35,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+
+private:
+    bool firstText_ = true; // the box still holds the text it was made with
 };

@@ -40,6 +40,19 @@ std::optional<uint32_t> ParseHex(const QString& text)
     return v;
 }
 
+std::optional<double> ParseNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.startsWith(QLatin1String("&H"), Qt::CaseInsensitive)) {
+        const QString digits = t.mid(2);
+        if (digits.isEmpty() || digits.front().isSpace()) return std::nullopt;
+        const auto v = ParseHex(digits);
+        if (!v) return std::nullopt;
+        return static_cast<double>(static_cast<int32_t>(*v));
+    }
+    return ParseDecimal(t);
+}
+
 std::optional<double> ParseDecimal(const QString& text)
 {
     const QString t = text.trimmed();

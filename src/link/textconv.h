@@ -27,6 +27,10 @@ inline QString CStr(uint32_t v) { return CStr(static_cast<int64_t>(v)); }
 std::optional<uint32_t> ParseHex(const QString& text);
 // Decimal entry: the trimmed text is a number (sign, digits, an optional fraction and exponent).
 std::optional<double> ParseDecimal(const QString& text);
+// A number as the user may type it anywhere a number is asked for: a decimal number, or "&H"
+// (either case) and one to eight hexadecimal digits, eight digits being a signed 32-bit word
+// ("&HFFFFFFFF" is -1). Nothing when the trimmed text is neither.
+std::optional<double> ParseNumber(const QString& text);
 // Leading number of a text ("311 ms" -> 311; no number -> 0), as Val does.
 double Val(const QString& text);
 

@@ -59,9 +59,11 @@ void Form9::CmdReverse_State2_Test_Click()
         link.TraceText(1, QString());
         if (moveMs > 700) lastPass = true;
         if (!haveLast || last.ID != 0x182 || last.DATA[1] != 0x06) lastPass = true;
-        if (lastPass || a.pump.programClosing()) break;
+        // Frames still waiting are dropped untraced, after the last pass too: the tick does not
+        // get them.
         while (link.adapter().CAN_Read(f) == 0) {
         }
+        if (lastPass || a.pump.programClosing()) break;
         expected = moveMs;
     }
 }

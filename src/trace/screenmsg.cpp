@@ -12,23 +12,25 @@
 
 namespace {
 
-// A box of the hand-composed row: hexadecimal digits in hexadecimal mode, else a decimal number
-// (taken to the nearest whole, halves to even). Text that is no such number reads 0.
-double rowNumber(const QString& text, bool hex)
+// A box of the hand-composed row: hexadecimal digits in hexadecimal mode; in decimal mode a
+// decimal number (taken to the nearest whole, halves to even) or "&h" and hexadecimal digits.
+// An empty box reads 0; text that is no such number gives nothing.
+std::optional<double> rowNumber(const QString& text, bool hex)
 {
     const QString t = text.trimmed();
+    if (t.isEmpty()) return 0.0;
     if (hex) {
-        if (t.isEmpty() || t.size() > 15) return t.isEmpty() ? 0 : -1; // too many digits never fit
         double v = 0;
         for (QChar c : t) {
             const int d = QStringLiteral("0123456789abcdef").indexOf(c.toLower());
-            if (d < 0) return 0;
+            if (d < 0) return std::nullopt;
             v = v * 16 + d;
         }
-        return v;
+        return t.size() > 15 ? -1 : v; // too many digits never fit
     }
-    const auto d = vb::ParseDecimal(t);
-    return d ? vb::Round(*d) : 0;
+    const auto d = vb::ParseNumber(t);
+    if (!d) return std::nullopt;
+    return vb::Round(*d);
 }
 
 QString shown(double v, bool hex)
@@ -53,12 +55,25 @@ void Form9::SendScreenMsg(int row)
     switch (row) {
     case 0: {
         const bool hex = LabelMsgUnits->text() == QLatin1String("h");
+        // A box that holds no number, or a value that does not fit its field, sends nothing. The
+        // boxes are judged frame type first, then length, identifier and the data bytes.
+        static const char* const kFields[11] = {"Data byte 0", "Data byte 1", "Data byte 2", "Data byte 3",
+                                                "Data byte 4", "Data byte 5", "Data byte 6", "Data byte 7",
+                                                "The identifier", "The length", "The frame type"};
+        static const int kOrder[11] = {10, 9, 8, 0, 1, 2, 3, 4, 5, 6, 7};
         double v[11];
-        for (int k = 0; k < 11; ++k) v[k] = rowNumber(TextTxMisc[k]->text(), hex);
-        // A value that does not fit its field sends nothing.
         QString problem;
+        for (int k : kOrder) {
+            const auto n = rowNumber(TextTxMisc[k]->text(), hex);
+            v[k] = n.value_or(0);
+            if (!n && problem.isEmpty())
+                problem = QString::fromLatin1(kFields[k]) + QStringLiteral(" \"") + TextTxMisc[k]->text().trimmed() +
+                          (hex ? QStringLiteral("\" is no hexadecimal number.") : QStringLiteral("\" is no number."));
+        }
         const bool extended = v[10] >= 0 && v[10] <= 255 && (static_cast<int>(v[10]) & 2) != 0;
-        if (v[10] < 0 || v[10] > 255) problem = QStringLiteral("The frame type ") + shown(v[10], hex) + QStringLiteral(" lies outside 0..255.");
+        if (!problem.isEmpty()) {
+            // reported below
+        } else if (v[10] < 0 || v[10] > 255) problem = QStringLiteral("The frame type ") + shown(v[10], hex) + QStringLiteral(" lies outside 0..255.");
         else if (v[9] < 0 || v[9] > 8) problem = QStringLiteral("The length ") + shown(v[9], hex) + QStringLiteral(" lies outside 0..8.");
         else if (v[8] < 0 || v[8] > (extended ? 0x1FFFFFFF : 0x7FF))
             problem = QStringLiteral("The identifier ") + shown(v[8], hex) +

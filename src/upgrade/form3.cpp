@@ -50,7 +50,6 @@ Form3::Form3(Vantor& app)
     Text3Terminal->setToolTip(QStringLiteral("After Unlock, Type ::? for help message"));
     Text1CanDongleStatus = Box();
     Cmd3SetBaud500 = new QPushButton(QStringLiteral("SetBusTo500k"));
-    Cmd3SetBaud500->hide();
     Cmd3Unlock = new QPushButton(QStringLiteral("Unlock"));
     Text3Status = Box(QStringLiteral("Status"));
     Cmd3Download = new QPushButton(QStringLiteral("Download"));

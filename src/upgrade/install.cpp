@@ -27,7 +27,6 @@ public:
     }
     void showAdapterStatus(uint32_t status) override
     {
-        if (f().Cmd3SetBaud500->isHidden() && status != 0) f().Cmd3SetBaud500->show();
         f().Text1CanDongleStatus->setText(CanStatusText(status));
     }
 

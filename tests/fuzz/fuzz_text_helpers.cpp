@@ -23,6 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (auto h = vb::ParseHex(s)) FUZZ_CHECK(vb::ParseHex(vb::Hex(*h)) == h);
     if (auto d = vb::ParseDecimal(s)) (void)vb::CStr(*d);
+    // A typed number: "&H" and hexadecimal digits stand for a signed 32-bit word, anything else
+    // is a decimal number.
+    if (auto number = vb::ParseNumber(s)) {
+        const QString t = s.trimmed();
+        if (t.startsWith(QLatin1String("&H"), Qt::CaseInsensitive)) {
+            FUZZ_CHECK(*number >= -2147483648.0 && *number <= 2147483647.0);
+            FUZZ_CHECK(vb::ParseHex(t.mid(2)) == static_cast<uint32_t>(static_cast<int32_t>(*number)));
+        } else {
+            FUZZ_CHECK(vb::ParseDecimal(t) == number || std::isnan(*number));
+        }
+    }
     const double v = vb::Val(s);
     (void)vb::CStr(v);
     (void)vb::Str(wide);

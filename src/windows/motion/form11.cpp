@@ -56,6 +56,9 @@ Form11::Form11(Vantor& app)
     Combo6060_Mode = MakeOptionCombo(kModeCombo, QString());
     Combo6060_Mode->setObjectName(QStringLiteral("Combo6060_Mode"));
     row->addWidget(Combo6060_Mode, 1);
+    Cmd11Read = new QPushButton(QStringLiteral("Read"));
+    Cmd11Read->setObjectName(QStringLiteral("Cmd11Read"));
+    row->addWidget(Cmd11Read);
     top->addLayout(row);
     auto* box = new QGroupBox;
     GridOptions options;
@@ -68,6 +71,12 @@ Form11::Form11(Vantor& app)
     TextRatio->setObjectName(QStringLiteral("TextRatio"));
     ratio->addWidget(TextRatio, 1);
     top->addLayout(ratio);
+    connect(Cmd11Read, &QPushButton::clicked, this, [this] { Cmd11Read_Click(); });
+}
+
+void Form11::Cmd11Read_Click()
+{
+    grid->setAllRead();
 }
 
 void Form11::RefreshPosVelStatusWindow()

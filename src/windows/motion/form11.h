@@ -3,6 +3,7 @@
 // profile objects as an index grid, and the ratio of actual to demanded position.
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 
 #include "app/vform.h"
 
@@ -15,7 +16,10 @@ public:
     QComboBox* Combo6060_Mode;
     IndexGrid* grid;
     QLabel* TextRatio;
+    QPushButton* Cmd11Read; // "Read"
     void refresh() override { RefreshPosVelStatusWindow(); }
+    // Every grid cell back to polling: ends any editing, the next turn re-reads every row.
+    void Cmd11Read_Click();
     void RefreshPosVelStatusWindow();
 };
 

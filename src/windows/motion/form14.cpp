@@ -32,6 +32,7 @@ Form14::Form14(Vantor& app) : VForm(app, 14, QStringLiteral("Factor Group (Ch9)"
     auto* box = new QGroupBox;
     GridOptions options;
     options.colourStep = true;
+    options.captionClickToggles = false; // the display flags stay as designed
     grid = new IndexGrid(app, kForm14Rows, options, box);
     top->addWidget(box);
     auto* ratio = new QHBoxLayout;
@@ -39,7 +40,16 @@ Form14::Form14(Vantor& app) : VForm(app, 14, QStringLiteral("Factor Group (Ch9)"
     TextRatio = new QLabel;
     TextRatio->setObjectName(QStringLiteral("TextRatio"));
     ratio->addWidget(TextRatio, 1);
+    Cmd14Read = new QPushButton(QStringLiteral("Read"));
+    Cmd14Read->setObjectName(QStringLiteral("Cmd14Read"));
+    ratio->addWidget(Cmd14Read);
     top->addLayout(ratio);
+    connect(Cmd14Read, &QPushButton::clicked, this, [this] { Cmd14Read_Click(); });
+}
+
+void Form14::Cmd14Read_Click()
+{
+    grid->setAllRead();
 }
 
 void Form14::RefreshFactorGroupWindow()

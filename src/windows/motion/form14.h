@@ -2,6 +2,7 @@
 // Factor group: encoder resolution, gear ratio and feed constant as an index grid, and the
 // position factor they give.
 #include <QLabel>
+#include <QPushButton>
 
 #include "app/vform.h"
 
@@ -13,7 +14,10 @@ public:
     explicit Form14(Vantor& app);
     IndexGrid* grid;
     QLabel* TextRatio;
+    QPushButton* Cmd14Read; // "Read"
     void refresh() override { RefreshFactorGroupWindow(); }
+    // Every grid cell back to polling: ends any editing, the next turn re-reads every row.
+    void Cmd14Read_Click();
     void RefreshFactorGroupWindow();
 };
 

@@ -29,6 +29,7 @@ Form36::Form36(Vantor& app) : VForm(app, 36, QStringLiteral("Manual EncoderIn Mo
     auto* box = new QGroupBox;
     GridOptions options;
     options.colourStep = true;
+    options.readNeedsCycleReading = true;
     grid = new IndexGrid(app, kForm36Rows, options, box);
     top->addWidget(box);
     LabelLimits = new QLabel;

@@ -237,6 +237,7 @@ Form4::Form4(Vantor& app) : VForm(app, 4, QStringLiteral("Homing (Ch11), Externa
     options.subIndex = SubIndexForm::OneDecimal;
     options.colourStep = true;
     options.visibleRowsOnly = true;
+    options.captionClickToggles = false; // the display flags stay as designed
     grid = new IndexGrid(app, kForm4Rows, options, gridBox);
     for (int k = 0; k < grid->rowCount(); ++k)
         if (grid->LabelIdx[k]->text() == QStringLiteral("Idx60FEh.1")) outputsRow_ = k;
@@ -244,6 +245,7 @@ Form4::Form4(Vantor& app) : VForm(app, 4, QStringLiteral("Homing (Ch11), Externa
         if (r.index != 0x2033 || r.sub != 3) return;
         QLabel* label = grid->LabelOfIdx[r.k];
         const QString text = grid->TextOfIndex[r.k]->text();
+        if (!vb::ParseNumber(text)) return; // a hexadecimal "0A" leaves the label as it was
         const QString caption = label->text();
         const int eq = caption.indexOf(u'=');
         if (eq >= 0) label->setText(vb::Left(caption, eq + 1) + QStringLiteral(" ") + FilterTimeText(text));

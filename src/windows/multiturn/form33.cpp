@@ -97,6 +97,7 @@ Form33::Form33(Vantor& app) : VForm(app, 33, QStringLiteral("Multiturn PMX"))
     auto* rows = new QWidget(this);
     GridOptions o;
     o.subIndex = SubIndexForm::TwoDecimal;
+    o.visibleRowsOnly = true; // no row of this window is hidden; a hidden one would be passed over
     o.signFold = true;
     o.traceWrites = true;
     grid = new IndexGrid(app, kForm33Rows, o, rows);

@@ -137,6 +137,7 @@ Form7::Form7(Vantor& app) : VForm(app, 7, QStringLiteral("Factory Unit Configura
     GridOptions o;
     o.colourStep = true;
     o.enabledRowsOnly = true;
+    o.captionClickToggles = false; // the display flags stay as designed
     grid = new IndexGrid(app, kForm7Rows, o, rows);
     grid->TextOfIndex[kAccessRow]->setEchoMode(QLineEdit::Password); // the access code is never shown
     mid->addWidget(rows, 1);

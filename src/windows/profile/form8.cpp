@@ -298,13 +298,7 @@ void Form8::serveGrid(QLabel* const* labels, QLineEdit* const* cells, int rows, 
 
 std::optional<int64_t> Form8::FrameNumber(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t.startsWith(QLatin1String("&H"), Qt::CaseInsensitive)) {
-        const auto v = vb::ParseHex(t.mid(2));
-        if (!v) return std::nullopt;
-        return static_cast<int64_t>(static_cast<int32_t>(*v)); // up to 8 digits, a signed 32-bit word
-    }
-    const auto d = vb::ParseDecimal(t);
+    const auto d = vb::ParseNumber(text);
     if (!d || !std::isfinite(*d) || *d != std::floor(*d) || *d < -2147483648.0 || *d > 2147483647.0)
         return std::nullopt;
     return static_cast<int64_t>(*d);
