@@ -129,6 +129,11 @@ const Procedure kProcedures[] = {
      },
      [](HeldClick& t) { ClickWidget(t.app->forms.as<Form10>(10).CmdDsp402[1]); },
      [](HeldClick&) {}},
+    {"store to non-volatile memory and its read-back",
+     {"W1010.1=65766173", "R1010.1"},
+     [](HeldClick& t) { t.f1().CheckMonitorSdo->setChecked(false); },
+     [](HeldClick& t) { ClickWidget(t.f1().Cmd1SaveWindow); },
+     [](HeldClick& t) { EXPECT_EQ(t.f1().Text1Idx1010h1Status->text(), QStringLiteral("00000001")); }},
 };
 
 TEST_F(HeldClick, AClickAfterAnyTransferOfAGroupRunsAfterTheGroup)
