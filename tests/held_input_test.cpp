@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "register_fixture.h"
+#include "upgrade/form3.h"
 #include "windows/hardware/form24.h"
 #include "windows/hardware/form27.h"
 #include "windows/motion/form10.h"
@@ -134,6 +135,11 @@ const Procedure kProcedures[] = {
      [](HeldClick& t) { t.f1().CheckMonitorSdo->setChecked(false); },
      [](HeldClick& t) { ClickWidget(t.f1().Cmd1SaveWindow); },
      [](HeldClick& t) { EXPECT_EQ(t.f1().Text1Idx1010h1Status->text(), QStringLiteral("00000001")); }},
+    {"upgrade step: 6102 to 5300h and its read-back",
+     {"W5300.0=17D6", "R5300.0"},
+     [](HeldClick& t) { t.app->forms.as<Form3>(3).show(); },
+     [](HeldClick& t) { ClickWidget(t.app->forms.as<Form3>(3).Cmd1WriteToCorruptIdx5300h0With6102); },
+     [](HeldClick& t) { EXPECT_EQ(t.app->forms.as<Form3>(3).Text1Idx5300Rd->text(), QStringLiteral("6102")); }},
 };
 
 TEST_F(HeldClick, AClickAfterAnyTransferOfAGroupRunsAfterTheGroup)
