@@ -176,23 +176,27 @@ struct RowWriteCase {
     const char* before;   // entered first, with no fault
     const char* typed;
     int failingByte;      // 1 = the row's first byte
+    bool codeRefused;     // the drive takes no access code: every data byte is refused (else the
+                          // save of 5007h.0 fails for the failing byte alone)
     std::vector<uint32_t> written; // data bytes that reached the drive, in order
     const char* shown;    // the read-back
     const char* line;     // the message list's line
 };
 
 const RowWriteCase kRowWrites[] = {
-    {"U2 row, first byte", "CmdQ7kReg", 24, 6, 0x5302, 0x0206, "BEEF", "3333", 1, {}, "BEEF",
+    {"U2 row, first byte", "CmdQ7kReg", 24, 6, 0x5302, 0x0206, "BEEF", "3333", 1, false, {}, "BEEF",
      "Register 0206h: write stopped at byte 1 of 2 (address 0206h), Idx5007h.0 could not be read"},
-    {"U2 row, second byte", "CmdQ7kReg", 24, 6, 0x5302, 0x0206, "BEEF", "3333", 2, {0x33}, "BE33",
+    {"U2 row, second byte", "CmdQ7kReg", 24, 6, 0x5302, 0x0206, "BEEF", "3333", 2, false, {0x33}, "BE33",
      "Register 0206h: write stopped at byte 2 of 2 (address 0207h), Idx5007h.0 could not be read"},
-    {"factor bound, first byte", "CmdLatticeFactorBounds", 27, 3, 0x5303, 0x01000050, "-2", "256", 1, {}, "-2",
+    {"factor bound, first byte", "CmdLatticeFactorBounds", 27, 3, 0x5303, 0x01000050, "-2", "256", 1, false, {}, "-2",
      "Register 50h: write stopped at byte 1 of 4 (address 01000050h), Idx5007h.0 could not be read"},
-    {"factor bound, second byte", "CmdLatticeFactorBounds", 27, 3, 0x5303, 0x01000050, "-2", "256", 2, {0x00},
+    {"factor bound, second byte", "CmdLatticeFactorBounds", 27, 3, 0x5303, 0x01000050, "-2", "256", 2, false, {0x00},
      "-256", "Register 50h: write stopped at byte 2 of 4 (address 01000051h), Idx5007h.0 could not be read"},
-    {"factor bound, last byte", "CmdLatticeFactorBounds", 27, 3, 0x5303, 0x01000050, "-2", "-5", 4,
+    {"factor bound, last byte", "CmdLatticeFactorBounds", 27, 3, 0x5303, 0x01000050, "-2", "-5", 4, false,
      {0xFB, 0xFF, 0xFF}, "-5",
      "Register 50h: write stopped at byte 4 of 4 (address 01000053h), Idx5007h.0 could not be read"},
+    {"U2 row, access code refused", "CmdQ7kReg", 24, 6, 0x5302, 0x0206, "BEEF", "3333", 1, true, {}, "BEEF",
+     "Register 0206h: write stopped at byte 1 of 2 (address 0206h), the drive refused the byte"},
 };
 
 struct RowWrite : RegisterFixture, ::testing::WithParamInterface<RowWriteCase> {};
@@ -210,7 +214,10 @@ TEST_P(RowWrite, StopsAtTheFirstByteThatCannotBeWritten)
     ASSERT_EQ(cell->text(), QString::fromLatin1(c.before));
 
     registerMemory().writes.clear();
-    registerMemory().failAccessCodeReadAt(c.object, c.address + static_cast<uint32_t>(c.failingByte - 1));
+    if (c.codeRefused)
+        drive->od().find(0x5007, 0)->onWrite = [](sim::OdEntry&) { return sim::Abort::General; };
+    else
+        registerMemory().failAccessCodeReadAt(c.object, c.address + static_cast<uint32_t>(c.failingByte - 1));
     const int lines = f1().List1->count();
     RetypeText(cell, QString::fromLatin1(c.typed));
     takeSent();
@@ -223,7 +230,8 @@ TEST_P(RowWrite, StopsAtTheFirstByteThatCannotBeWritten)
     }
     EXPECT_EQ(written, c.written);
     const QStringList sent = sdo();
-    EXPECT_EQ(sent.count(QStringLiteral("W5007.0=A302")), c.failingByte - 1) << "no bracket after the failing byte";
+    EXPECT_EQ(sent.count(QStringLiteral("W5007.0=A302")), c.failingByte - (c.codeRefused ? 0 : 1))
+        << "no bracket after the failing byte";
     EXPECT_EQ(cell->text(), QString::fromLatin1(c.shown)) << "read back from the drive";
     ASSERT_EQ(f1().List1->count(), lines + 1);
     EXPECT_EQ(f1().List1->item(lines)->text(), QString::fromLatin1(c.line));

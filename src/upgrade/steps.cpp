@@ -424,7 +424,7 @@ void Form3::Cmd3PgmSteps_Click()
 {
     const ProcedureGuard guard(SequenceRunning);
     if (!guard) return;
-    const UserInputHold hold(app().pump); // the whole sequence is one piece of bus work
+    const UserInputHold hold(app().pump); // the whole sequence belongs together
     Cmd3Unlock_Click();
     Cmd3WarmbootVersion_Click();
     Cmd3VerifyConfig_Click();

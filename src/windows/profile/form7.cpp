@@ -312,6 +312,7 @@ void Form7::serveOptionWord()
         }
         const int64_t word = static_cast<int64_t>(v);
         box->setText(HexFixed(word, 4));
+        setFilled(box, true); // also when the text did not change
         QString& unitType = app().st.glbUnitType;
         const QString p = vb::Left(app().st.glbVersion, 3);
         if (p == QLatin1String("V6.") || p == QLatin1String("V7."))
