@@ -7,6 +7,7 @@
 
 #include "register_fixture.h"
 #include "upgrade/form3.h"
+#include "windows/hardware/form21.h"
 #include "windows/hardware/form24.h"
 #include "windows/hardware/form27.h"
 #include "windows/motion/form10.h"
@@ -62,24 +63,26 @@ struct HeldClick : RegisterFixture {
         takeSent();
     }
     // The user clicks "Read Ram" when the drive answers the `after`-th transfer of the group
-    // that begins with `first` (the click then waits in the input queue, as a real one would).
-    void clickReadRamAfter(const QString& first, int after)
+    // that begins with the `occurrence`-th request matching `first` (the click then waits in the
+    // input queue, as a real one would).
+    void clickReadRamAfter(const QString& first, int occurrence, int after)
     {
         auto replies = std::make_shared<int>(-1);
-        bus.replyFilter = [this, first, after, replies](CanMsg& m) {
+        auto seen = std::make_shared<int>(0);
+        bus.replyFilter = [this, first, occurrence, after, replies, seen](CanMsg& m) {
             if (m.ID != 0x5C1 || bus.sent.empty()) return true;
-            if (*replies < 0 && Matches(SdoRequestText(bus.sent.back()), first)) *replies = 0;
+            if (*replies < 0 && Matches(SdoRequestText(bus.sent.back()), first) && ++*seen == occurrence) *replies = 0;
             if (*replies >= 0 && ++*replies == after)
                 pump.queueUserInput([this] { ClickWidget(f1().findChild<QPushButton*>(QStringLiteral("CmdReadRam"))); });
             return true;
         };
     }
     // The group's requests stand together, in order, among those sent.
-    static void ExpectWhole(const QStringList& sent, const QStringList& group)
+    static void ExpectWhole(const QStringList& sent, const QStringList& group, int occurrence)
     {
         qsizetype at = -1;
-        for (qsizetype i = 0; i < sent.size() && at < 0; ++i)
-            if (Matches(sent[i], group[0])) at = i;
+        for (qsizetype i = 0, seen = 0; i < sent.size() && at < 0; ++i)
+            if (Matches(sent[i], group[0]) && ++seen == occurrence) at = i;
         ASSERT_GE(at, 0) << "group not sent";
         for (qsizetype j = 1; j < group.size(); ++j) {
             ASSERT_LT(at + j, sent.size());
@@ -92,6 +95,7 @@ struct HeldClick : RegisterFixture {
 
 struct Procedure {
     const char* name;
+    int occurrence;                           // the group begins at this match of its first request
     QStringList group;                        // its transfers that belong together
     std::function<void(HeldClick&)> prepare;  // what the user does before
     std::function<void(HeldClick&)> run;      // the turn or click that makes the traffic
@@ -99,7 +103,7 @@ struct Procedure {
 };
 
 const Procedure kProcedures[] = {
-    {"register row write: 0200h typed 7E",
+    {"register row write: 0200h typed 7E", 1,
      {"W5302.1=0200", "R5007.0", "W5007.0=A302", "W5302.2=7E", "W5007.0=0007"},
      [](HeldClick& t) { RetypeText(t.motor->grid->TextOfIndex[0], QStringLiteral("7E")); },
      [](HeldClick& t) { t.app->RefreshWindow(24); },
@@ -109,12 +113,30 @@ const Procedure kProcedures[] = {
          ASSERT_EQ(t.registerMemory().writes.size(), 1u);
          EXPECT_EQ(t.registerMemory().writes[0].address, 0x0200u);
      }},
-    {"register row read: 0200h",
+    {"register row read: 0200h", 1,
      {"W5302.1=0200", "R5302.2"},
      [](HeldClick&) {},
      [](HeldClick& t) { t.app->RefreshWindow(24); },
      [](HeldClick& t) { EXPECT_EQ(t.motor->grid->TextOfIndex[0]->text(), QStringLiteral("11")) << "not 1FFFh's C3"; }},
-    {"velocity strobe",
+    // The hybrid window's turn strobes 2021h in a bracket of its own first.
+    {"lead/lag update of the hybrid registers window, Update is On", 2,
+     {"R5007.0", "W5007.0=A302", "W5302.1=205D", "R5302.2", "W5302.2=", "W5007.0=0007"},
+     [](HeldClick& t) {
+         ClickWidget(t.f1().findChild<QPushButton*>(QStringLiteral("CmdPlenor")));
+         QPushButton* update = t.app->forms.as<Form21>(21).CmdUpdateLeadLag;
+         update->setText(QStringLiteral("Update is Off"));
+         ClickWidget(update); // "Update is On": a strobe on every turn
+         t.registerMemory().setDataByte(0x205D, 0x58);
+     },
+     [](HeldClick& t) { t.app->RefreshWindow(21); },
+     [](HeldClick& t) {
+         std::vector<std::pair<uint32_t, uint32_t>> written; // address, byte
+         for (const auto& wr : t.registerMemory().writes) written.emplace_back(wr.address, wr.value);
+         const std::vector<std::pair<uint32_t, uint32_t>> expected{{0x2021, 0x01}, {0x205D, 0xD8}};
+         EXPECT_EQ(written, expected) << "the strobes into their own registers, none into RAM 1FFFh";
+         t.app->forms.as<Form21>(21).hide();
+     }},
+    {"velocity strobe", 1,
      {"R5007.0", "W5302.1=021B", "W5007.0=A302", "W5302.2=", "W5007.0=0007"},
      [](HeldClick& t) { ClickWidget(t.motor->Cmd_Wr_Vstrobe[0]); },
      [](HeldClick& t) { t.app->RefreshWindow(24); },
@@ -122,7 +144,7 @@ const Procedure kProcedures[] = {
          ASSERT_EQ(t.registerMemory().writes.size(), 1u);
          EXPECT_EQ(t.registerMemory().writes[0].address, 0x021Bu);
      }},
-    {"controlword change from the device control window",
+    {"controlword change from the device control window", 1,
      {"R6040.0", "W6040.0="},
      [](HeldClick& t) {
          t.f1().CheckMonitorSdo->setChecked(false);
@@ -130,12 +152,12 @@ const Procedure kProcedures[] = {
      },
      [](HeldClick& t) { ClickWidget(t.app->forms.as<Form10>(10).CmdDsp402[1]); },
      [](HeldClick&) {}},
-    {"store to non-volatile memory and its read-back",
+    {"store to non-volatile memory and its read-back", 1,
      {"W1010.1=65766173", "R1010.1"},
      [](HeldClick& t) { t.f1().CheckMonitorSdo->setChecked(false); },
      [](HeldClick& t) { ClickWidget(t.f1().Cmd1SaveWindow); },
      [](HeldClick& t) { EXPECT_EQ(t.f1().Text1Idx1010h1Status->text(), QStringLiteral("00000001")); }},
-    {"upgrade step: 6102 to 5300h and its read-back",
+    {"upgrade step: 6102 to 5300h and its read-back", 1,
      {"W5300.0=17D6", "R5300.0"},
      [](HeldClick& t) { t.app->forms.as<Form3>(3).show(); },
      [](HeldClick& t) { ClickWidget(t.app->forms.as<Form3>(3).Cmd1WriteToCorruptIdx5300h0With6102); },
@@ -151,13 +173,13 @@ TEST_F(HeldClick, AClickAfterAnyTransferOfAGroupRunsAfterTheGroup)
             registerMemory().writes.clear();
             p.prepare(*this);
             takeSent();
-            clickReadRamAfter(p.group[0], after);
+            clickReadRamAfter(p.group[0], p.occurrence, after);
             p.run(*this);
             pump.DoEvents(); // the tick's next pump: the held click runs now at the latest
             bus.replyFilter = nullptr;
             EXPECT_FALSE(pump.userInputPending());
             const QStringList sent = sdo();
-            ExpectWhole(sent, p.group);
+            ExpectWhole(sent, p.group, p.occurrence);
             EXPECT_TRUE(sent.contains(QStringLiteral("W5302.1=1FFF"))) << "the click did run its dump";
             p.outcome(*this);
         }
