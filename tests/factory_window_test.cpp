@@ -1,6 +1,7 @@
 // The factory configuration window on the simulated drive: the option word and the unit type it
 // decides, the identity texts with their write counters, the motor configuration, the key pad,
 // the grid rows by unit family, the option boxes and texts, the presets, the samples and help.
+#include <map>
 #include <QCheckBox>
 #include <QDate>
 #include <QKeyEvent>
@@ -132,6 +133,50 @@ TEST_F(FactoryWindow, NoBoxIsWrittenFromAFailedRead)
     }
     EXPECT_EQ(drive->od().get(0x5001, 1), 0u);
     EXPECT_EQ(drive->od().get(0x5004, 1), 0x2EAA5F11u);
+}
+
+// Write before any Read: the boxes hold nothing of the drive's, so none is written (the identity
+// texts would go out empty and use up the drive's limited writes); the message list says so for
+// each. After a Read, the same click writes what the boxes show.
+TEST_F(FactoryWindow, WriteBeforeAnyReadLeavesTheIdentityAlone)
+{
+    struct Case {
+        uint32_t object;
+        const char* text; // the drive's identity text, or nothing for a number
+    };
+    const Case cases[] = {
+        {0x5001, nullptr}, {0x5002, "SN0412345"}, {0x5003, "PN-2301-77"}, {0x5004, nullptr}, {0x5005, "MB0000001"},
+    };
+    open(QStringLiteral("WPL")); // the mother-board serial only on ZRK and WPL units
+    for (int k : {0, 1, 2, 1, 3}) ClickWidget(w->CmdKeyCode[k]);
+    turn();
+    ASSERT_EQ(drive->od().get(0x5007, 0), 41730u);
+    std::map<uint32_t, uint32_t> left;
+    for (const Case& c : cases) left[c.object] = identity->writesLeft(c.object);
+    const int lines = f1().List1->count();
+    ClickWidget(w->Cmd500xh0Write);
+    sdo();
+    turn();
+    const QStringList sent = sdo();
+    QStringList added;
+    for (int i = lines; i < f1().List1->count(); ++i) added << f1().List1->item(i)->text();
+    for (const Case& c : cases) {
+        const QString obj = QStringLiteral("%1.1").arg(c.object, 4, 16).toUpper();
+        SCOPED_TRACE(obj.toStdString());
+        EXPECT_FALSE(wrote(sent, obj));
+        EXPECT_EQ(identity->writesLeft(c.object), left[c.object]);
+        if (c.text) { EXPECT_EQ(driveText(c.object), QString::fromLatin1(c.text)); }
+        EXPECT_TRUE(added.contains(Form7::NotWrittenLine(c.object))) << added.join(QLatin1Char('|')).toStdString();
+    }
+    // The Write's read-back filled the boxes: the next Write sends what they show.
+    EXPECT_EQ(w->Text5002h1_AsciiSerialNumber->text(), QStringLiteral("SN0412345"));
+    ClickWidget(w->Cmd500xh0Write);
+    turn();
+    for (const Case& c : cases) {
+        if (!c.text) continue;
+        EXPECT_EQ(identity->writesLeft(c.object), left[c.object] - 1) << std::hex << c.object;
+        EXPECT_EQ(driveText(c.object), QString::fromLatin1(c.text));
+    }
 }
 
 TEST_F(FactoryWindow, IdentityTextsAreCutOnEnterWrittenAndRefusedAtCounterZero)

@@ -114,6 +114,42 @@ TEST_F(MotionFixture, StatuswordMarksItsStateButton)
     }
 }
 
+// A statusword or input read that fails shows no state: the abort value 123456 (0001E240h) would
+// read as "Switch On Disabled" and as input 16 on.
+TEST_F(MotionFixture, FailedStatuswordOrInputReadShowsNoState)
+{
+    struct Case {
+        const char* name;
+        uint32_t gate;
+    } const cases[] = {
+        {"aborted", sim::Abort::General},
+        {"unanswered", sim::OdEntry::kNoAnswer},
+    };
+    useUnit(sim::UnitModel::WPL, "WPL");
+    f10().show();
+    f4().show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A turn with answers first: state 4 marked, inputs 17 and 19 lit, bridge pin disabled.
+        drive->od().find(0x6041, 0)->onRead = [](sim::OdEntry& e) { e.setU32(0x0237); };
+        drive->od().set(0x60FD, 0, 0x000A0008);
+        for (uint32_t index : {0x6041u, 0x60FDu}) drive->od().find(index, 0)->readGate = nullptr;
+        app->RefreshWindow(10);
+        app->RefreshWindow(4);
+        ASSERT_EQ(BackColourOf(f10().CmdDsp402FSA[4]), colour::ButtonShadow);
+        ASSERT_EQ(f4().Text60FDh_ExtInputs->text(), QStringLiteral("h000A0008"));
+
+        for (uint32_t index : {0x6041u, 0x60FDu})
+            drive->od().find(index, 0)->readGate = [gate = c.gate] { return gate; };
+        app->RefreshWindow(10);
+        app->RefreshWindow(4);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(BackColourOf(f10().CmdDsp402FSA[i]), colour::ButtonFace) << "button " << i;
+        EXPECT_EQ(f4().Text60FDh_ExtInputs->text(), QStringLiteral("na"));
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(f4().Shape4ExtInput[k]->isOn(), k == 1 || k == 3) << "lamp " << k << " kept";
+        EXPECT_EQ(f4().Label60FD_Inputs->text(), QStringLiteral("Bit3=Bridge Pin Is Disabled")) << "kept";
+    }
+}
+
 TEST_F(MotionFixture, WithCycleReadingOnTransitionsWaitForTheTurnAndGoInIndexOrder)
 {
     f10().show();

@@ -165,7 +165,7 @@ TEST_F(PdoWindow, RxPdoFrameFromTheMappingIsSentAndTakenByTheDrive)
     EXPECT_TRUE(frames().empty()) << "sent once";
 }
 
-TEST_F(PdoWindow, MappingOverEightBytesAndOverlongEntriesAreCut)
+TEST_F(PdoWindow, MappedEntriesFillTheFrameByTheirWholeBytes)
 {
     struct Case {
         const char* name;
@@ -175,15 +175,12 @@ TEST_F(PdoWindow, MappingOverEightBytesAndOverlongEntriesAreCut)
         std::vector<int> bytes;
     };
     const Case cases[] = {
-        {"three 32-bit entries: the first 8 bytes", {"60FF0020", "607A0020", "60810020"}, "3",
-         {"11223344", "55667788", "99AABBCC"}, {0x44, 0x33, 0x22, 0x11, 0x88, 0x77, 0x66, 0x55}},
-        {"a 64-bit entry gives the 4 bytes of its value", {"20000040", "60400010"}, "2", {"A1B2C3D4", "0102"},
-         {0xD4, 0xC3, 0xB2, 0xA1, 0x02, 0x01}},
+        {"two 32-bit entries fill the frame", {"60FF0020", "607A0020"}, "2", {"11223344", "55667788"},
+         {0x44, 0x33, 0x22, 0x11, 0x88, 0x77, 0x66, 0x55}},
         {"12 bits give 1 byte, 1 bit none, na skipped", {"2000000C", "20000001", "na", "60400010"}, "4",
          {"ABC", "1", "FFFF", "0304"}, {0xBC, 0x04, 0x03}},
-        {"a count above 8 is taken as 8", {"20000008", "20000008", "20000008", "20000008", "20000008", "20000008",
-                                           "20000008", "20000008"}, "200",
-         {"1", "2", "3", "4", "5", "6", "7", "8"}, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"eight 8-bit entries", {"20000008", "20000008", "20000008", "20000008", "20000008", "20000008", "20000008",
+                                 "20000008"}, "8", {"1", "2", "3", "4", "5", "6", "7", "8"}, {1, 2, 3, 4, 5, 6, 7, 8}},
     };
     turn();
     for (const Case& c : cases) {
@@ -201,6 +198,49 @@ TEST_F(PdoWindow, MappingOverEightBytesAndOverlongEntriesAreCut)
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(w->TextPdoRx[i]->text().toInt(), i < static_cast<int>(c.bytes.size()) ? c.bytes[i] : 0) << i;
         SetTag(w->CmdSendPdo1, QString());
+    }
+}
+
+// A mapping that the frame cannot carry as it stands is refused, on both paths, before anything
+// is prepared: no count cut to 8, no object cut to 32 bits, no frame cut to 8 bytes.
+TEST_F(PdoWindow, MappingsThatDoNotFitAFrameAreRefusedAndNothingIsSent)
+{
+    struct Case {
+        const char* name;
+        bool remote;
+        std::vector<const char*> entries;
+        const char* count;
+        const char* says;
+    };
+    const std::vector<const char*> nine8Bit(8, "20000008");
+    const Case cases[] = {
+        {"a count above 8", false, nine8Bit, "9", "mapping count 9 is above 8"},
+        {"a count above 8, remote", true, nine8Bit, "200", "mapping count 200 is above 8"},
+        {"a 64-bit entry", false, {"20000040", "60400010"}, "2", "entry 1 (20000040) is longer than 32 bits"},
+        {"three 32-bit entries", false, {"60FF0020", "607A0020", "60810020"}, "3", "take 12 bytes, more than 8"},
+        {"a 64-bit and a 16-bit entry, remote", true, {"20000040", "60400010"}, "2", "take 10 bytes, more than 8"},
+    };
+    turn();
+    drive->setNmtState(sim::NmtState::Operational);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& map = c.remote ? w->Text1A00h_PdoProduceMap : w->Text1600h_PdoConsumMap;
+        for (int i = 1; i <= 8; ++i)
+            map[i]->setText(i <= static_cast<int>(c.entries.size()) ? QString::fromLatin1(c.entries[i - 1]) : QString());
+        map[0]->setText(QString::fromLatin1(c.count));
+        QPushButton* button = c.remote ? w->CmdSendPdo1AutoRtr : w->CmdSendPdo1;
+        const QString lengthBefore = (c.remote ? w->TextPdo1TxAutoRtr[1] : w->TextPdoRx[9])->text();
+        const size_t boxes = dialogs.boxes.size();
+        ClickWidget(button);
+        ASSERT_EQ(dialogs.boxes.size(), boxes + 1);
+        EXPECT_EQ(dialogs.boxes.back().title, QStringLiteral("PDOs"));
+        EXPECT_TRUE(dialogs.boxes.back().prompt.contains(QString::fromLatin1(c.says))) << dialogs.boxes.back().prompt.toStdString();
+        EXPECT_TRUE(dialogs.boxes.back().prompt.contains(QStringLiteral("Nothing was sent")));
+        EXPECT_EQ(Tag(button), QString());
+        EXPECT_EQ((c.remote ? w->TextPdo1TxAutoRtr[1] : w->TextPdoRx[9])->text(), lengthBefore) << "nothing prepared";
+        frames();
+        turn();
+        EXPECT_TRUE(frames().empty()) << "nothing sent";
     }
 }
 

@@ -1,5 +1,6 @@
 // Unit type: the decision from the version text and the factory option word, the label's click
 // cycle, and which objects a firmware version or unit type lacks.
+#include <functional>
 #include <QMouseEvent>
 
 #include "app/indexgrid.h"
@@ -143,6 +144,45 @@ TEST_F(ProgramFixture, UnitTypeWaitsForAnAnsweredVersionRead)
     f1().CheckMonitorSdo->click();
     app->PollCanBus();
     EXPECT_EQ(app->st.glbUnitType, QStringLiteral("Hybrid"));
+}
+
+// Only a version read that ended as the drive meant it to decides: a read broken off after the
+// drive took it (a drive restarting in the middle of the segments) decides nothing and the next
+// pass reads again; the drive's own refusal of the read decides as an empty version does.
+TEST_F(ProgramFixture, UnitTypeIsDecidedOnlyFromAVersionReadThatEndedAsTheDriveMeantIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        const char* decided; // by the pass with the fault
+    };
+    const Case cases[] = {
+        {"segment aborted", [this] { drive->sdoAbortAtSegment = 1; }, ""},
+        {"segment unanswered",
+         [this] { bus.replyFilter = [](CanMsg& m) { return !(m.ID == 0x5C1 && (m.DATA[0] & 0xE0) == 0x00); }; }, ""},
+        {"read refused by the drive",
+         [this] { drive->od().find(0x100A, 0)->readGate = [] { return sim::Abort::NoObject; }; }, "Hybrid"},
+    };
+    f1().show();
+    openPort();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drive->setVersion("V7.23.4"); // more than four characters: a segmented upload
+        drive->od().set(0x5001, 1, 0);
+        if (f1().CheckMonitorSdo->isChecked()) f1().CheckMonitorSdo->click();
+        f1().CheckMonitorSdo->click();
+        c.fault();
+        app->maxPasses = 1;
+        app->PollCanBus();
+        EXPECT_EQ(app->st.glbUnitType, QString::fromLatin1(c.decided));
+
+        drive->sdoAbortAtSegment = 0;
+        bus.replyFilter = nullptr;
+        drive->od().find(0x100A, 0)->readGate = nullptr;
+        app->PollCanBus();
+        EXPECT_EQ(app->st.glbVersion, QStringLiteral("V7.23.4"));
+        EXPECT_EQ(app->st.glbUnitType, QString::fromLatin1(*c.decided ? c.decided : "ZRK_Open_Loop"));
+    }
 }
 
 TEST_F(ProgramFixture, UnitTypeLabelClickCycles)

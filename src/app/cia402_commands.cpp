@@ -26,6 +26,9 @@ bool HaltAsked(Vantor& app) { return app.form1().cmdHalt->text() != QStringLiter
 
 int16_t Low16(int64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF)); }
 
+// Each command below reads the words it changes and writes them under one UserInputHold: a click
+// cannot put another command between the read and the write.
+
 // A controlword change: new = (cw And mask) Or bits.
 struct CwStep {
     int state;  // statusword And 6Fh
@@ -103,6 +106,7 @@ bool ReadForToggle(Vantor& app, const char* what, int& state)
 
 void MoveProfilePosition402(Vantor& app, int32_t target, bool relative, bool immediate)
 {
+    const UserInputHold hold(app.pump);
     const auto read = ReadControlwordForChange(app, "Position move");
     if (!read) return; // no target either: the move is not made
     int64_t cw = *read & 0xFE9F; // change-immediately, relative and halt cleared
@@ -120,6 +124,7 @@ void MoveProfilePosition402(Vantor& app, int32_t target, bool relative, bool imm
 
 void MoveProfileVelocity402(Vantor& app, int32_t target, bool, bool)
 {
+    const UserInputHold hold(app.pump);
     Write(app, 0x60FF, target, 4);
     const auto cw = ReadControlwordForChange(app, "Velocity move halt");
     if (cw && !(*cw & 0x100) && HaltAsked(app)) WriteControlword(app, *cw | 0x100);
@@ -127,6 +132,7 @@ void MoveProfileVelocity402(Vantor& app, int32_t target, bool, bool)
 
 void MoveProfileTorque402(Vantor& app, int32_t target, bool, bool)
 {
+    const UserInputHold hold(app.pump);
     Write(app, 0x6071, target, 2);
     const bool halt = HaltAsked(app);
     ChangeControlword(app, "Torque move", [halt](int64_t cw) { return (cw & 0xFEFF) | (halt ? 0x100 : 0); });
@@ -144,6 +150,7 @@ void StopHoming402(Vantor& app)
 
 void StartHomeMethod35(Vantor& app)
 {
+    const UserInputHold hold(app.pump);
     Write(app, 0x6098, 35, 1);
     StartHoming402(app);
 }
@@ -155,6 +162,7 @@ void StopHomeMethod35(Vantor& app)
 
 void OperationEnableToggle402(Vantor& app)
 {
+    const UserInputHold hold(app.pump);
     int state = 0;
     if (!ReadForToggle(app, "Operation toggle", state)) return;
     if (const CwStep* step = FindStep(kToggleForward, state)) {
@@ -172,6 +180,7 @@ void OperationEnableToggle402(Vantor& app)
 
 void OperationEnableToggleBack402(Vantor& app)
 {
+    const UserInputHold hold(app.pump);
     int state = 0;
     if (!ReadForToggle(app, "Toggle back", state)) return;
     if (const CwStep* step = FindStep(kToggleBack, state)) ToggleBy(app, step);
@@ -179,6 +188,7 @@ void OperationEnableToggleBack402(Vantor& app)
 
 void Exercise402Transitions(Vantor& app)
 {
+    const UserInputHold hold(app.pump);
     const QString tag = Tag(app.form1().Text402State[0]);
     const char key = tag.isEmpty() ? '\0' : tag[0].toLatin1();
     const auto sw = ReadStatuswordForChange(app, "Keypad command");

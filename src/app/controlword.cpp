@@ -27,6 +27,7 @@ std::optional<int64_t> ReadStatuswordForChange(Vantor& app, const char* what)
 
 bool ChangeControlword(Vantor& app, const char* what, const std::function<int64_t(int64_t cw)>& change)
 {
+    const UserInputHold hold(app.pump); // the word read is the word changed
     const auto cw = ReadControlwordForChange(app, what);
     if (!cw) return false;
     app.link.SdoWriteIndex(0x6040, 0, change(*cw), 2, true);

@@ -89,8 +89,7 @@ void RunMemoryDump(Vantor& app, DumpKind kind, QPushButton* button)
         }
         if (button)
             button->setText(QString::fromLatin1(d.busy) + (d.busyHex ? HexFixed(a, 4) : QString::number(a)));
-        win.select(a);
-        const std::optional<uint32_t> v = win.read(d.sub);
+        const std::optional<uint32_t> v = win.readAt(a, d.sub);
         watch.noteRead();
         // A 32-bit value of the microcontroller is its four bytes from the highest address down.
         cells << (v ? HexFixed(*v, d.digits / 2) : unread);

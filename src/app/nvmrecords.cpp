@@ -19,9 +19,9 @@ QString PrependWord(const QString& text, double word)
 QString ReadFlashRecord(const RegisterWindow& flash, uint32_t wordAddress, SilenceWatch* watch)
 {
     QString text;
+    const UserInputHold held = flash.hold(); // one record, read whole
     for (uint32_t j = 0; j < 4; ++j) {
-        flash.select(wordAddress + j);
-        text = PrependWord(text, flash.readValue(kByteSub, true));
+        text = PrependWord(text, flash.readValueAt(wordAddress + j, kByteSub, true));
         if (watch && watch->noteRead()) break;
     }
     return text.trimmed();
@@ -30,9 +30,9 @@ QString ReadFlashRecord(const RegisterWindow& flash, uint32_t wordAddress, Silen
 NvmRecord ReadNvmRecord(const RegisterWindow& memory, uint32_t address, SilenceWatch* watch)
 {
     NvmRecord r;
+    const UserInputHold held = memory.hold(); // the state read belongs to the last word's address
     for (uint32_t j = 0; j < 4; ++j) {
-        memory.select(address + 2 * j);
-        r.text = PrependWord(r.text, memory.readValue(kWordSub, true));
+        r.text = PrependWord(r.text, memory.readValueAt(address + 2 * j, kWordSub, true));
         if (watch && watch->noteRead()) return r;
     }
     r.state = memory.readValue(kRecordStateSub, true);

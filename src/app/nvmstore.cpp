@@ -30,6 +30,7 @@ void StoreParameters1010(Vantor& app)
 {
     Form1& f = app.form1();
     QPushButton* button = f.Cmd1SaveWindow;
+    const UserInputHold hold(app.pump); // the store and its read-back
     if (Tag(button) == QStringLiteral("W")) {
         f.Text1Idx1010h1Status->setText(QStringLiteral("saving"));
         f.Text1NvmStoreTimeMs->setText(QStringLiteral("Measuring"));
@@ -48,6 +49,7 @@ void RestoreDefaults1011(Vantor& app)
 {
     Form1& f = app.form1();
     QPushButton* button = f.Cmd1LoadWindow;
+    const UserInputHold hold(app.pump);
     if (Tag(button) == QStringLiteral("W")) {
         f.Text1Idx1010h1Status->setText(QStringLiteral("loading"));
         const int result = app.link.SdoWriteIndex(0x1011, 1, kRestoreSignature, 4, true);

@@ -15,6 +15,7 @@ bool WithAccessCode(Link& link, const std::function<void()>& body)
 bool WithAccessCode(Link& link, const std::function<void()>& body, const AccessCodeStyle& style,
                     const std::function<void()>& afterSave)
 {
+    const UserInputHold hold(link.pump());
     const double saved = link.SdoReadIndex(kAccessCodeObject, 0, style.signedRead);
     if (!link.SdoReadOk) return false; // nothing known to restore: leave the drive as it is
     if (afterSave) afterSave();
@@ -46,13 +47,30 @@ std::optional<uint32_t> RegisterWindow::read(int sub) const
 
 double RegisterWindow::readValue(int sub, bool isSigned) const { return app_.link.SdoReadIndex(object_, sub, isSigned); }
 
-void RegisterWindow::write(int sub, uint32_t value, int size, bool trace) const
+std::optional<uint32_t> RegisterWindow::readAt(uint32_t address, int sub) const
 {
-    app_.link.SdoWriteIndex(object_, sub, value, size, trace);
+    const UserInputHold held = hold();
+    select(address);
+    return read(sub);
 }
+
+double RegisterWindow::readValueAt(uint32_t address, int sub, bool isSigned) const
+{
+    const UserInputHold held = hold();
+    select(address);
+    return readValue(sub, isSigned);
+}
+
+int RegisterWindow::write(int sub, uint32_t value, int size, bool trace) const
+{
+    return app_.link.SdoWriteIndex(object_, sub, value, size, trace);
+}
+
+UserInputHold RegisterWindow::hold() const { return UserInputHold(app_.link.pump()); }
 
 bool RegisterWindow::writeByte(uint32_t address, uint8_t value, bool traceSelect) const
 {
+    const UserInputHold held = hold();
     select(address, traceSelect);
     return WithAccessCode(app_.link, [&] { write(kByteSub, value, 1); });
 }
@@ -97,9 +115,11 @@ public:
     void write(const GridRow& r, int64_t value) override { writeEntry(r, value); }
 
     // Every byte's address is selected whatever the entry is; the data byte goes out in its own
-    // bracket only for a number on firmware that has the object.
+    // bracket only for a number on firmware that has the object. A byte that cannot be written
+    // ends the row there.
     void writeEntry(const GridRow& r, std::optional<int64_t> value) override
     {
+        const UserInputHold held = win_.hold();
         const uint32_t base = writeAddress(r.index);
         const bool have = value && win_.supported();
         const QString h = value ? HexFixed(*value, r.size) : QString();
@@ -108,12 +128,22 @@ public:
             win_.select(a, o_.traceSelections);
             if (!have) continue;
             const uint8_t b = static_cast<uint8_t>(h.mid(2 * (r.size - i), 2).toUInt(nullptr, 16));
-            WithAccessCode(win_.link(), [&] { win_.write(regwin::kByteSub, b, 1, o_.bracket.trace); }, o_.bracket);
+            int result = 0;
+            const bool ran = WithAccessCode(
+                win_.link(), [&] { result = win_.write(regwin::kByteSub, b, 1, o_.bracket.trace); }, o_.bracket);
+            if (ran && result == 0) continue;
+            win_.link().AddMsgListLine(QStringLiteral("Register ") + r.address + QStringLiteral(": write stopped at byte ") +
+                                       QString::number(i) + QStringLiteral(" of ") + QString::number(r.size) +
+                                       QStringLiteral(" (address ") + HexFixed(a, win_.addressSize()) +
+                                       (ran ? QStringLiteral("h), the drive refused the byte")
+                                            : QStringLiteral("h), Idx5007h.0 could not be read")));
+            return;
         }
     }
 
     std::optional<double> readRow(const GridRow& r, bool& ok) override
     {
+        const UserInputHold held = win_.hold();
         ok = true;
         const uint32_t base = MapRegister(o_.map, r.index);
         if (o_.wholeTransfer) {

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "app/indexgrid.h"
+#include "link/clock.h"
 
 class Link;
 class Vantor;
@@ -28,7 +29,8 @@ constexpr uint32_t kLatticeRegisterBase = 0x01000000;
 // The access-code bracket: saves 5007h.0, writes the factory access code, runs `body`, then writes
 // the saved value back. When the saved value cannot be read (an abort, or no reply) the bracket
 // does nothing at all - no code, no body, no "restore" of a value that was never there - and
-// returns false.
+// returns false. The whole bracket holds user input (UserInputHold): no click starts other bus
+// work between its transfers.
 bool WithAccessCode(Link& link, const std::function<void()>& body);
 // How a bracket's own transfers go: its writes traced (the code, the restore and whatever the
 // body writes with `trace`), the saved code read as a signed number; and a step run after the
@@ -41,7 +43,10 @@ struct AccessCodeStyle {
 bool WithAccessCode(Link& link, const std::function<void()>& body, const AccessCodeStyle& style,
                     const std::function<void()>& afterSave = {});
 
-// One register-window object of the current node. Transfers are untraced unless asked.
+// One register-window object of the current node. Transfers are untraced unless asked. A selection
+// and the data access that follows it belong together: readAt/readValueAt/writeByte/setBits make
+// them under one UserInputHold; a window that composes its own steps from select/read/write holds
+// them itself (hold()).
 class RegisterWindow {
 public:
     RegisterWindow(Vantor& app, uint32_t object);
@@ -57,8 +62,14 @@ public:
     // The value as the link reads it, whatever came back (123456 after an abort), for windows
     // that show every read as it is.
     double readValue(int sub, bool isSigned) const;
-    // Plain write of a data sub-index (the drive refuses it outside the access-code bracket).
-    void write(int sub, uint32_t value, int size, bool trace = false) const;
+    // Selects `address` and reads the data sub-index, both under one hold.
+    std::optional<uint32_t> readAt(uint32_t address, int sub = regwin::kByteSub) const;
+    double readValueAt(uint32_t address, int sub, bool isSigned) const;
+    // Plain write of a data sub-index (the drive refuses it outside the access-code bracket):
+    // 0 when the drive took it, else the link's result code.
+    int write(int sub, uint32_t value, int size, bool trace = false) const;
+    // Holds user input for a group of this window's transfers.
+    UserInputHold hold() const;
     // Selects `address` and writes one byte inside its own bracket (a byte-wise register write).
     // Returns false when the bracket did not run.
     bool writeByte(uint32_t address, uint8_t value, bool traceSelect = false) const;
@@ -99,4 +110,8 @@ uint32_t MapRegister(RegisterMap map, uint32_t reg);
 // The grid's row accessor for register rows: a row of n bytes is n consecutive cells, least
 // significant first; writes go byte by byte, each in its own access-code bracket. A row shows "na"
 // when its bytes do not form a number (the object missing, a byte read aborted or unanswered).
+// A row is read, and written, under one hold. A write stops at the first byte that cannot be
+// written (its bracket could not run, or the drive refused the byte): the bytes after it are not
+// touched, and the main window's message list names the register and the byte; the read-back that
+// follows shows what the drive holds.
 std::unique_ptr<GridRowAccess> MakeRegisterRowAccess(Vantor& app, const RegisterRowOptions& options);

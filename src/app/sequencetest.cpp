@@ -1,5 +1,7 @@
 #include "app/sequencetest.h"
 
+#include <optional>
+
 #include "app/dialogs.h"
 #include "app/form1.h"
 #include "app/vantor.h"
@@ -52,6 +54,9 @@ void RunSequenceTest(Vantor& app)
     const uint32_t sdoReply = 0x580u + node;
     const uint32_t pdo = 0x180u + node;
     for (int x = 1; x <= kSequenceTestRounds && !pump.programClosing(); ++x) {
+        // A round's frames and the two answers read belong together: clicks wait until its
+        // frames are out and read, and run between rounds.
+        std::optional<UserInputHold> hold(std::in_place, pump);
         link.CanWriteMsg(0, 0, false, 2, 0x01, node, 0, 0, 0, 0, 0, 0);
         // 6081h := 03C8C0h on the node, then the same write twice to the absent node.
         link.CanWriteMsg(0x600u + node, 0, false, 8, 0x23, 0x81, 0x60, 0x00, 0xC0, 0xC8, 0x03, 0x00);
@@ -63,6 +68,7 @@ void RunSequenceTest(Vantor& app)
         const Answer a1 = ReadAnswer(link);
         pump.DoEvents();
         link.CanWriteMsg(0, 0, false, 2, 0x80, node, 0, 0, 0, 0, 0, 0);
+        hold.reset();
         const bool passed = (a0.id == sdoReply && a1.id == pdo) || (a0.id == pdo && a1.id == sdoReply);
         if (!passed) {
             pump.DoEvents();

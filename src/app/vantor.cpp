@@ -133,11 +133,14 @@ bool Vantor::PollCanBus()
             if (f1.CheckMonitorSdo->isChecked()) {
                 busy = true;
                 ResetLinkCounters();
-                bool answered = false;
-                st.glbVersion = link.SdoReadString(0x100A, 0, false, &answered);
-                // Decided from a version the node gave (an empty one included), never from a read
-                // that got no reply (a drive still starting): the next pass tries again.
-                if (st.glbUnitType.isEmpty() && answered) DetermineUnitType();
+                st.glbVersion = link.SdoReadString(0x100A, 0, false);
+                // Decided only from a read that ended as the node meant it to: the whole text, or
+                // the node's refusal (a drive without the object decides as an empty version).
+                // A read that got no reply (a drive still starting) or broke off after it started
+                // (a drive restarting mid-read) decides nothing: the next pass tries again.
+                const Link::TextRead read = link.LastTextRead;
+                if (st.glbUnitType.isEmpty() && (read == Link::TextRead::Whole || read == Link::TextRead::Refused))
+                    DetermineUnitType();
                 counter = NextWindowCounter(counter);
                 RefreshWindow(counter);
                 pump.DoEvents();

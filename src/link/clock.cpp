@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <chrono>
 #include <cmath>
 #include <QTimer>
@@ -66,9 +67,16 @@ void FakeClock::wrap()
     while (t_ < 0) t_ += 86400.0;
 }
 
+namespace {
+QEventLoop::ProcessEventsFlags PumpFlags(const EventPump& pump)
+{
+    return pump.userInputHeld() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
+}
+} // namespace
+
 void QtEventPump::DoEvents()
 {
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(PumpFlags(*this));
 }
 
 QtEventPump::QtEventPump() = default;
@@ -86,14 +94,20 @@ void QtEventPump::WaitForInput(int ms)
         timer_->setTimerType(Qt::PreciseTimer);
     }
     timer_->start(ms);
-    dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+    dispatcher->processEvents(PumpFlags(*this) | QEventLoop::WaitForMoreEvents);
     timer_->stop();
 }
 
 void FakeEventPump::DoEvents()
 {
     ++doEventsCount;
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(PumpFlags(*this));
+    // One action at a time: what it pumps itself may deliver the next.
+    while (!userInputHeld() && !userInput_.empty()) {
+        const std::function<void()> input = std::move(userInput_.front());
+        userInput_.pop_front();
+        input();
+    }
     if (onDoEvents) onDoEvents();
 }
 

@@ -2,6 +2,7 @@
 // Time of day, a monotonic clock for durations and the event pump, all injectable so tests run
 // on a fake clock.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -77,9 +78,32 @@ public:
     // The program is closing (its main window has closed): every wait ends at once.
     bool programClosing() const { return closing_; }
     void setProgramClosing(bool closing) { closing_ = closing; }
+    // While a UserInputHold lives, pumping leaves the user's clicks and keys queued (paint, timer
+    // and other events still run); they are delivered, in order, by the first pump after the
+    // outermost hold has ended.
+    bool userInputHeld() const { return holds_ > 0; }
 
 private:
+    friend class UserInputHold;
     bool closing_ = false;
+    int holds_ = 0;
+};
+
+// Transfers that belong together (an access-code bracket, an address selection and its data
+// access, a read-modify-write, a boot-loader step) are made while one of these lives: every wait
+// inside them pumps without user input, so no click or key can start other bus work between two
+// of them. Holds nest; the input waits until the outermost one ends. Long procedures that the user
+// must be able to stop take no hold over their whole run (only over their own groups of
+// transfers), so their stop buttons keep working.
+class UserInputHold {
+public:
+    explicit UserInputHold(EventPump& pump) : pump_(pump) { ++pump_.holds_; }
+    ~UserInputHold() { --pump_.holds_; }
+    UserInputHold(const UserInputHold&) = delete;
+    UserInputHold& operator=(const UserInputHold&) = delete;
+
+private:
+    EventPump& pump_;
 };
 
 // Processes Qt events; waits by blocking in the event dispatcher.
@@ -105,9 +129,14 @@ public:
     long doEventsCount = 0;
     // Called on every DoEvents: tests use it to act "while" a routine waits.
     std::function<void()> onDoEvents;
+    // The user acts while a routine waits (a click, keys): the action waits in the input queue as
+    // the window system's input does, and runs at the first DoEvents that does not hold user input.
+    void queueUserInput(std::function<void()> input) { userInput_.push_back(std::move(input)); }
+    bool userInputPending() const { return !userInput_.empty(); }
 
 private:
     FakeClock& clock_;
+    std::deque<std::function<void()>> userInput_;
 };
 
 // Pumps events until done() is true (true), or timeoutMs has passed on the monotonic clock or the

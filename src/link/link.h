@@ -114,10 +114,16 @@ public:
     // upload with the characters received so far; so does a text growing beyond kMaxTextBytes,
     // which is cut there: the node gets an abort with code kTextTooLong (out of memory), the
     // message list an "ErrRet" line with that code.
-    // answered (when given) tells whether the node answered the initiate at all (an abort counts).
-    QString SdoReadString(uint32_t index, int sub, bool trace, bool* answered = nullptr);
-    // True after the last SdoReadString that ran to its end without abort, silence or cut: its
-    // text is the object's (an empty text then is the object's own).
+    QString SdoReadString(uint32_t index, int sub, bool trace);
+    // How the last SdoReadString ended.
+    enum class TextRead {
+        Whole,     // ran to its end: the text is the object's (an empty text then is its own)
+        Refused,   // the node answered the request with an abort: it has no such text to give
+        BrokenOff, // the node took the request, then a segment was aborted, went unanswered or was cut
+        NoReply,   // the request got no answer at all
+    };
+    TextRead LastTextRead = TextRead::Whole;
+    // True after the last SdoReadString that ran to its end without abort, silence or cut.
     bool SdoTextReadOk = true;
     static constexpr int64_t kMaxTextBytes = 65536;
     static constexpr uint32_t kTextTooLong = 0x05040005;

@@ -30,10 +30,10 @@ uint32_t Link::sdoTextReplyWait(CanMsg& reply, double& elapsed)
     }
 }
 
-QString Link::SdoReadString(uint32_t index, int sub, bool trace, bool* answered)
+QString Link::SdoReadString(uint32_t index, int sub, bool trace)
 {
-    if (answered) *answered = false;
     SdoTextReadOk = false;
+    LastTextRead = TextRead::NoReply;
     const int node = glbNodeId;
     const uint32_t cob = NodeCobId(0x600, node);
     uint32_t st = CanWriteMsg(cob, 0, trace, 8, 0x40, index & 0xFF, (index >> 8) & 0xFF, sub & 0xFF, 0, 0, 0, 0);
@@ -46,12 +46,14 @@ QString Link::SdoReadString(uint32_t index, int sub, bool trace, bool* answered)
         sdoErrRetLine(st, index, sub);
         return QString();
     }
-    if (answered) *answered = true;
     overtimeCheck(elapsed);
     const uint32_t gotIndex = reply.DATA[2] * 256u + reply.DATA[1];
     const int gotSub = reply.DATA[3];
     if (gotIndex != (index & 0xFFFF) || gotSub != (sub & 0xFF)) sdoMismatchLine(index, sub, gotIndex, gotSub, "h.");
-    if (reply.DATA[0] == 0x80) return QString();
+    if (reply.DATA[0] == 0x80) {
+        LastTextRead = TextRead::Refused;
+        return QString();
+    }
 
     QByteArray text;
     int64_t count = 0;
@@ -99,6 +101,7 @@ QString Link::SdoReadString(uint32_t index, int sub, bool trace, bool* answered)
         last = (reply.DATA[0] & 0x01) != 0;
     }
     SdoTextReadOk = !failed;
+    LastTextRead = failed ? TextRead::BrokenOff : TextRead::Whole;
     return QString::fromLatin1(text.left(kMaxTextBytes));
 }
 

@@ -64,6 +64,7 @@ void Form3::download(FirmwareFormat format)
 {
     const ProcedureGuard guard(bootBusy_);
     if (!guard) return;
+    const UserInputHold hold(app().pump); // the step's transfers belong together
     Vantor& a = app();
     Link& link = a.link;
     Clock& clock = a.clock;

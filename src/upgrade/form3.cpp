@@ -269,6 +269,7 @@ void Form3::Cmd3Unlock_Click()
 {
     const ProcedureGuard guard(bootBusy_);
     if (!guard) return;
+    const UserInputHold hold(app().pump); // the step's transfers belong together
     Timer3.stop();
     Text3Status->setText(QStringLiteral("Unlocking..."));
     const bool unlocked = exchange_.Unlock(static_cast<uint32_t>(app().st.BootTxCobId));
@@ -311,6 +312,7 @@ void Form3::SendTerminalLine()
 {
     const ProcedureGuard guard(bootBusy_);
     if (!guard) return;
+    const UserInputHold hold(app().pump); // the step's transfers belong together
     const QString line = Text3Terminal->text();
     Timer3.stop();
     exchange_.SendLine(static_cast<uint32_t>(app().st.BootTxCobId), line);

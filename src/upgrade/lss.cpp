@@ -85,6 +85,8 @@ void Cmd1SetNodeId_Click(Vantor& app)
     }
     Link& link = app.link;
     const QString rateText = BaudCodeToText(BaudIndexToCode(table));
+    // The commands from the switch into configuration to the switch back belong together.
+    const UserInputHold hold(app.pump);
     for (const Step& step : kSteps) {
         if (app.pump.programClosing()) return;
         int b1 = step.b1, b2 = 0;

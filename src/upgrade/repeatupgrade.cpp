@@ -16,6 +16,7 @@ void CmdUpgradePt1_Click(Vantor& app)
     Form3& f3 = app.forms.as<Form3>(3);
     const ProcedureGuard guard(f3.SequenceRunning);
     if (!guard) return;
+    const UserInputHold hold(app.pump); // the whole sequence belongs together
     EventPump& pump = app.pump;
     AppState& st = app.st;
     const auto wait = [&](double ms) { DelayMs(app.clock, pump, ms); };

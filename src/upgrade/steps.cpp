@@ -164,6 +164,7 @@ void Form3::Cmd1ReadApplicationVersionIdx100Ah0_Click()
 {
     const ProcedureGuard guard(bootBusy_);
     if (!guard) return;
+    const UserInputHold hold(app().pump); // the step's transfers belong together
     Timer3.stop();
     AppState& st = app().st;
     st.glbVersion = app().link.SdoReadString(0x100A, 0, true);
@@ -186,6 +187,7 @@ void Form3::Cmd1WriteToCorruptIdx5300h0With6102_Click()
 {
     const ProcedureGuard guard(bootBusy_);
     if (!guard) return;
+    const UserInputHold hold(app().pump); // the step's transfers belong together
     Link& link = app().link;
     if (link.glbNodeId == 0) {
         Text1Idx5300Rd->setText(QStringLiteral("Error Select a NodeId"));
@@ -208,6 +210,7 @@ void Form3::WriteToResetIdx5300h0With6103_Click()
 {
     const ProcedureGuard guard(bootBusy_);
     if (!guard) return;
+    const UserInputHold hold(app().pump); // the step's transfers belong together
     Link& link = app().link;
     if (link.glbNodeId == 0) return;
     Timer3.stop();
@@ -221,6 +224,7 @@ void Form3::Cmd1ReadWarmbootVersionIdx5018h0_Click()
 {
     const ProcedureGuard guard(bootBusy_);
     if (!guard) return;
+    const UserInputHold hold(app().pump); // the step's transfers belong together
     Link& link = app().link;
     AppState& st = app().st;
     Text1WarmbootVersionFromBoot->setText(QStringLiteral("?"));
@@ -256,6 +260,7 @@ void Form3::Cmd3WarmbootVersion_Click()
 {
     const ProcedureGuard guard(bootBusy_);
     if (!guard) return;
+    const UserInputHold hold(app().pump); // the step's transfers belong together
     AppState& st = app().st;
     Timer3.stop();
     Text3Status->setText(QStringLiteral("Version?..."));
@@ -278,6 +283,7 @@ void Form3::Cmd3VerifyConfig_Click()
 {
     const ProcedureGuard guard(bootBusy_);
     if (!guard) return;
+    const UserInputHold hold(app().pump); // the step's transfers belong together
     AppState& st = app().st;
     Timer3.stop();
     Text3Status->setText(QStringLiteral("VerifyConfig?..."));
@@ -313,6 +319,7 @@ void Form3::Cmd3EraseApps_Click()
 {
     const ProcedureGuard guard(bootBusy_);
     if (!guard) return;
+    const UserInputHold hold(app().pump); // the step's transfers belong together
     Timer3.stop();
     const QString version = Text3WarmbootVersion->text();
     QString memorySystem;
@@ -353,6 +360,7 @@ void Form3::Cmd3ClearObjDict_Click()
 {
     const ProcedureGuard guard(bootBusy_);
     if (!guard) return;
+    const UserInputHold hold(app().pump); // the step's transfers belong together
     Dialogs& d = app().dialogs;
     const int answer = d.MsgBox(this,
                                 QStringLiteral("Erase NVM (Non_Volatile Memory) will...\r\n"
@@ -383,6 +391,7 @@ void Form3::Cmd3RunApp_Click()
 {
     const ProcedureGuard guard(bootBusy_);
     if (!guard) return;
+    const UserInputHold hold(app().pump); // the step's transfers belong together
     Timer3.stop();
     const boot::Reply r = BootCommand(QStringLiteral("::r"));
     Text3Status->setText(r.acknowledged ? QStringLiteral("Run") : QStringLiteral("Run Failed"));
@@ -393,6 +402,7 @@ void Form3::Cmd3SetBaud500_Click()
 {
     const ProcedureGuard guard(bootBusy_);
     if (!guard) return;
+    const UserInputHold hold(app().pump); // the step's transfers belong together
     Form1& f1 = app().form1();
     Text3Status->setText(QStringLiteral("Baud Setting..."));
     f1.CANclose();
@@ -414,6 +424,7 @@ void Form3::Cmd3PgmSteps_Click()
 {
     const ProcedureGuard guard(SequenceRunning);
     if (!guard) return;
+    const UserInputHold hold(app().pump); // the whole sequence belongs together
     Cmd3Unlock_Click();
     Cmd3WarmbootVersion_Click();
     Cmd3VerifyConfig_Click();

@@ -158,12 +158,22 @@ void RegisterMemory::writeMem(uint32_t a, uint32_t value, int bytes)
 
 bool RegisterMemory::accessCodeHeld() const { return drive().od().get(0x5007, 0) == kDriveAccessCode; }
 
+uint32_t RegisterMemory::latchOf(uint32_t object) const
+{
+    return object == 0x5301 ? flashLatch_ : object == 0x5302 ? dataLatch_ : memLatch_;
+}
+
 void RegisterMemory::attach(SimDrive& drive)
 {
     AddRows(drive, kRegisterObjects);
     if (NvmImage* image = drive.find<NvmImage>()) nvm_ = image;
     ObjectDictionary& od = drive.od();
 
+    od.find(0x5007, 0)->readGate = [this]() -> uint32_t {
+        for (const LatchedCell& c : accessCodeReadFaults_)
+            if (latchOf(c.object) == c.address) return Abort::General;
+        return 0;
+    };
     // sub 1: the address latches
     od.find(0x5301, 1)->onWrite = [this](OdEntry& e) { flashLatch_ = e.u32() & 0xFFFF; return 0u; };
     od.find(0x5302, 1)->onWrite = [this](OdEntry& e) { dataLatch_ = e.u32() & 0xFFFF; return 0u; };

@@ -54,6 +54,12 @@ public:
         dataRules_[address & 0xFFFF] = std::move(rule);
     }
 
+    // A read of 5007h.0 is aborted while the address latch of `object` (5301h, 5302h or 5303h)
+    // holds `address`: the save step of the access-code bracket fails for that one cell. Tests
+    // set it; clearAccessCodeReadFaults() ends all.
+    void failAccessCodeReadAt(uint32_t object, uint32_t address) { accessCodeReadFaults_.push_back({object, address}); }
+    void clearAccessCodeReadFaults() { accessCodeReadFaults_.clear(); }
+
     // Data writes that reached a memory, in order (tests clear it).
     struct Write {
         uint32_t object;  // 5301h, 5302h or 5303h
@@ -86,6 +92,12 @@ private:
     bool nvmWord(uint32_t wordAddress) const;
     bool nvmByte(uint32_t address) const;
     bool accessCodeHeld() const;
+    uint32_t latchOf(uint32_t object) const;
+    struct LatchedCell {
+        uint32_t object;
+        uint32_t address;
+    };
+    std::vector<LatchedCell> accessCodeReadFaults_;
 };
 
 } // namespace sim

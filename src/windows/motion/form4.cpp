@@ -392,18 +392,22 @@ void Form4::RefreshHomingIoWindow()
 
     const double raw = a.link.SdoReadIndex(0x60FD, 0, true);
     const int64_t v = static_cast<int64_t>(raw);
-    Text60FDh_ExtInputs->setText(QStringLiteral("h") + HexFixed(v, 4));
-    for (int k = 0; k < 8; ++k) Shape4ExtInput[k]->setOn((v >> (16 + k)) & 1);
+    // A failed read shows no inputs: the box says so and the lamps keep what they showed (the
+    // abort value would light input 16).
+    const bool read = a.link.SdoReadOk;
+    Text60FDh_ExtInputs->setText(read ? QStringLiteral("h") + HexFixed(v, 4) : QStringLiteral("na"));
+    if (read)
+        for (int k = 0; k < 8; ++k) Shape4ExtInput[k]->setOn((v >> (16 + k)) & 1);
 
-    if (a.st.glbUnitType == QStringLiteral("WPL")) {
+    if (read && a.st.glbUnitType == QStringLiteral("WPL")) {
         const bool enabled = (v & 0x8) == 0;
         Label60FD_Inputs->setText(enabled ? QStringLiteral("Bit3=Bridge Pin Is Enabled")
                                           : QStringLiteral("Bit3=Bridge Pin Is Disabled"));
         SetBackColour(Label60FD_Inputs, enabled ? colour::LightGreen : colour::LightRed);
-    } else {
+    } else if (a.st.glbUnitType != QStringLiteral("WPL")) {
         Label60FD_Inputs->setText(QString());
         SetBackColour(Label60FD_Inputs, colour::LightGrey);
-    }
+    } // a WPL unit's bridge-pin label keeps its text after a failed read
 
     request::Serve(Cmd4_StartStopHoming, QStringLiteral("W1"), QString(), [&] { StartHoming402(a); });
     request::Serve(Cmd4_StartStopHoming, QStringLiteral("W0"), QString(), [&] { StopHoming402(a); });

@@ -116,8 +116,7 @@ bool Form29::countRecords(SilenceWatch& watch)
         const CountedPart& part = kCountedParts[p % 4];
         long blank = 0, good = 0;
         for (uint32_t a = part.first + offset; a <= part.last + offset; a += 8) {
-            memory.select(a);
-            const double s = memory.readValue(regwin::kRecordStateSub, true);
+            const double s = memory.readValueAt(a, regwin::kRecordStateSub, true);
             if (watch.noteRead()) return false;
             if (s == 0) ++blank;
             else if (s == 3) ++good;

@@ -265,6 +265,7 @@ void Form38::rehomeDecision()
 {
     Text38CodeStep->setText(QStringLiteral("Rehome Decision"));
     if (Cmd38_RehomeYorN->text() == kYesRehome) {
+        const UserInputHold hold(app().pump);
         for (const RehomeWrite& w : kRehome) app().link.SdoWriteIndex(w.index, w.sub, w.value, w.size, true);
         Text38ReHome->setText(QStringLiteral("Yes"));
     } else {

@@ -189,6 +189,7 @@ void Form5::Cmd5Write_Click(int Index)
     if (Tag(b).isEmpty()) return;
     ProcedureGuard guard(saving_);
     if (!guard) return; // a click during another save's wait
+    const UserInputHold hold(app().pump); // the store and its read-back
     Link& link = app().link;
     if (const std::optional<uint32_t> v = TagValue(Tag(b))) {
         b->setText(kSaving);
@@ -203,6 +204,7 @@ void Form5::Cmd5_SaveToNVM_Click()
 {
     ProcedureGuard guard(saving_);
     if (!guard) return;
+    const UserInputHold hold(app().pump);
     Link& link = app().link;
     Text5SaveStatus->setText(kSaving);
     const int result = link.SdoWriteIndex(0x1010, 1, kStoreSignature, 4, true);

@@ -205,11 +205,18 @@ Form7::Form7(Vantor& app) : VForm(app, 7, QStringLiteral("Factory Unit Configura
     connect(Cmd3QvaRestoreWrites, &QPushButton::clicked, this,
             [this] { ShowHelpTopic(this->app(), factory::kHelpRestoreWrites); });
     connect(Text5001h1_ConfigOptions, &QLineEdit::textChanged, this, [this] { Idx5001h1_Display_Buttons(); });
+    // Whatever fills a box (a read, the user's keys, a preset, a sample) makes it hold a value; a
+    // failed read takes that back after showing its mark.
+    for (QLineEdit* box : {Text5001h1_ConfigOptions, Text5002h1_AsciiSerialNumber, Text5003h1_AsciiPartNum,
+                           Text5005h1_MotherBd_AsciiSerialNumber})
+        connect(box, &QLineEdit::textChanged, this, [box] { setFilled(box, true); });
+    connect(Combo5004h1_MotorConfigParam, &QComboBox::editTextChanged, this,
+            [this] { setFilled(Combo5004h1_MotorConfigParam, true); });
 
     // Word boxes: any key holds the box; Enter asks for the write.
     auto wordKeys = [this](QWidget* box, QWidget* keysFrom) {
         OnKeyPress(keysFrom, [box](int key) {
-            setReadFailed(box, false);
+            setFilled(box, true);
             SetTag(box, key == 13 ? QStringLiteral("W") : QString());
         });
     };
@@ -220,7 +227,7 @@ Form7::Form7(Vantor& app) : VForm(app, 7, QStringLiteral("Factory Unit Configura
     // Text boxes: Enter cuts the text to what the object holds and asks for the write.
     auto textKeys = [](QLineEdit* box, int cut) {
         OnKeyPress(box, [box, cut](int key) {
-            setReadFailed(box, false);
+            setFilled(box, true);
             SetTag(box, QString());
             if (key == 13) {
                 box->setText(vb::Left(box->text(), cut));
@@ -292,7 +299,7 @@ void Form7::serveOptionWord()
     QLineEdit* box = Text5001h1_ConfigOptions;
     Link& link = app().link;
     request::Serve(box, QStringLiteral("W"), QStringLiteral("R"), [&] {
-        if (showsFailedRead(box, box->text())) return;
+        if (!writable(box, 0x5001)) return;
         if (const auto w = WordOf(box->text())) link.SdoWriteIndex(0x5001, 1, *w, 4, true);
     });
     request::Serve(box, QStringLiteral("R"), QString(), [&] {
@@ -300,13 +307,13 @@ void Form7::serveOptionWord()
         if (!link.SdoReadOk) {
             // An aborted or unanswered read leaves the unit type alone and shows no word that a
             // Write could send back into the unit.
-            setReadFailed(box, true);
             box->setText(QString::fromLatin1(kReadFailed));
+            setFilled(box, false);
             return;
         }
-        setReadFailed(box, false);
         const int64_t word = static_cast<int64_t>(v);
         box->setText(HexFixed(word, 4));
+        setFilled(box, true); // also when the text did not change
         QString& unitType = app().st.glbUnitType;
         const QString p = vb::Left(app().st.glbVersion, 3);
         if (p == QLatin1String("V6.") || p == QLatin1String("V7."))
@@ -323,13 +330,13 @@ void Form7::serveText(QLineEdit* box, uint32_t object)
 {
     Link& link = app().link;
     request::Serve(box, QStringLiteral("W"), QStringLiteral("R"), [&] {
-        if (!showsFailedRead(box, box->text())) link.SdoWriteString(object, 1, box->text());
+        if (writable(box, object)) link.SdoWriteString(object, 1, box->text());
     });
     request::Serve(box, QStringLiteral("R"), QString(), [&] {
         const QString text = link.SdoReadString(object, 1, false);
         const bool ok = link.SdoTextReadOk;
-        setReadFailed(box, !ok);
         box->setText(ok ? text : QString::fromLatin1(kReadFailed));
+        setFilled(box, ok); // also an empty text read from the drive is its value
     });
 }
 
@@ -338,17 +345,17 @@ void Form7::serveMotorConfig()
     QComboBox* combo = Combo5004h1_MotorConfigParam;
     Link& link = app().link;
     request::Serve(combo, QStringLiteral("W"), QStringLiteral("R"), [&] {
-        if (showsFailedRead(combo, combo->currentText())) return;
+        if (!writable(combo, 0x5004)) return;
         if (const auto w = WordOf(combo->currentText())) link.SdoWriteIndex(0x5004, 1, *w, 4, true);
     });
     request::Serve(combo, QStringLiteral("R"), QString(), [&] {
         const double v = link.SdoReadIndex(0x5004, 1, true);
         if (!link.SdoReadOk) {
-            setReadFailed(combo, true);
             combo->setEditText(QString::fromLatin1(kReadFailed));
+            setFilled(combo, false);
             return;
         }
-        setReadFailed(combo, false);
+        setFilled(combo, true);
         const QString code = HexFixed(static_cast<int64_t>(v), 4);
         QString text = code;
         // A later item with the same code wins.
@@ -358,11 +365,18 @@ void Form7::serveMotorConfig()
     });
 }
 
-void Form7::setReadFailed(QWidget* box, bool failed) { box->setProperty("ReadFailed", failed); }
+void Form7::setFilled(QWidget* box, bool filled) { box->setProperty("HoldsValue", filled); }
 
-bool Form7::showsFailedRead(const QWidget* box, const QString& text)
+QString Form7::NotWrittenLine(uint32_t object)
 {
-    return box->property("ReadFailed").toBool() && text == QLatin1String(kReadFailed);
+    return QStringLiteral("Idx") + HexFixed(object, 2) + QStringLiteral("h.1 not written: its box holds no value, Read first");
+}
+
+bool Form7::writable(const QWidget* box, uint32_t object)
+{
+    if (box->property("HoldsValue").toBool()) return true;
+    app().link.AddMsgListLine(NotWrittenLine(object));
+    return false;
 }
 
 // --- buttons and keys -------------------------------------------------------------------------------
@@ -461,7 +475,7 @@ void Form7::Check5001h1_ConfigOptions_Click(int index)
         if (Check5001h1_ConfigOptions[i]->isChecked()) w |= 1u << i;
         else w &= ~(1u << i);
     }
-    setReadFailed(box, false);
+    setFilled(box, true);
     box->setText(HexFixed(w, 4));
     // Held with the word the boxes make: Enter writes it.
     SetTag(box, QStringLiteral("&h") + box->text());
@@ -481,7 +495,7 @@ void Form7::preset_Click(int row)
     for (QWidget* w : {static_cast<QWidget*>(Text5001h1_ConfigOptions), static_cast<QWidget*>(Text5003h1_AsciiPartNum),
                        static_cast<QWidget*>(Combo5004h1_MotorConfigParam)}) {
         SetTag(w, QString()); // held until Enter or Write
-        setReadFailed(w, false);
+        setFilled(w, true);
     }
     Text5001h1_ConfigOptions->setText(QString::fromLatin1(p.optionWord));
     Text5003h1_AsciiPartNum->setText(QString::fromLatin1(p.partNumber));

@@ -62,6 +62,9 @@ public:
 
     // The text a box shows after a read that failed; such a box is not written from.
     static const char* const kReadFailed;
+    // The message-list line for a box the Write passes over: it holds no value (never filled by a
+    // read, by the user or a preset, or showing a failed read).
+    static QString NotWrittenLine(uint32_t object);
     // The sample serial number of a day.
     static QString SampleSerialNumber(const QDate& day);
 
@@ -75,7 +78,11 @@ private:
     void serveOptionWord();
     void serveText(QLineEdit* box, uint32_t object);
     void serveMotorConfig();
-    // Marks a box as showing a failed read (or as holding the user's text again).
-    static void setReadFailed(QWidget* box, bool failed);
-    static bool showsFailedRead(const QWidget* box, const QString& text);
+    // Whether a box holds a value to write: one read from the drive, typed or picked by the user
+    // (any change of its text counts), and not the mark of a failed read. A box untouched since
+    // the window was made holds none: a Write before the first Read must not erase the drive's
+    // identity with empty texts.
+    static void setFilled(QWidget* box, bool filled);
+    // True when the box may be written; else the message list says why it is not.
+    bool writable(const QWidget* box, uint32_t object);
 };

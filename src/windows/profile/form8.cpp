@@ -64,11 +64,11 @@ std::optional<int64_t> CobIdOf(const QString& cell)
 }
 
 // The number of mapping entries a sub-0 cell names: 0 when it is no number, at most 8.
-int MappingCount(const QString& text)
+double MappingCount(const QString& text)
 {
     const auto d = vb::ParseDecimal(text);
     if (!d || !std::isfinite(*d) || *d < 1) return 0;
-    return *d > kMaxEntries ? kMaxEntries : static_cast<int>(*d);
+    return std::floor(*d);
 }
 
 // Whole bytes a mapping entry's bit length gives; none for an entry that is not 8 characters.
@@ -304,12 +304,40 @@ std::optional<int64_t> Form8::FrameNumber(const QString& text)
     return static_cast<int64_t>(*d);
 }
 
+void Form8::refuseFrame(const QString& what, const QString& why)
+{
+    app().dialogs.MsgBox(this, what + QStringLiteral(": ") + why + QStringLiteral(". Nothing was sent."),
+                         MsgBoxButtons::OkOnly, kTitle);
+}
+
+std::optional<std::vector<int>> Form8::mappedBytes(const QString& what, const std::array<QLineEdit*, 9>& map,
+                                                   int maxEntryBytes)
+{
+    auto refuse = [&](const QString& why) -> std::optional<std::vector<int>> {
+        refuseFrame(what, why);
+        return std::nullopt;
+    };
+    const double count = MappingCount(map[0]->text());
+    if (count > kMaxEntries)
+        return refuse(QStringLiteral("the mapping count %1 is above %2").arg(map[0]->text().trimmed()).arg(kMaxEntries));
+    std::vector<int> bytes;
+    int total = 0;
+    for (int i = 1; i <= static_cast<int>(count); ++i) {
+        const int n = EntryBytes(map[i]->text()).value_or(0);
+        if (n > maxEntryBytes)
+            return refuse(QStringLiteral("entry %1 (%2) is longer than %3 bits").arg(i).arg(map[i]->text()).arg(8 * maxEntryBytes));
+        total += n;
+        bytes.push_back(n);
+    }
+    if (total > 8) return refuse(QStringLiteral("the mapped objects take %1 bytes, more than 8").arg(total));
+    return bytes;
+}
+
 bool Form8::checkFrame(const QString& what, const QString& idText, const QString& lenText, const QString* data,
                        int nData, int64_t& id, int64_t& len, std::array<int64_t, 8>& bytes)
 {
     auto refuse = [&](const QString& why) {
-        app().dialogs.MsgBox(this, what + QStringLiteral(": ") + why + QStringLiteral(". Nothing was sent."),
-                             MsgBoxButtons::OkOnly, kTitle);
+        refuseFrame(what, why);
         return false;
     };
     const auto idv = FrameNumber(idText);
@@ -363,11 +391,13 @@ void Form8::CmdSendPdo1_Click()
                              MsgBoxButtons::OkOnly, kTitle);
         return;
     }
-    const int count = MappingCount(Text1600h_PdoConsumMap[0]->text());
+    // The values come from 32-bit boxes: an object longer than that has no value to send.
+    const auto mapped = mappedBytes(QStringLiteral("Send PDO"), Text1600h_PdoConsumMap, 4);
+    if (!mapped) return;
     int pos = 0;
-    for (int i = 1; i <= count; ++i) {
-        const auto bytes = EntryBytes(Text1600h_PdoConsumMap[i]->text());
-        if (!bytes) continue;
+    for (int i = 1; i <= static_cast<int>(mapped->size()); ++i) {
+        const int bytes = (*mapped)[i - 1];
+        if (bytes == 0) continue;
         QString typed = TextRxPdoToUnit[i]->text();
         const bool hex = LabelRxPdoScale[i]->text() == QLatin1String("h");
         std::optional<int64_t> value;
@@ -383,8 +413,7 @@ void Form8::CmdSendPdo1_Click()
             value = static_cast<int64_t>(vb::CLng(*d));
         }
         const uint32_t word = static_cast<uint32_t>(value.value_or(0));
-        // An object longer than 32 bits gives the four bytes of its value.
-        for (int j = 1; j <= *bytes && j <= 4 && pos < 8; ++j, ++pos)
+        for (int j = 1; j <= bytes; ++j, ++pos)
             TextPdoRx[pos]->setText(vb::CStr(static_cast<int64_t>((word >> (8 * (j - 1))) & 0xFF)));
     }
     for (int p = pos; p < 8; ++p) TextPdoRx[p]->setText(QStringLiteral("0"));
@@ -403,11 +432,10 @@ void Form8::CmdSendPdo1AutoRtr_Click()
                              MsgBoxButtons::OkOnly, kTitle);
         return;
     }
-    const int count = MappingCount(Text1A00h_PdoProduceMap[0]->text());
+    const auto mapped = mappedBytes(QStringLiteral("Send PDO AutoRtr"), Text1A00h_PdoProduceMap, 8);
+    if (!mapped) return;
     int pos = 0;
-    for (int i = 1; i <= count; ++i)
-        if (const auto bytes = EntryBytes(Text1A00h_PdoProduceMap[i]->text())) pos += *bytes;
-    if (pos > 8) pos = 8;
+    for (int bytes : *mapped) pos += bytes;
     TextPdo1TxAutoRtr[0]->setText(vb::CStr(*id));
     TextPdo1TxAutoRtr[1]->setText(vb::CStr(static_cast<int64_t>(pos)));
     SetTag(CmdSendPdo1AutoRtr, QStringLiteral("W"));

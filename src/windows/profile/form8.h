@@ -4,6 +4,7 @@
 // Handlers only change texts, captions and tags; the refresh routine does the bus traffic.
 #include <array>
 #include <optional>
+#include <vector>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,7 +67,15 @@ private:
     void serveGrid(QLabel* const* labels, QLineEdit* const* cells, int rows, bool mapping);
     void sendPdo();
     void sendRemoteRequest();
+    // The message box of a frame refused before anything was sent.
+    void refuseFrame(const QString& what, const QString& why);
     // The frame's fields checked before anything is sent: false (and a message) when one does not fit.
+    // The bytes each entry of a mapping (its count in map[0], entries in map[1..]) takes in the
+    // frame, 0 for a cell that holds no entry; nothing, after a message box that says why, when
+    // the mapping makes no frame as it stands: a count above 8, more than 8 bytes, or (maxEntryBytes
+    // 4, values from 32-bit boxes) an object longer than 32 bits.
+    std::optional<std::vector<int>> mappedBytes(const QString& what, const std::array<QLineEdit*, 9>& map,
+                                                int maxEntryBytes);
     bool checkFrame(const QString& what, const QString& idText, const QString& lenText, const QString* data, int nData,
                     int64_t& id, int64_t& len, std::array<int64_t, 8>& bytes);
 };

@@ -1,0 +1,265 @@
+// Bus work whose transfers belong together runs whole: a click the user makes while one of its
+// transfers waits is held until the group has ended, so another procedure's transfers never land
+// inside it. And a register row is written all or nothing: the first byte that cannot be written
+// ends the row, and the message list names it.
+#include <functional>
+#include <QPushButton>
+
+#include "register_fixture.h"
+#include "upgrade/form3.h"
+#include "windows/hardware/form21.h"
+#include "windows/hardware/form24.h"
+#include "windows/hardware/form27.h"
+#include "windows/motion/form10.h"
+
+namespace {
+
+// A request text of the group: an exact text, or one ending in "=" for a download of any value.
+bool Matches(const QString& request, const QString& pattern)
+{
+    return pattern.endsWith(u'=') ? request.startsWith(pattern) : request == pattern;
+}
+
+// --- the user's input waits for the end of the group ----------------------------------------------
+
+TEST(HeldUserInput, WaitsForTheOutermostHoldAndKeepsItsOrder)
+{
+    TestApp();
+    FakeClock clock;
+    FakeEventPump pump(clock);
+    QStringList done;
+    pump.queueUserInput([&] { done << QStringLiteral("first"); });
+    {
+        const UserInputHold outer(pump);
+        {
+            const UserInputHold inner(pump);
+            pump.DoEvents();
+        }
+        pump.queueUserInput([&] { done << QStringLiteral("second"); });
+        pump.DoEvents();
+        EXPECT_TRUE(done.isEmpty()) << "held while any hold lives";
+        EXPECT_TRUE(pump.userInputHeld());
+    }
+    EXPECT_FALSE(pump.userInputHeld());
+    pump.DoEvents();
+    EXPECT_EQ(done, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_FALSE(pump.userInputPending());
+}
+
+// The motor registers window (and the device control window) on the simulated drive, with a
+// "Read Ram" click that the user makes right after a chosen transfer of a group.
+struct HeldClick : RegisterFixture {
+    Form24* motor = nullptr;
+
+    void SetUp() override
+    {
+        RegisterFixture::SetUp();
+        ClickWidget(f1().findChild<QPushButton*>(QStringLiteral("CmdQ7kReg")));
+        motor = &app->forms.as<Form24>(24);
+        ASSERT_TRUE(motor->isVisible());
+        registerMemory().setDataByte(0x0200, 0x11);
+        registerMemory().setDataByte(0x1FFF, 0xC3);
+        registerMemory().writes.clear();
+        takeSent();
+    }
+    // The user clicks "Read Ram" when the drive answers the `after`-th transfer of the group
+    // that begins with the `occurrence`-th request matching `first` (the click then waits in the
+    // input queue, as a real one would).
+    void clickReadRamAfter(const QString& first, int occurrence, int after)
+    {
+        auto replies = std::make_shared<int>(-1);
+        auto seen = std::make_shared<int>(0);
+        bus.replyFilter = [this, first, occurrence, after, replies, seen](CanMsg& m) {
+            if (m.ID != 0x5C1 || bus.sent.empty()) return true;
+            if (*replies < 0 && Matches(SdoRequestText(bus.sent.back()), first) && ++*seen == occurrence) *replies = 0;
+            if (*replies >= 0 && ++*replies == after)
+                pump.queueUserInput([this] { ClickWidget(f1().findChild<QPushButton*>(QStringLiteral("CmdReadRam"))); });
+            return true;
+        };
+    }
+    // The group's requests stand together, in order, among those sent.
+    static void ExpectWhole(const QStringList& sent, const QStringList& group, int occurrence)
+    {
+        qsizetype at = -1;
+        for (qsizetype i = 0, seen = 0; i < sent.size() && at < 0; ++i)
+            if (Matches(sent[i], group[0]) && ++seen == occurrence) at = i;
+        ASSERT_GE(at, 0) << "group not sent";
+        for (qsizetype j = 1; j < group.size(); ++j) {
+            ASSERT_LT(at + j, sent.size());
+            EXPECT_TRUE(Matches(sent[at + j], group[j]))
+                << "transfer " << j + 1 << " of the group: " << sent[at + j].toStdString() << ", around it: "
+                << sent.mid(at, group.size() + 2).join(QLatin1Char(' ')).toStdString();
+        }
+    }
+};
+
+struct Procedure {
+    const char* name;
+    int occurrence;                           // the group begins at this match of its first request
+    QStringList group;                        // its transfers that belong together
+    std::function<void(HeldClick&)> prepare;  // what the user does before
+    std::function<void(HeldClick&)> run;      // the turn or click that makes the traffic
+    std::function<void(HeldClick&)> outcome;  // what the drive and window show afterwards
+};
+
+const Procedure kProcedures[] = {
+    {"register row write: 0200h typed 7E", 1,
+     {"W5302.1=0200", "R5007.0", "W5007.0=A302", "W5302.2=7E", "W5007.0=0007"},
+     [](HeldClick& t) { RetypeText(t.motor->grid->TextOfIndex[0], QStringLiteral("7E")); },
+     [](HeldClick& t) { t.app->RefreshWindow(24); },
+     [](HeldClick& t) {
+         EXPECT_EQ(t.registerMemory().dataByte(0x0200), 0x7E) << "0200h written";
+         EXPECT_EQ(t.registerMemory().dataByte(0x1FFF), 0xC3) << "RAM 1FFFh untouched";
+         ASSERT_EQ(t.registerMemory().writes.size(), 1u);
+         EXPECT_EQ(t.registerMemory().writes[0].address, 0x0200u);
+     }},
+    {"register row read: 0200h", 1,
+     {"W5302.1=0200", "R5302.2"},
+     [](HeldClick&) {},
+     [](HeldClick& t) { t.app->RefreshWindow(24); },
+     [](HeldClick& t) { EXPECT_EQ(t.motor->grid->TextOfIndex[0]->text(), QStringLiteral("11")) << "not 1FFFh's C3"; }},
+    // The hybrid window's turn strobes 2021h in a bracket of its own first.
+    {"lead/lag update of the hybrid registers window, Update is On", 2,
+     {"R5007.0", "W5007.0=A302", "W5302.1=205D", "R5302.2", "W5302.2=", "W5007.0=0007"},
+     [](HeldClick& t) {
+         ClickWidget(t.f1().findChild<QPushButton*>(QStringLiteral("CmdPlenor")));
+         QPushButton* update = t.app->forms.as<Form21>(21).CmdUpdateLeadLag;
+         update->setText(QStringLiteral("Update is Off"));
+         ClickWidget(update); // "Update is On": a strobe on every turn
+         t.registerMemory().setDataByte(0x205D, 0x58);
+     },
+     [](HeldClick& t) { t.app->RefreshWindow(21); },
+     [](HeldClick& t) {
+         std::vector<std::pair<uint32_t, uint32_t>> written; // address, byte
+         for (const auto& wr : t.registerMemory().writes) written.emplace_back(wr.address, wr.value);
+         const std::vector<std::pair<uint32_t, uint32_t>> expected{{0x2021, 0x01}, {0x205D, 0xD8}};
+         EXPECT_EQ(written, expected) << "the strobes into their own registers, none into RAM 1FFFh";
+         t.app->forms.as<Form21>(21).hide();
+     }},
+    {"velocity strobe", 1,
+     {"R5007.0", "W5302.1=021B", "W5007.0=A302", "W5302.2=", "W5007.0=0007"},
+     [](HeldClick& t) { ClickWidget(t.motor->Cmd_Wr_Vstrobe[0]); },
+     [](HeldClick& t) { t.app->RefreshWindow(24); },
+     [](HeldClick& t) {
+         ASSERT_EQ(t.registerMemory().writes.size(), 1u);
+         EXPECT_EQ(t.registerMemory().writes[0].address, 0x021Bu);
+     }},
+    {"controlword change from the device control window", 1,
+     {"R6040.0", "W6040.0="},
+     [](HeldClick& t) {
+         t.f1().CheckMonitorSdo->setChecked(false);
+         t.app->forms.as<Form10>(10).show();
+     },
+     [](HeldClick& t) { ClickWidget(t.app->forms.as<Form10>(10).CmdDsp402[1]); },
+     [](HeldClick&) {}},
+    {"store to non-volatile memory and its read-back", 1,
+     {"W1010.1=65766173", "R1010.1"},
+     [](HeldClick& t) { t.f1().CheckMonitorSdo->setChecked(false); },
+     [](HeldClick& t) { ClickWidget(t.f1().Cmd1SaveWindow); },
+     [](HeldClick& t) { EXPECT_EQ(t.f1().Text1Idx1010h1Status->text(), QStringLiteral("00000001")); }},
+    {"upgrade step: 6102 to 5300h and its read-back", 1,
+     {"W5300.0=17D6", "R5300.0"},
+     [](HeldClick& t) { t.app->forms.as<Form3>(3).show(); },
+     [](HeldClick& t) { ClickWidget(t.app->forms.as<Form3>(3).Cmd1WriteToCorruptIdx5300h0With6102); },
+     [](HeldClick& t) { EXPECT_EQ(t.app->forms.as<Form3>(3).Text1Idx5300Rd->text(), QStringLiteral("6102")); }},
+};
+
+TEST_F(HeldClick, AClickAfterAnyTransferOfAGroupRunsAfterTheGroup)
+{
+    for (const Procedure& p : kProcedures) {
+        for (int after = 1; after < p.group.size(); ++after) {
+            SCOPED_TRACE(std::string(p.name) + ", click after transfer " + std::to_string(after));
+            registerMemory().setDataByte(0x0200, 0x11);
+            registerMemory().writes.clear();
+            p.prepare(*this);
+            takeSent();
+            clickReadRamAfter(p.group[0], p.occurrence, after);
+            p.run(*this);
+            pump.DoEvents(); // the tick's next pump: the held click runs now at the latest
+            bus.replyFilter = nullptr;
+            EXPECT_FALSE(pump.userInputPending());
+            const QStringList sent = sdo();
+            ExpectWhole(sent, p.group, p.occurrence);
+            EXPECT_TRUE(sent.contains(QStringLiteral("W5302.1=1FFF"))) << "the click did run its dump";
+            p.outcome(*this);
+        }
+    }
+}
+
+// --- register rows: all or nothing ----------------------------------------------------------------
+
+struct RowWriteCase {
+    const char* name;
+    const char* button; // opens the window
+    int window;
+    int row;
+    uint32_t object;
+    uint32_t address;     // of the row's first byte
+    const char* before;   // entered first, with no fault
+    const char* typed;
+    int failingByte;      // 1 = the row's first byte
+    bool codeRefused;     // the drive takes no access code: every data byte is refused (else the
+                          // save of 5007h.0 fails for the failing byte alone)
+    std::vector<uint32_t> written; // data bytes that reached the drive, in order
+    const char* shown;    // the read-back
+    const char* line;     // the message list's line
+};
+
+const RowWriteCase kRowWrites[] = {
+    {"U2 row, first byte", "CmdQ7kReg", 24, 6, 0x5302, 0x0206, "BEEF", "3333", 1, false, {}, "BEEF",
+     "Register 0206h: write stopped at byte 1 of 2 (address 0206h), Idx5007h.0 could not be read"},
+    {"U2 row, second byte", "CmdQ7kReg", 24, 6, 0x5302, 0x0206, "BEEF", "3333", 2, false, {0x33}, "BE33",
+     "Register 0206h: write stopped at byte 2 of 2 (address 0207h), Idx5007h.0 could not be read"},
+    {"factor bound, first byte", "CmdLatticeFactorBounds", 27, 3, 0x5303, 0x01000050, "-2", "256", 1, false, {}, "-2",
+     "Register 50h: write stopped at byte 1 of 4 (address 01000050h), Idx5007h.0 could not be read"},
+    {"factor bound, second byte", "CmdLatticeFactorBounds", 27, 3, 0x5303, 0x01000050, "-2", "256", 2, false, {0x00},
+     "-256", "Register 50h: write stopped at byte 2 of 4 (address 01000051h), Idx5007h.0 could not be read"},
+    {"factor bound, last byte", "CmdLatticeFactorBounds", 27, 3, 0x5303, 0x01000050, "-2", "-5", 4, false,
+     {0xFB, 0xFF, 0xFF}, "-5",
+     "Register 50h: write stopped at byte 4 of 4 (address 01000053h), Idx5007h.0 could not be read"},
+    {"U2 row, access code refused", "CmdQ7kReg", 24, 6, 0x5302, 0x0206, "BEEF", "3333", 1, true, {}, "BEEF",
+     "Register 0206h: write stopped at byte 1 of 2 (address 0206h), the drive refused the byte"},
+};
+
+struct RowWrite : RegisterFixture, ::testing::WithParamInterface<RowWriteCase> {};
+
+TEST_P(RowWrite, StopsAtTheFirstByteThatCannotBeWritten)
+{
+    const RowWriteCase& c = GetParam();
+    ClickWidget(f1().findChild<QPushButton*>(QString::fromLatin1(c.button)));
+    VForm& w = app->forms.get(c.window);
+    ASSERT_TRUE(w.isVisible());
+    IndexGrid* grid = c.window == 24 ? app->forms.as<Form24>(24).grid : app->forms.as<Form27>(27).grid;
+    QLineEdit* cell = grid->TextOfIndex[c.row];
+    RetypeText(cell, QString::fromLatin1(c.before));
+    app->RefreshWindow(c.window);
+    ASSERT_EQ(cell->text(), QString::fromLatin1(c.before));
+
+    registerMemory().writes.clear();
+    if (c.codeRefused)
+        drive->od().find(0x5007, 0)->onWrite = [](sim::OdEntry&) { return sim::Abort::General; };
+    else
+        registerMemory().failAccessCodeReadAt(c.object, c.address + static_cast<uint32_t>(c.failingByte - 1));
+    const int lines = f1().List1->count();
+    RetypeText(cell, QString::fromLatin1(c.typed));
+    takeSent();
+    app->RefreshWindow(c.window);
+
+    std::vector<uint32_t> written;
+    for (const auto& wr : registerMemory().writes) {
+        EXPECT_LT(wr.address, c.address + static_cast<uint32_t>(c.failingByte - 1)) << "a byte from the failing one on";
+        written.push_back(wr.value);
+    }
+    EXPECT_EQ(written, c.written);
+    const QStringList sent = sdo();
+    EXPECT_EQ(sent.count(QStringLiteral("W5007.0=A302")), c.failingByte - (c.codeRefused ? 0 : 1))
+        << "no bracket after the failing byte";
+    EXPECT_EQ(cell->text(), QString::fromLatin1(c.shown)) << "read back from the drive";
+    ASSERT_EQ(f1().List1->count(), lines + 1);
+    EXPECT_EQ(f1().List1->item(lines)->text(), QString::fromLatin1(c.line));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RowWrite, ::testing::ValuesIn(kRowWrites),
+                         [](const ::testing::TestParamInfo<RowWriteCase>& i) { return std::to_string(i.index); });
+
+} // namespace
