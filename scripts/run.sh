@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts the program on the simulated drive.
+# Installs what is missing, builds the program (the program alone: the tests and benchmarks are
+# left to scripts/test.sh and scripts/build.sh) and starts it, on the simulated drive unless an
+# adapter is named. The program runs in the folder the command was given in, so its settings file
+# is kept there.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/build.sh
-exec ./build/vantor "$@"
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$repo/scripts/deps.sh"
+cmake -S "$repo" -B "$repo/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$repo/build" -j "$(nproc)" --target vantor
+exec "$repo/build/vantor" "$@"
