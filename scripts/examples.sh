@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Writes the example firmware files of examples/ anew (the generator: tests/tools/make_examples.cpp,
+# the files' contents: tests/example_firmware.h). The tests check the files match what it writes.
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$repo/scripts/deps.sh"
+cmake -S "$repo" -B "$repo/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$repo/build" -j "$(nproc)" --target vantor-examples
+"$repo/build/vantor-examples" "$repo/examples"
