@@ -6,6 +6,12 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$repo/scripts/deps.sh"
-cmake -S "$repo" -B "$repo/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The first build of a checkout (no build/ yet) is made for the quickest first window: optimised
+# without debug information, the sources compiled a few at a time in combined units. Once build/
+# exists it is built as it was configured (scripts/build.sh configures it for its own build).
+if [ ! -f "$repo/build/CMakeCache.txt" ]; then
+  cmake -S "$repo" -B "$repo/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DVANTOR_UNITY=ON -DVANTOR_UNITY_BATCH=8 -DVANTOR_PCH=OFF >/dev/null
+fi
 cmake --build "$repo/build" -j "$(nproc)" --target vantor
 exec "$repo/build/vantor" "$@"
