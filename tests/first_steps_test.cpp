@@ -2,6 +2,8 @@
 // adapter, or the model the simulated drive poses as), then what the README walks through on the
 // simulated drive: the grid filling, the device control window stepping to Operation Enabled, and a
 // firmware upgrade with each example file.
+#include <algorithm>
+#include <ostream>
 #include <QDir>
 #include <QFile>
 #include <optional>
@@ -76,8 +78,9 @@ TEST(StartOptions, SimulatedModelFromArgumentsOrEnvironment)
         const StartOptions o = ParseStartOptions(c.args, c.env, OfferedSimUnits());
         if (c.error) {
             EXPECT_TRUE(o.error.contains(QLatin1String(c.error))) << what.toStdString() << ": " << o.error.toStdString();
-            if (QByteArray(c.error).startsWith("no simulated unit"))
+            if (QByteArray(c.error).startsWith("no simulated unit")) {
                 EXPECT_TRUE(o.error.endsWith(names)) << o.error.toStdString();
+            }
             continue;
         }
         EXPECT_EQ(o.error, QString()) << what.toStdString();
@@ -167,6 +170,16 @@ const ModelCase kModels[] = {
     {"old-v5", "V5.27", "Hybrid", "Hybrid"},
 };
 
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << (c.option ? c.option : "(no --sim-unit)"); }
+
+// A test name part: the option's value, or "standard" for the drive without one.
+std::string NameOf(const ModelCase& c)
+{
+    std::string s = c.option ? c.option : "standard";
+    std::replace(s.begin(), s.end(), '-', '_');
+    return s;
+}
+
 QStringList ArgsFor(const ModelCase& c)
 {
     QStringList args{"vantor"};
@@ -210,7 +223,8 @@ TEST_P(StartedModel, GridFillsAndDeviceControlStepsToOperationEnabled)
     EXPECT_EQ(controlword->text(), QStringLiteral("000F"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, StartedModel, ::testing::ValuesIn(kModels));
+INSTANTIATE_TEST_SUITE_P(Models, StartedModel, ::testing::ValuesIn(kModels),
+                         [](const ::testing::TestParamInfo<ModelCase>& i) { return NameOf(i.param); });
 
 // --- the example firmware files ---
 
@@ -261,6 +275,12 @@ struct UpgradeCase {
     ModelCase model;
     const char* file;  // nullptr: the model's own example
 };
+
+void PrintTo(const UpgradeCase& c, std::ostream* os)
+{
+    PrintTo(c.model, os);
+    if (c.file) *os << " with " << c.file;
+}
 
 struct ExampleUpgrade : Started, ::testing::WithParamInterface<UpgradeCase> {
     const char* fileName() const
@@ -336,6 +356,9 @@ std::vector<UpgradeCase> UpgradeCases()
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ExampleUpgrade, ::testing::ValuesIn(UpgradeCases()));
+INSTANTIATE_TEST_SUITE_P(Models, ExampleUpgrade, ::testing::ValuesIn(UpgradeCases()),
+                         [](const ::testing::TestParamInfo<UpgradeCase>& i) {
+                             return NameOf(i.param.model) + (i.param.file ? "_broken_file" : "");
+                         });
 
 } // namespace
