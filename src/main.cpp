@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "app/dialogs.h"
 #include "app/start.h"
@@ -15,14 +16,17 @@ int main(int argc, char** argv)
     // The options are read before the window system is reached, so --help works without a display.
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-    const StartOptions opts = ParseStartOptions(args, qEnvironmentVariable("VANTOR_ADAPTER"));
+    std::vector<SimUnitChoice> simUnits;
+    for (const sim::UnitPreset& p : sim::UnitPresets())
+        simUnits.push_back({QString::fromLatin1(p.key), QString::fromLatin1(p.name)});
+    const StartOptions opts = ParseStartOptions(args, ReadStartEnvironment(), simUnits);
     if (opts.help) {
-        std::fputs(UsageText().toLocal8Bit().constData(), stdout);
+        std::fputs(UsageText(simUnits).toLocal8Bit().constData(), stdout);
         return 0;
     }
     if (!opts.error.isEmpty()) {
         std::fprintf(stderr, "vantor: %s\n\n%s", opts.error.toLocal8Bit().constData(),
-                     UsageText().toLocal8Bit().constData());
+                     UsageText(simUnits).toLocal8Bit().constData());
         return 2;
     }
     QApplication qapp(argc, argv);
@@ -32,8 +36,9 @@ int main(int argc, char** argv)
     std::unique_ptr<CanAdapter> adapter;
     if (opts.adapter.isEmpty()) {
         auto bus = std::make_unique<sim::SimBus>(clock);
-        sim::SetUpStandardDrive(bus->addDrive(0x41));
-        sim::SetUpReverseTestNode(bus->addDrive(2));
+        std::optional<sim::UnitModel> model;
+        if (opts.simUnit >= 0) model = sim::UnitPresets()[static_cast<size_t>(opts.simUnit)].model;
+        sim::SetUpSimulatedBus(*bus, model);
         adapter = std::move(bus);
     } else {
         adapter = std::make_unique<QCanBusAdapter>(opts.adapter);

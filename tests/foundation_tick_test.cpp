@@ -204,19 +204,19 @@ TEST_F(ProgramFixture, EndToEndHeartbeatThroughTheMainLoop)
 
 TEST(StartOptions, AdapterFromArgumentsOrEnvironment)
 {
-    auto o = ParseStartOptions({"vantor"}, QString());
+    auto o = ParseStartOptions({"vantor"}, {});
     EXPECT_TRUE(o.adapter.isEmpty());
     EXPECT_TRUE(o.error.isEmpty());
-    o = ParseStartOptions({"vantor", "--adapter", "socketcan:can0"}, QStringLiteral("virtualcan:can1"));
+    o = ParseStartOptions({"vantor", "--adapter", "socketcan:can0"}, {QStringLiteral("virtualcan:can1"), {}});
     EXPECT_EQ(o.adapter, QStringLiteral("socketcan:can0"));
-    o = ParseStartOptions({"vantor"}, QStringLiteral("virtualcan:can1"));
+    o = ParseStartOptions({"vantor"}, {QStringLiteral("virtualcan:can1"), {}});
     EXPECT_EQ(o.adapter, QStringLiteral("virtualcan:can1"));
-    o = ParseStartOptions({"vantor", "--adapter=peakcan:usb0"}, QString());
+    o = ParseStartOptions({"vantor", "--adapter=peakcan:usb0"}, {});
     EXPECT_EQ(o.adapter, QStringLiteral("peakcan:usb0"));
-    EXPECT_FALSE(ParseStartOptions({"vantor", "--adapter"}, QString()).error.isEmpty());
-    EXPECT_FALSE(ParseStartOptions({"vantor", "--adapter", "can0"}, QString()).error.isEmpty());
-    EXPECT_FALSE(ParseStartOptions({"vantor", "--bogus"}, QString()).error.isEmpty());
-    EXPECT_TRUE(ParseStartOptions({"vantor", "--help"}, QString()).help);
+    EXPECT_FALSE(ParseStartOptions({"vantor", "--adapter"}, {}).error.isEmpty());
+    EXPECT_FALSE(ParseStartOptions({"vantor", "--adapter", "can0"}, {}).error.isEmpty());
+    EXPECT_FALSE(ParseStartOptions({"vantor", "--bogus"}, {}).error.isEmpty());
+    EXPECT_TRUE(ParseStartOptions({"vantor", "--help"}, {}).help);
     EXPECT_TRUE(UsageText().contains(QStringLiteral("VANTOR_ADAPTER")));
 }
 

@@ -20,6 +20,7 @@
 #include "sim/objects/manufacturer.h"
 #include "sim/positioner/positioner.h"
 #include "sim/hardware/functions.h"
+#include "sim/simbus.h"
 
 namespace sim {
 void SetUpStandardDrive(SimDrive& drive)
@@ -48,5 +49,14 @@ void SetUpStandardDrive(SimDrive& drive)
 void SetUpReverseTestNode(SimDrive& drive)
 {
     drive.add<Positioner>();
+}
+
+void SetUpSimulatedBus(SimBus& bus, std::optional<UnitModel> model)
+{
+    SimDrive& drive = bus.addDrive(0x41);
+    SetUpStandardDrive(drive);
+    if (model) ApplyPreset(drive, *model);
+    else FitBootLoader(drive, UnitModel::ZRK_Open_Loop); // the standard drive's firmware is a ZRK open-loop one
+    SetUpReverseTestNode(bus.addDrive(2));
 }
 } // namespace sim

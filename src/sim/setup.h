@@ -2,9 +2,17 @@
 // The drive the program talks to when no adapter is named: every behaviour the simulation has.
 // An area of the drive (sim/<area>/) brings a behaviour and the table of the objects it owns; it
 // joins the standard drive here with one line. Unit models: sim/node/presets.h.
+#include <optional>
+
+#include "sim/node/presets.h"
+
 namespace sim {
+class SimBus;
 class SimDrive;
 void SetUpStandardDrive(SimDrive& drive);
 // The node at id 2 that the message screen's reverse test moves through its receive PDO.
 void SetUpReverseTestNode(SimDrive& drive);
+// The bus the program talks to without an adapter: the standard drive at 41h, posing as the given
+// model (without one: a ZRK open-loop unit at V7.23.4), and the reverse test node at 2h.
+void SetUpSimulatedBus(SimBus& bus, std::optional<UnitModel> model);
 } // namespace sim

@@ -1,0 +1,364 @@
+// A newcomer's first steps: the program started as the command line and the environment say (the
+// adapter, or the model the simulated drive poses as), then what the README walks through on the
+// simulated drive: the grid filling, the device control window stepping to Operation Enabled, and a
+// firmware upgrade with each example file.
+#include <algorithm>
+#include <ostream>
+#include <QDir>
+#include <QFile>
+#include <optional>
+
+#include "app/colours.h"
+#include "app/start.h"
+#include "example_firmware.h"
+#include "fixture.h"
+#include "sim/boot/bootloader.h"
+#include "sim/node/presets.h"
+#include "sim/node/simdrive.h"
+#include "upgrade/firmwarefile.h"
+#include "upgrade/form3.h"
+#include "windows/motion/form10.h"
+
+namespace {
+
+// The models as the program offers them to --sim-unit.
+std::vector<SimUnitChoice> OfferedSimUnits()
+{
+    std::vector<SimUnitChoice> out;
+    for (const sim::UnitPreset& p : sim::UnitPresets())
+        out.push_back({QString::fromLatin1(p.key), QString::fromLatin1(p.name)});
+    return out;
+}
+
+QString ChosenName(const StartOptions& o)
+{
+    return o.simUnit < 0 ? QString() : OfferedSimUnits().at(static_cast<size_t>(o.simUnit)).name;
+}
+
+// --- the start options ---
+
+struct OptionCase {
+    QStringList args;
+    StartEnvironment env;
+    const char* adapter;
+    const char* simUnit;  // the chosen model's name, "" for the standard drive
+    const char* error;    // a part of the error text, nullptr when none
+};
+
+TEST(StartOptions, SimulatedModelFromArgumentsOrEnvironment)
+{
+    const QString names = QStringLiteral("zrk-closed-loop, zrk-open-loop, wpl, hybrid, torvex, old-v5");
+    const OptionCase cases[] = {
+        {{"vantor"}, {}, "", "", nullptr},
+        {{"vantor", "--sim-unit", "hybrid"}, {}, "", "hybrid", nullptr},
+        {{"vantor", "--sim-unit=WPL"}, {}, "", "wpl", nullptr},
+        // the unit type's own spelling, the model's name, any case
+        {{"vantor", "--sim-unit", "ZRK_Closed_Loop"}, {}, "", "zrk-closed-loop", nullptr},
+        {{"vantor", "--sim-unit", "ZRK23 open loop"}, {}, "", "zrk-open-loop", nullptr},
+        {{"vantor", "--sim-unit", "Old V5 Firmware"}, {}, "", "old-v5", nullptr},
+        {{"vantor", "--sim-unit", " Torvex "}, {}, "", "torvex", nullptr},
+        // the environment, and the command line before it
+        {{"vantor"}, {{}, "torvex"}, "", "torvex", nullptr},
+        {{"vantor", "--sim-unit", "wpl"}, {{}, "torvex"}, "", "wpl", nullptr},
+        {{"vantor"}, {{}, "  "}, "", "", nullptr},
+        // Qt's own options pass by
+        {{"vantor", "-platform", "offscreen", "--sim-unit", "old-v5"}, {}, "", "old-v5", nullptr},
+        // "sim" names the simulated drive as an adapter would
+        {{"vantor", "--adapter", "sim", "--sim-unit", "wpl"}, {}, "", "wpl", nullptr},
+        {{"vantor", "--sim-unit", "zrk"}, {}, "", "", "no simulated unit named \"zrk\""},
+        {{"vantor"}, {{}, "Plenty"}, "", "", "no simulated unit named \"Plenty\""},
+        {{"vantor", "--sim-unit"}, {}, "", "", "--sim-unit needs a value"},
+        {{"vantor", "--sim-unit", "hybrid", "--adapter", "socketcan:can0"}, {}, "socketcan:can0", "hybrid",
+         "does not go with an adapter"},
+        {{"vantor"}, {"socketcan:can0", "hybrid"}, "socketcan:can0", "hybrid", "does not go with an adapter"},
+        {{"vantor", "--simunit", "hybrid"}, {}, "", "", "unknown option --simunit"},
+    };
+    for (const OptionCase& c : cases) {
+        const QString what = c.args.join(u' ') + QStringLiteral(" | ") + c.env.adapter + u'|' + c.env.simUnit;
+        const StartOptions o = ParseStartOptions(c.args, c.env, OfferedSimUnits());
+        if (c.error) {
+            EXPECT_TRUE(o.error.contains(QLatin1String(c.error))) << what.toStdString() << ": " << o.error.toStdString();
+            if (QByteArray(c.error).startsWith("no simulated unit")) {
+                EXPECT_TRUE(o.error.endsWith(names)) << o.error.toStdString();
+            }
+            continue;
+        }
+        EXPECT_EQ(o.error, QString()) << what.toStdString();
+        EXPECT_EQ(o.adapter, QLatin1String(c.adapter)) << what.toStdString();
+        EXPECT_EQ(ChosenName(o), QLatin1String(c.simUnit)) << what.toStdString();
+    }
+}
+
+TEST(StartOptions, HelpListsEveryModelAndBothVariables)
+{
+    const QString usage = UsageText(OfferedSimUnits());
+    for (const SimUnitChoice& c : OfferedSimUnits())
+        EXPECT_TRUE(usage.contains(c.name + QStringLiteral(" (") + c.title + u')')) << c.name.toStdString();
+    for (const char* word : {"--sim-unit NAME", "VANTOR_SIM_UNIT", "VANTOR_ADAPTER", "VIZizadezez.ini"})
+        EXPECT_TRUE(usage.contains(QLatin1String(word))) << word;
+}
+
+// --- the program on the simulated bus, as started ---
+
+struct Started : ::testing::Test {
+    FakeClock clock{36000.0, 0.0001};
+    FakeEventPump pump{clock};
+    ScriptedDialogs dialogs;
+    sim::SimBus bus{clock};
+    QTemporaryDir workDir;
+    std::unique_ptr<Vantor> app;
+
+    // The program as main() sets it up for these arguments.
+    void start(const QStringList& args)
+    {
+        TestApp();
+        const StartOptions o = ParseStartOptions(args, {}, OfferedSimUnits());
+        ASSERT_EQ(o.error, QString());
+        ASSERT_TRUE(o.adapter.isEmpty());
+        std::optional<sim::UnitModel> model;
+        if (o.simUnit >= 0) model = sim::UnitPresets()[static_cast<size_t>(o.simUnit)].model;
+        sim::SetUpSimulatedBus(bus, model);
+        app = MakeProgram(bus, clock, pump, dialogs);
+        app->st.glbWorkDir = workDir.path();
+        f1().show();
+    }
+    void TearDown() override { app.reset(); }
+    Form1& f1() { return app->form1(); }
+    sim::SimDrive& drive() { return bus.drive(0); }
+    sim::BootLoader& loader() { return *sim::FindBootLoader(drive()); }
+    Form3& f3() { return app->forms.as<Form3>(3); }
+    Form10& f10() { return app->forms.as<Form10>(10); }
+
+    // The user picks the first bit rate and clicks CAN_Init, then ticks cycle reading; the tick
+    // runs the given number of passes.
+    void openAndReadCycle(long passes)
+    {
+        f1().ListBox1_BaudSelect->setCurrentRow(0);
+        ClickWidget(f1().CAN_InitKey);
+        ClickWidget(f1().CheckMonitorSdo);
+        ASSERT_TRUE(f1().CheckMonitorSdo->isChecked());
+        readCycle(passes);
+    }
+    void readCycle(long passes)
+    {
+        app->maxPasses = passes;
+        app->PollCanBus();
+    }
+    QPushButton* mainButton(const char* caption)
+    {
+        for (QPushButton* b : f1().findChildren<QPushButton*>())
+            if (b->text() == QLatin1String(caption)) return b;
+        ADD_FAILURE() << "no button " << caption;
+        return nullptr;
+    }
+};
+
+struct ModelCase {
+    const char* option;    // --sim-unit's value, nullptr for none
+    const char* version;   // 100Ah
+    const char* unitType;  // as the tick determines it
+    const char* fileType;  // the firmware file type its boot loader takes
+};
+
+const ModelCase kModels[] = {
+    {nullptr, "V7.23.4", "ZRK_Open_Loop", "ZRK"},
+    {"zrk-closed-loop", "V7.23.4", "ZRK_Closed_Loop", "ZRK"},
+    {"zrk-open-loop", "V6.31.2", "ZRK_Open_Loop", "ZRK"},
+    {"wpl", "V9.04.1", "WPL", "WPL"},
+    {"hybrid", "V5.55", "Hybrid", "Hybrid"},
+    {"torvex", "V5.55", "Torvex", "Torvex"},
+    {"old-v5", "V5.27", "Hybrid", "Hybrid"},
+};
+
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << (c.option ? c.option : "(no --sim-unit)"); }
+
+// A test name part: the option's value, or "standard" for the drive without one.
+std::string NameOf(const ModelCase& c)
+{
+    std::string s = c.option ? c.option : "standard";
+    std::replace(s.begin(), s.end(), '-', '_');
+    return s;
+}
+
+QStringList ArgsFor(const ModelCase& c)
+{
+    QStringList args{"vantor"};
+    if (c.option) args << QStringLiteral("--sim-unit") << QString::fromLatin1(c.option);
+    return args;
+}
+
+struct StartedModel : Started, ::testing::WithParamInterface<ModelCase> {};
+
+TEST_P(StartedModel, TheChosenModelIsTheDriveTheProgramFinds)
+{
+    const ModelCase& c = GetParam();
+    start(ArgsFor(c));
+    openAndReadCycle(2);
+    EXPECT_EQ(app->st.glbVersion, QLatin1String(c.version));
+    EXPECT_EQ(f1().Label8glbUnitType->text(), QStringLiteral(" UnitType ") + QLatin1String(c.unitType));
+    // The closed-loop and Hybrid units have the torque window; the others do not offer it.
+    const bool torque = QByteArray(c.unitType) == "ZRK_Closed_Loop" || QByteArray(c.unitType) == "Hybrid";
+    EXPECT_EQ(f1().CmdHybrid->isVisible(), torque);
+}
+
+// The README's first steps: the grid fills, and the device control window brings the drive to
+// Operation Enabled.
+TEST_P(StartedModel, GridFillsAndDeviceControlStepsToOperationEnabled)
+{
+    start(ArgsFor(GetParam()));
+    QLineEdit* controlword = f1().TextOfIndex[8]; // Idx6040h.0
+    ASSERT_EQ(controlword->text(), QStringLiteral("------"));
+    openAndReadCycle(2);
+    EXPECT_EQ(controlword->text(), QStringLiteral("0000"));
+
+    ClickWidget(mainButton("Device Control (Ch8)"));
+    ASSERT_TRUE(f10().isVisible());
+    const int kOperationEnabled = 4;
+    for (int transition : {0, 2}) { // "Shutdown", then "Switch On + Enable Operation"
+        ClickWidget(f10().CmdDsp402[transition]);
+        readCycle(60); // every open window has its turn
+    }
+    EXPECT_EQ(f10().CmdDsp402FSA[kOperationEnabled]->text(), QStringLiteral("Operation Enabled"));
+    EXPECT_EQ(BackColourOf(f10().CmdDsp402FSA[kOperationEnabled]), colour::ButtonShadow);
+    EXPECT_EQ(controlword->text(), QStringLiteral("000F"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, StartedModel, ::testing::ValuesIn(kModels),
+                         [](const ::testing::TestParamInfo<ModelCase>& i) { return NameOf(i.param); });
+
+// --- the example firmware files ---
+
+QString ExamplePath(const char* name) { return QDir(QStringLiteral(VANTOR_EXAMPLES_DIR)).filePath(QLatin1String(name)); }
+
+TEST(ExampleFirmware, FilesInTheTreeAreWhatTheGeneratorWrites)
+{
+    for (const examples::ExampleFile& e : examples::Files()) {
+        QFile f(ExamplePath(e.name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << e.name << ": run scripts/examples.sh";
+        EXPECT_TRUE(f.readAll() == e.content) << e.name << " differs from what scripts/examples.sh writes";
+    }
+}
+
+TEST(ExampleFirmware, EachFileTypeHasAGoodFileAndOneFailsItsCheck)
+{
+    QStringList types;
+    int refused = 0;
+    for (const examples::ExampleFile& e : examples::Files()) {
+        const QString type = FirmwareFileType(ExamplePath(e.name));
+        const FirmwareCheck check = CheckFirmwareFile(ExamplePath(e.name), FormatOfType(type));
+        EXPECT_EQ(check.ok, QByteArray(e.version) != "") << e.name << ": " << check.message.toStdString();
+        if (check.ok) types << type;
+        else ++refused;
+    }
+    types.sort();
+    EXPECT_EQ(types, QStringList({"Hybrid", "Torvex", "WPL", "ZRK"}));
+    EXPECT_EQ(refused, 1);
+}
+
+const char* ExampleFor(const char* fileType)
+{
+    for (const examples::ExampleFile& e : examples::Files())
+        if (QByteArray(e.version) != "" && FirmwareFileType(QLatin1String(e.name)) == QLatin1String(fileType))
+            return e.name;
+    return nullptr;
+}
+
+const examples::ExampleFile& Example(const char* name)
+{
+    static const std::vector<examples::ExampleFile> files = examples::Files();
+    for (const examples::ExampleFile& e : files)
+        if (QByteArray(e.name) == name) return e;
+    return files.front();
+}
+
+struct UpgradeCase {
+    ModelCase model;
+    const char* file;  // nullptr: the model's own example
+};
+
+void PrintTo(const UpgradeCase& c, std::ostream* os)
+{
+    PrintTo(c.model, os);
+    if (c.file) *os << " with " << c.file;
+}
+
+struct ExampleUpgrade : Started, ::testing::WithParamInterface<UpgradeCase> {
+    const char* fileName() const
+    {
+        const UpgradeCase& c = GetParam();
+        return c.file ? c.file : ExampleFor(c.model.fileType);
+    }
+    // The user opens the port, lets the unit type be found, opens the upgrade window with
+    // "Upgrade" and types the example's path into its file box.
+    void prepare()
+    {
+        start(ArgsFor(GetParam().model));
+        openAndReadCycle(2);
+        ClickWidget(f1().Cmd1UpgradeMode);
+        ASSERT_TRUE(f3().isVisible());
+        ASSERT_FALSE(f1().CheckMonitorSdo->isChecked());
+        RetypeText(f3().Combo1PgmFile->lineEdit(), ExamplePath(fileName()));
+        ASSERT_EQ(f3().Combo1PgmFile->currentText(), ExamplePath(fileName()));
+    }
+};
+
+// The upgrade window's steps one by one: into the loader, "Pgm Steps", "Run Application".
+TEST_P(ExampleUpgrade, StepByStepInTheUpgradeWindow)
+{
+    prepare();
+    const examples::ExampleFile& e = Example(fileName());
+    const QString type = QLatin1String(GetParam().model.fileType);
+    ClickWidget(f3().Cmd1WriteToCorruptIdx5300h0With6102);
+    ClickWidget(f3().WriteToResetIdx5300h0With6103);
+    ASSERT_TRUE(loader().active());
+    ClickWidget(f3().Cmd3PgmSteps);
+    EXPECT_EQ(f3().Text3VerifyConfig->text(), QStringLiteral("UnitType=%1, FileType=%1").arg(type));
+    if (QByteArray(e.version) == "") {
+        EXPECT_TRUE(f3().Text3Status->text().startsWith(QStringLiteral("Checksum wrong in line ")))
+            << f3().Text3Status->text().toStdString();
+        EXPECT_TRUE(loader().image().empty());
+        EXPECT_EQ(std::count(loader().lines.begin(), loader().lines.end(), QByteArray("::M")), 0);
+        return;
+    }
+    EXPECT_EQ(f3().Text3Status->text(), QStringLiteral("Application Download Complete"));
+    ClickWidget(f3().Cmd3RunApp);
+    EXPECT_EQ(f3().Text3Status->text(), QStringLiteral("Run"));
+    EXPECT_FALSE(loader().active());
+    // Back on the main window, cycle reading finds the new firmware.
+    f3().close();
+    ClickWidget(f1().CheckMonitorSdo);
+    readCycle(2);
+    EXPECT_EQ(app->st.glbVersion, QLatin1String(e.version));
+}
+
+// The main window's "Repeat Upgrade": from the running application to the new one in one go.
+TEST_P(ExampleUpgrade, RepeatUpgradeFromTheMainWindow)
+{
+    prepare();
+    const examples::ExampleFile& e = Example(fileName());
+    f3().close();
+    ClickWidget(f1().CmdUpgradePt1);
+    if (QByteArray(e.version) == "") {
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("Upgrade File Error"));
+        EXPECT_TRUE(loader().image().empty());
+        return;
+    }
+    EXPECT_EQ(dialogs.shown, QStringList({QStringLiteral("Application Version Determined to be ") + e.version}));
+    EXPECT_EQ(drive().od().text(0x100A, 0), QByteArray(e.version));
+}
+
+std::vector<UpgradeCase> UpgradeCases()
+{
+    std::vector<UpgradeCase> out;
+    for (const ModelCase& m : kModels) out.push_back({m, nullptr});
+    out.push_back({kModels[0], "ZRK_CAN_v7p24p0_bad_checksum.kvt"});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ExampleUpgrade, ::testing::ValuesIn(UpgradeCases()),
+                         [](const ::testing::TestParamInfo<UpgradeCase>& i) {
+                             return NameOf(i.param.model) + (i.param.file ? "_broken_file" : "");
+                         });
+
+} // namespace
