@@ -27,13 +27,7 @@ bool waitFor(const std::function<bool()>& done, int ms)
     return done();
 }
 
-// The plugin runs one bus server per process, on the port of the first device: every device of
-// this program uses that one private bus.
-const QString& BenchBus()
-{
-    static const QString url = PrivateVirtualCanBus();
-    return url;
-}
+const QString& BenchBus() { return ProcessVirtualCanBus(); }
 
 constexpr double kSettleSeconds = 0.5;
 constexpr double kMeasureSeconds = 3.0;

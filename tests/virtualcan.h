@@ -41,6 +41,14 @@ inline QString PrivateVirtualCanBus()
     return port ? QStringLiteral("tcp://127.0.0.1:%1/can0").arg(port) : QString();
 }
 
+// The plugin runs one bus server per process, on the port of the first device that connects:
+// every device of one process uses this one private bus.
+inline const QString& ProcessVirtualCanBus()
+{
+    static const QString url = PrivateVirtualCanBus();
+    return url;
+}
+
 inline bool HasVirtualCanPlugin() { return QCanBus::instance()->plugins().contains(QStringLiteral("virtualcan")); }
 
 inline QCanBusFrame ToQtFrame(const CanMsg& m)
