@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <chrono>
+#include <cstdio>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -175,7 +176,10 @@ double BareReplay(const std::vector<VirtualCanNode::Exchange>& untimed,
                     ++received;
                 }
             }
-            if (received < expected) return false;
+            if (received < expected) {
+                std::fprintf(stderr, "bare replay: frame %03X: %ld of %ld answers\n", unsigned(e.frame.ID), received, expected);
+                return false;
+            }
         }
         return true;
     };
@@ -233,6 +237,7 @@ void FirmwareDownloadQtBus(benchmark::State& state)
             programSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             download.swap(peer.node.exchanges);
             if (f3.Text3Status->text() != QStringLiteral("Application Download Complete") || peer.loader().image() != img) {
+                std::fprintf(stderr, "download: %s after %zu frames\n", qPrintable(f3.Text3Status->text()), download.size());
                 state.SkipWithError("download failed");
                 return;
             }
