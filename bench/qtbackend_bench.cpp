@@ -2,19 +2,31 @@
 // virtualcan plugin against a simulated drive behind a second Qt CAN device on a private port,
 // beside a bare loop of Qt CAN writes and reads with the same drive over the same kind of port
 // (the plugin's own cost). Goal: the program at most 1.5 times the bare loop.
+//
+// FirmwareDownloadQtBus: a whole firmware download through the Qt backend into the simulated boot
+// loader behind a second Qt CAN device, against the wall time of the same frames exchanged by a
+// bare loop on the plugin (each frame written, then the loader's answers to it awaited). Reports
+// `ratio` = download time / bare time. Goal: at most 1.5.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <chrono>
+#include <cstdio>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "cputime.h"
+#include "../tests/firmware_images.h"
 #include "app/dialogs.h"
 #include "app/form1.h"
 #include "link/qcanbus_adapter.h"
 #include "program/program.h"
+#include "sim/boot/bootloader.h"
 #include "sim/setup.h"
+#include "upgrade/form3.h"
 #include "../tests/virtualcan.h"
 
 namespace {
@@ -27,13 +39,7 @@ bool waitFor(const std::function<bool()>& done, int ms)
     return done();
 }
 
-// The plugin runs one bus server per process, on the port of the first device: every device of
-// this program uses that one private bus.
-const QString& BenchBus()
-{
-    static const QString url = PrivateVirtualCanBus();
-    return url;
-}
+const QString& BenchBus() { return ProcessVirtualCanBus(); }
 
 constexpr double kSettleSeconds = 0.5;
 constexpr double kMeasureSeconds = 3.0;
@@ -124,6 +130,132 @@ void QtBackendCycleReading(benchmark::State& state)
     }
 }
 
+// A simulated drive with its boot loader entered, on its own device on the bench bus.
+struct LoaderNode {
+    SystemClock clock;
+    VirtualCanNode node{clock};
+    sim::SimDrive& drive = node.bus.addDrive(0x41);
+    LoaderNode()
+    {
+        sim::SetUpStandardDrive(drive);
+        sim::FindBootLoader(drive)->enter();
+    }
+    sim::BootLoader& loader() { return *sim::FindBootLoader(drive); }
+    bool connect()
+    {
+        if (!node.connectTo(BenchBus()) || !waitFor([&] { return node.connected(); }, 3000)) return false;
+        SetLowDelay(*node.device);
+        SetBusServerLowDelay(BenchBus());
+        return true;
+    }
+};
+
+// The recorded exchanges played by a bare loop on the plugin into a fresh loader: each frame
+// written, then its answers awaited on the event loop. Wall seconds of the `timed` part, or -1.
+double BareReplay(const std::vector<VirtualCanNode::Exchange>& untimed,
+                  const std::vector<VirtualCanNode::Exchange>& timed)
+{
+    LoaderNode peer;
+    std::unique_ptr<QCanBusDevice> host(QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), BenchBus()));
+    if (!host || !host->connectDevice() || !waitFor([&] { return host->state() == QCanBusDevice::ConnectedState; }, 3000) ||
+        !peer.connect())
+        return -1;
+    SetLowDelay(*host);
+    SetBusServerLowDelay(BenchBus());
+    long expected = 0, received = 0;
+    auto play = [&](const std::vector<VirtualCanNode::Exchange>& exchanges) {
+        for (const auto& e : exchanges) {
+            host->writeFrame(ToQtFrame(e.frame));
+            expected += e.answers;
+            QElapsedTimer t;
+            t.start();
+            while (received < expected && t.elapsed() < 1000) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                while (host->framesAvailable() > 0) {
+                    host->readFrame();
+                    ++received;
+                }
+            }
+            if (received < expected) {
+                std::fprintf(stderr, "bare replay: frame %03X: %ld of %ld answers\n", unsigned(e.frame.ID), received, expected);
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!play(untimed)) return -1;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!play(timed)) return -1;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    host->disconnectDevice();
+    return seconds;
+}
+
+constexpr int kQtDownloadImageBytes = 8 * 1024; // 16-byte records: 512 data lines
+
+void FirmwareDownloadQtBus(benchmark::State& state)
+{
+    if (!HasVirtualCanPlugin()) {
+        state.SkipWithError("no virtualcan plugin");
+        return;
+    }
+    const auto img = fwimg::Image(0, kQtDownloadImageBytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("CAN_q7k.qrx"));
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(fwimg::ToHex(img));
+    }
+    for (auto _ : state) {
+        std::vector<VirtualCanNode::Exchange> unlock, download;
+        double programSeconds = 0;
+        {
+            SystemClock clock;
+            QtEventPump pump;
+            ScriptedDialogs dialogs;
+            QCanBusAdapter adapter(QStringLiteral("virtualcan:") + BenchBus());
+            auto app = MakeProgram(adapter, clock, pump, dialogs);
+            app->st.glbWorkDir = QStringLiteral("/nonexistent");
+            Form1& f1 = app->form1();
+            f1.ListBox1_BaudSelect->setCurrentRow(2); // 500 kbit/s
+            f1.CAN_InitKey->click();
+            LoaderNode peer;
+            if (!f1.Label2->text().startsWith(QStringLiteral("Initted, 0")) || !peer.connect()) {
+                state.SkipWithError("virtual bus not available");
+                return;
+            }
+            Form3& f3 = app->forms.as<Form3>(3);
+            peer.node.recording = true;
+            f3.Cmd3Unlock_Click();
+            unlock.swap(peer.node.exchanges);
+            f3.Text3InitialTxWaitCount->setText(QStringLiteral("0"));
+            f3.Text3MaxDLC->setText(QStringLiteral("8"));
+            f3.Combo1PgmFile->setEditText(path);
+            const auto t0 = std::chrono::steady_clock::now();
+            f3.Cmd3Download_Click();
+            programSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            download.swap(peer.node.exchanges);
+            if (f3.Text3Status->text() != QStringLiteral("Application Download Complete") || peer.loader().image() != img) {
+                std::fprintf(stderr, "download: %s after %zu frames\n", qPrintable(f3.Text3Status->text()), download.size());
+                state.SkipWithError("download failed");
+                return;
+            }
+            f1.CAN_CloseKey_Click();
+        }
+        const double bareSeconds = BareReplay(unlock, download);
+        if (bareSeconds <= 0) {
+            state.SkipWithError("bare replay failed");
+            return;
+        }
+        state.counters["download_ms"] = programSeconds * 1000;
+        state.counters["bare_ms"] = bareSeconds * 1000;
+        state.counters["frames"] = static_cast<double>(download.size());
+        state.counters["ratio"] = programSeconds / bareSeconds;
+    }
+}
+
 } // namespace
 
+BENCHMARK(FirmwareDownloadQtBus)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(QtBackendCycleReading)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

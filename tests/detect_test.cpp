@@ -346,6 +346,50 @@ TEST_F(Detect, ScanNodesSendsThreeUntracedReadsAndWaitsForNothing)
     EXPECT_EQ(bus.pending(), 3u); // the answers stay for the polling tick
 }
 
+// The scan's answers are ordinary frames: the polling tick traces them, and no SDO read of the
+// refresh cycle takes one of them for its own reply, whether the click comes between two passes
+// or inside a read of the cycle.
+TEST_F(Detect, ScanNodesAnswersReachTheTraceAndNoCycleRead)
+{
+    enum class When { BetweenPasses, InsideTheVersionRead, CycleReadingOff };
+    for (When when : {When::BetweenPasses, When::InsideTheVersionRead, When::CycleReadingOff}) {
+        SCOPED_TRACE(static_cast<int>(when));
+        openPort(0);
+        auto* trace = new RecordingTrace;
+        app->installTraceSink(std::unique_ptr<TraceSink>(trace));
+        const bool cycle = when != When::CycleReadingOff;
+        f1().CheckMonitorSdo->setChecked(cycle);
+        takeSent();
+        bool clicked = false;
+        if (when == When::InsideTheVersionRead) {
+            pump.onDoEvents = [&] {
+                if (clicked || takeSent().empty()) return; // the cycle's first request is out
+                clicked = true;
+                ClickWidget(f1().CmdScanNodes);
+            };
+        } else {
+            ClickWidget(f1().CmdScanNodes);
+        }
+        app->maxPasses = 3;
+        for (int tick = 0; tick < 3; ++tick) app->PollCanBus(); // without cycle reading, a frame a tick
+        pump.onDoEvents = nullptr;
+        for (int i = 0; i < f1().List1->count(); ++i)
+            EXPECT_FALSE(f1().List1->item(i)->text().startsWith(QStringLiteral("Err=Mismatch")))
+                << f1().List1->item(i)->text().toStdString();
+        EXPECT_EQ(link().glbWrongIndexReply, 0);
+        if (cycle) {
+            EXPECT_EQ(app->st.glbVersion, QString::fromLatin1(drive->od().text(0x100A, 0)));
+        }
+        std::vector<int> answered;
+        for (const auto& e : trace->frames)
+            if (e.kind == 1 && e.prefix == QStringLiteral("<< ") && e.msg.ID == 0x5C1)
+                answered.push_back(e.msg.DATA[1] | (e.msg.DATA[2] << 8));
+        EXPECT_EQ(answered, (std::vector<int>{0x6041, 0x6064, 0x6041}));
+        f1().CheckMonitorSdo->setChecked(false);
+        f1().CAN_CloseKey->click();
+    }
+}
+
 // --- Set Node Id To ---
 
 struct SetNodeId : Detect {

@@ -125,7 +125,21 @@ TEST(ValueHelpers, SignedReadingsAndTables)
     EXPECT_EQ(Hex48ToSigned(QStringLiteral("1"), 2, false), 1);
     EXPECT_EQ(Hex48ToSigned(QStringLiteral("1"), 2, true), -15);
     EXPECT_EQ(Hex48ToSigned(QStringLiteral("7F"), 2, true), -129);
-    EXPECT_EQ(Hex48ToSigned(QStringLiteral("12"), 3, false), 0);
+    // Unsigned readings of 1 to 4 bytes are the digits' value, three bytes included; three signed
+    // bytes have no rule.
+    struct Width {
+        const char* text;
+        int bytes;
+        bool isSigned;
+        double value;
+    } widths[] = {
+        {"123456", 3, false, 0x123456}, {"12", 3, false, 0x12},      {"FFFFFF", 3, false, 16777215},
+        {"9ABCDEF0", 4, false, 0x9ABCDEF0}, {"80", 1, false, 128}, {"123456", 3, true, 0},
+        {"123456", 0, false, 0},        {"123456", 6, false, 0},
+    };
+    for (const auto& w : widths)
+        EXPECT_EQ(Hex48ToSigned(QString::fromLatin1(w.text), w.bytes, w.isSigned), w.value)
+            << w.text << " " << w.bytes << (w.isSigned ? " signed" : " unsigned");
 
     EXPECT_EQ(StepResolutionFromCode(7), 256);
     EXPECT_EQ(StepResolutionFromCode(13), 250);

@@ -6,8 +6,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <memory>
+#include <utility>
+#include <QListWidget>
+#include <QTemporaryDir>
 
 #include "fixture.h"
+#include "link/link.h"
 #include "link/qcanbus_adapter.h"
 #include "virtualcan.h"
 
@@ -45,9 +49,8 @@ TEST(QCanBusBackend, FramesBothWaysOverVirtualCan)
 {
     TestApp();
     if (!QCanBus::instance()->plugins().contains(QStringLiteral("virtualcan"))) GTEST_SKIP() << "no virtualcan plugin";
-    const int port = FreeLocalPort();
-    ASSERT_NE(port, 0);
-    const QString bus = QStringLiteral("tcp://127.0.0.1:%1/can0").arg(port);
+    const QString& bus = ProcessVirtualCanBus();
+    ASSERT_FALSE(bus.isEmpty());
     QCanBusAdapter adapter(QStringLiteral("virtualcan:") + bus);
     ASSERT_EQ(adapter.CAN_Init(0x1C, 0), 0u) << adapter.lastError().toStdString();
     EXPECT_EQ(adapter.CAN_Status() & CanStatusBits::PORTCLOSED, 0u);
@@ -89,6 +92,116 @@ TEST(QCanBusBackend, FramesBothWaysOverVirtualCan)
 
     EXPECT_EQ(adapter.CAN_Close(), 0u);
     EXPECT_EQ(adapter.CAN_Status(), CanStatusBits::PORTCLOSED);
+    peer->disconnectDevice();
+}
+
+// A plugin that does not exist opens nothing: the port label stays closed, so the polling tick
+// treats the port as closed, and the message list names the plugins there are.
+TEST(QCanBusBackend, UnknownPluginLeavesThePortClosedAndSaysWhich)
+{
+    TestApp();
+    FakeClock clock;
+    FakeEventPump pump{clock};
+    ScriptedDialogs dialogs;
+    QCanBusAdapter adapter(QStringLiteral("bogus:xyz"));
+    auto app = MakeProgram(adapter, clock, pump, dialogs);
+    QTemporaryDir dir;
+    app->st.glbWorkDir = dir.path();
+    Form1& f = app->form1();
+    f.show();
+    f.ListBox1_BaudSelect->setCurrentRow(0);
+    ClickWidget(f.CAN_InitKey);
+    EXPECT_TRUE(f.Label2->text().startsWith(QStringLiteral("Closed"))) << f.Label2->text().toStdString();
+    ASSERT_EQ(f.List1->count(), 1);
+    const QString line = f.List1->item(0)->text();
+    EXPECT_TRUE(line.contains(QStringLiteral("\"bogus\""))) << line.toStdString();
+    for (const QString& plugin : QCanBus::instance()->plugins())
+        EXPECT_TRUE(line.contains(plugin)) << plugin.toStdString();
+
+    // The tick finds the port closed: it shows no status, reads nothing and stays out of the
+    // cycle, with cycle reading on as well.
+    f.CheckMonitorSdo->setChecked(true);
+    app->maxPasses = 3;
+    app->PollCanBus();
+    EXPECT_TRUE(f.LabelCanStatus->text().isEmpty());
+    EXPECT_EQ(f.List1->count(), 1);
+    EXPECT_FALSE(app->st.PollFoundClosed);
+
+    // A second click says it again; the close button still reads "Closed" afterwards.
+    ClickWidget(f.CAN_InitKey);
+    EXPECT_TRUE(f.Label2->text().startsWith(QStringLiteral("Closed")));
+    EXPECT_EQ(f.List1->count(), 1);
+    f.CheckMonitorSdo->setChecked(false);
+    ClickWidget(f.CAN_CloseKey);
+    EXPECT_TRUE(f.Label2->text().startsWith(QStringLiteral("Closed, ")));
+}
+
+// Over the virtualcan plugin a frame reaches the adapter only while events are pumped. A frame
+// that comes in during a wait's last pump came in time: the wait returns it, not a time-out. The
+// plugin's connection sends each frame at once (low delay), after every open.
+TEST(QCanBusBackend, FrameArrivingInTheLastPumpIsTakenAndTheConnectionHasLowDelay)
+{
+    TestApp();
+    if (!HasVirtualCanPlugin()) GTEST_SKIP() << "no virtualcan plugin";
+    const QString& bus = ProcessVirtualCanBus();
+    ASSERT_FALSE(bus.isEmpty());
+    QCanBusAdapter adapter(QStringLiteral("virtualcan:") + bus);
+    ASSERT_EQ(adapter.CAN_Init(0x14, 0), 0u) << adapter.lastError().toStdString();
+    EXPECT_TRUE(adapter.lowDelay());
+    std::unique_ptr<QCanBusDevice> peer(QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), bus));
+    ASSERT_TRUE(peer && peer->connectDevice());
+    ASSERT_TRUE(waitFor([&] { return peer->state() == QCanBusDevice::ConnectedState; }));
+
+    // A pump during which the peer's frame arrives: the first pump of each wait.
+    struct ArrivalPump : EventPump {
+        std::function<void()> arrive;
+        void DoEvents() override
+        {
+            if (arrive) std::exchange(arrive, nullptr)();
+        }
+        void WaitForInput(int) override {}
+    } pump;
+    FakeClock clock;
+    PlainLinkUi ui;
+    Link link(adapter, clock, pump, ui);
+    struct Case {
+        const char* what;
+        int timeoutMs;
+        std::function<uint32_t(Link&, CanMsg&)> wait;
+    } cases[] = {
+        {"read wait, no time at all", 0, [](Link& l, CanMsg& m) { return l.CanReadWait(0, m); }},
+        {"read wait", 20, [](Link& l, CanMsg& m) { return l.CanReadWait(20, m); }},
+        {"first byte", 151, [](Link& l, CanMsg& m) {
+             int b = -1;
+             const uint32_t st = l.CanReadFirstByte(b);
+             m.DATA[0] = static_cast<uint8_t>(b);
+             m.ID = 0x7F9;
+             return st;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pump.arrive = [&] {
+            // The wait's first read found nothing; the frame comes in while events are pumped,
+            // and the wait's time is over by then.
+            peer->writeFrame(QCanBusFrame(0x7F9, QByteArray(1, '\x06')));
+            ASSERT_TRUE(waitFor([&] { return adapter.msUntilInput() == 0; }));
+            clock.advance(c.timeoutMs / 1000.0 + 0.001);
+        };
+        CanMsg m;
+        EXPECT_EQ(c.wait(link, m), 0u);
+        EXPECT_EQ(uint32_t{m.ID}, 0x7F9u);
+        EXPECT_EQ(m.DATA[0], 0x06);
+        CanMsg none;
+        EXPECT_EQ(adapter.CAN_Read(none), CanStatusBits::QRCVEMPTY); // taken once, not twice
+    }
+
+    // Opened again, the new connection has low delay as well.
+    EXPECT_EQ(adapter.CAN_Close(), 0u);
+    EXPECT_FALSE(adapter.lowDelay());
+    ASSERT_EQ(adapter.CAN_Init(0x14, 0), 0u);
+    EXPECT_TRUE(adapter.lowDelay());
+    adapter.CAN_Close();
     peer->disconnectDevice();
 }
 

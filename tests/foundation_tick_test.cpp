@@ -268,4 +268,33 @@ TEST_F(ProgramFixture, EachCycleReadingPassStartsAfreshAndReadsTheVersionFirst)
     EXPECT_EQ(uint32_t{next[0].ID}, 0x642u);
 }
 
+// With a node id no drive answers: the version read of every pass is a text transfer, which
+// counts nothing and writes its "ErrRet" line; the main window's numeric reads on its turn
+// count each pass without a reply, shown until the next pass resets the counters.
+TEST_F(ProgramFixture, NoNodeAnsweringCountsTheNumericReadsNotTheVersionRead)
+{
+    openPort();
+    f1().show();
+    f1().Text1_NodeId->setText(QStringLiteral("7E"));
+    ClickWidget(f1().CheckMonitorSdo);
+    app->maxPasses = 1;
+    app->PollCanBus(); // the main window's turn
+    const long counted = link().glbNoReplyTimeouts;
+    EXPECT_GT(counted, 0);
+    EXPECT_EQ(counted % 4, 0); // four passes without reply per read
+    EXPECT_EQ(f1().LblNoReply->text(), QString::number(counted));
+    ASSERT_GE(f1().List1->count(), 1);
+    EXPECT_EQ(f1().List1->item(0)->text(), QStringLiteral("ErrRet= 32, Index =100Ah.0"));
+
+    // A second pass refreshes window 2, which is not open: the pass resets the counters and its
+    // version read counts nothing.
+    const int lines = f1().List1->count();
+    app->maxPasses = 2;
+    app->PollCanBus();
+    EXPECT_EQ(link().glbNoReplyTimeouts, 0);
+    EXPECT_EQ(f1().LblNoReply->text(), QStringLiteral("0"));
+    EXPECT_GT(f1().List1->count(), lines);
+    EXPECT_EQ(f1().List1->item(f1().List1->count() - 1)->text(), QStringLiteral("ErrRet= 32, Index =100Ah.0"));
+}
+
 } // namespace

@@ -81,4 +81,55 @@ TEST(TraceDecoderNodeIds, NodeIdsAtTheEndsOfTheRangeDecodeWithoutOverflow)
     }
 }
 
+// With a node id above FFh, the sequence test sends its request on the identifier every SDO
+// transfer uses and expects the reply and PDO of the whole node id; its NMT frames carry the low
+// byte of the node id.
+TEST_F(NodeIdRangeTest, SequenceTestAddressesTheNodeAsTheSdoClientDoes)
+{
+    struct Case {
+        const char* typed;
+        uint32_t requestId, replyId, pdoId;
+        int nmtNode;
+    } cases[] = {
+        {"141", 0x741, 0x6C1, 0x2C1, 0x41},
+        {"1FF", 0x7FF, 0x77F, 0x37F, 0xFF},
+        {"41", 0x641, 0x5C1, 0x1C1, 0x41},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        f1().Text1_NodeId->clear();
+        TypeKeys(f1().Text1_NodeId, QString::fromLatin1(c.typed) + QStringLiteral("\n"));
+        refreshTurn(); // an SDO transfer of the cycle: the version read
+        f1().CheckMonitorSdo->click();
+        const auto sdo = takeSent();
+        ASSERT_FALSE(sdo.empty());
+        EXPECT_EQ(uint32_t{sdo.front().ID}, c.requestId);
+
+        // The reply and the PDO of that node id come from the bus for the sequence test's burst.
+        // (the drive at 41h stays quiet, so that only this node answers)
+        bus.replyFilter = [](CanMsg&) { return false; };
+        bus.onProgramFrame = [&](const CanMsg& m) {
+            if (m.ID != c.requestId) return;
+            bus.inject(makeCanMsg(c.replyId, 8, {0x60, 0x81, 0x60, 0, 0, 0, 0, 0}), 0);
+            bus.inject(makeCanMsg(c.pdoId, 2, {0x37, 0x02}), 0);
+        };
+        dialogs.boxes.clear();
+        dialogs.defaultAnswer = MsgBoxResult::Cancel;
+        f1().Cmd_SequenceTest->click();
+        bus.onProgramFrame = nullptr;
+        bus.replyFilter = nullptr;
+        EXPECT_TRUE(dialogs.boxes.empty()) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].prompt.toStdString());
+        int requests = 0;
+        for (const CanMsg& m : takeSent()) {
+            if (m.ID == 0) {
+                EXPECT_EQ(m.DATA[1], c.nmtNode);
+            } else if (m.ID != 0x655) {
+                EXPECT_EQ(uint32_t{m.ID}, c.requestId);
+            }
+            requests += m.ID == c.requestId;
+        }
+        EXPECT_EQ(requests, 1000);
+    }
+}
+
 } // namespace

@@ -235,13 +235,32 @@ TEST_F(SettingsTest, FailedWriteKeepsTheOldFile)
 
 TEST(SettingsFile, WithNoFileYetEachWindowWritesItsOwnBlockAlone)
 {
-    for (int own : {1, 3, 9}) {
-        QTemporaryDir dir;
-        const QString path = settings::FilePath(dir.path());
-        ASSERT_TRUE(settings::RewriteSettings(path, own, {QStringLiteral("Left=1")}, 1, 14));
-        const QString n = QString::number(own);
-        EXPECT_EQ(ReadAll(path), Crlf({"[Start]Form" + n, "Left=1", "[End]Form" + n, ""})) << own;
+    // A file without a single line (zero bytes) counts as no file: it does not grow empty lines
+    // for the other window numbers.
+    for (bool emptyFileThere : {false, true}) {
+        for (int own : {1, 3, 9}) {
+            QTemporaryDir dir;
+            const QString path = settings::FilePath(dir.path());
+            if (emptyFileThere) WriteAll(path, QByteArray());
+            ASSERT_TRUE(settings::RewriteSettings(path, own, {QStringLiteral("Left=1")}, 1, 14));
+            const QString n = QString::number(own);
+            EXPECT_EQ(ReadAll(path), Crlf({"[Start]Form" + n, "Left=1", "[End]Form" + n, ""}))
+                << own << (emptyFileThere ? " over an empty file" : " with no file");
+        }
     }
+}
+
+TEST_F(SettingsTest, EmptyFileGetsTheMainWindowBlockAlone)
+{
+    WriteAll(path(), QByteArray());
+    Form1& w = restart();
+    w.Text1_NodeId->setText(QStringLiteral("7F"));
+    w.move(20, 10);
+    closeMainWindow();
+    const QByteArray written = ReadAll(path());
+    EXPECT_TRUE(written.startsWith("[Start]Form1\r\n")) << written.constData();
+    EXPECT_TRUE(written.endsWith("[End]Form1\r\n\r\n")) << written.constData();
+    EXPECT_FALSE(written.contains("\r\n\r\n\r\n")) << written.constData();
 }
 
 TEST(SettingsFile, TextsBeyondEightBitCharactersSurviveARewrite)
@@ -332,6 +351,13 @@ TEST(SettingsFile, RewritingTwiceGivesTheBytesOfRewritingOnce)
         const QByteArray bytes = random() % 2 ? vb::EncodeFileText(text) : text.toUtf8();
         for (const Rewriter& w : kRewriters) {
             WriteAll(path, bytes);
+            // A file without a single line counts as no file: its first rewrite writes the block
+            // alone, and the file as every later rewrite leaves it comes from the second.
+            const auto before = settings::ReadIniLines(path);
+            ASSERT_TRUE(before.has_value());
+            if (before->isEmpty()) {
+                ASSERT_TRUE(settings::RewriteSettings(path, w.own, w.keys, 1, 14));
+            }
             ASSERT_TRUE(settings::RewriteSettings(path, w.own, w.keys, 1, 14));
             const QByteArray once = ReadAll(path);
             ASSERT_TRUE(settings::RewriteSettings(path, w.own, w.keys, 1, 14));

@@ -24,6 +24,14 @@ CanMsg OneByte(uint32_t id, int b)
     return m;
 }
 
+// The file's text up to line n (1, 2, ...), which is cut after its start character and 19 digits.
+QByteArray CutAfterOddDigits(const QByteArray& text, int n)
+{
+    qsizetype start = 0;
+    for (int i = 1; i < n; ++i) start = text.indexOf('\n', start) + 1;
+    return text.left(start + 20);
+}
+
 struct UpgradeSteps : ProgramFixture {
     Form3& f3() { return app->forms.as<Form3>(3); }
     sim::BootLoader& loader() { return *sim::FindBootLoader(*drive); }
@@ -365,8 +373,9 @@ TEST_F(UpgradeSteps, EraseReadsTheMemorySystemAndPatchesOnlyTheOldUpgrader)
         {"bootupgradercanv4022.qrx", 4, 0x16, "0123AA", {"::c", "::i", "::M"}},
     };
     bootMode();
+    const QByteArray firmware = fwimg::ToHex(fwimg::Image(0x2000, 64));
     for (const Case& c : cases) {
-        chooseFile(QString::fromLatin1(c.file));
+        chooseFile(writeFile(QString::fromLatin1(c.file), firmware));
         loader().versionMajor = c.major;
         loader().versionMinor = c.minor;
         loader().memoryId = c.memory;
@@ -387,7 +396,7 @@ TEST_F(UpgradeSteps, EraseReadsTheMemorySystemAndPatchesOnlyTheOldUpgrader)
 TEST_F(UpgradeSteps, AFailedPatchLineEndsThePatchButNotTheErase)
 {
     bootMode();
-    chooseFile(QStringLiteral("BootUpgraderCANv4022.qrx"));
+    chooseFile(writeFile(QStringLiteral("BootUpgraderCANv4022.qrx"), fwimg::ToHex(fwimg::Image(0x2000, 64))));
     loader().memoryId = "0123AA";
     ClickWidget(f3().Cmd3WarmbootVersion);
     // the status line as it changes
@@ -406,6 +415,51 @@ TEST_F(UpgradeSteps, AFailedPatchLineEndsThePatchButNotTheErase)
     loader().silentLines = 10;
     ClickWidget(f3().Cmd3EraseApps);
     EXPECT_EQ(f3().Text3Status->text(), QStringLiteral("Erase Failed"));
+}
+
+// The single erase step looks at the selected file first, as the program steps do: a file that
+// cannot be loaded whole erases nothing, and the status says why.
+TEST_F(UpgradeSteps, EraseRefusesAFileThatCannotBeLoadedWhole)
+{
+    const auto img = fwimg::Image(0x2000, 200);
+    const QByteArray whole = fwimg::ToHex(img);
+    QByteArray badSum = whole;
+    badSum[20] = badSum[20] == 'A' ? 'B' : 'A';
+    struct Case {
+        const char* what;
+        QString file;
+        const char* status;
+    } cases[] = {
+        {"checksum", writeFile("CAN_q7k_sum.qrx", badSum), "Checksum wrong in line 2"},
+        {"cut off after an odd digit", writeFile("CAN_q7k_cut.qrx", CutAfterOddDigits(whole, 3)),
+         "Odd number of digits in line 3"},
+        {"no end record", writeFile("CAN_q7k_end.qrx", whole.left(whole.lastIndexOf(':'))),
+         "File ends without its end record (01)"},
+        {"no such file", workDir.filePath("CAN_q7k_none.qrx"), nullptr},
+    };
+    bootMode();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chooseFile(c.file);
+        // As the user goes: the loader's version, the unit's configuration, then Erase and Download.
+        const size_t from = loader().lines.size();
+        for (QPushButton* b : {f3().Cmd3WarmbootVersion, f3().Cmd3VerifyConfig}) ClickWidget(b);
+        ClickWidget(f3().Cmd3EraseApps);
+        const QString status = f3().Text3Status->text();
+        if (c.status) {
+            EXPECT_EQ(status, QLatin1String(c.status));
+        } else {
+            EXPECT_FALSE(status.isEmpty());
+        }
+        ClickWidget(f3().Cmd3Download);
+        EXPECT_EQ(f3().Text3Status->text(), status);
+        // Neither the erase nor a record went to the loader.
+        EXPECT_EQ(commandsSince(from), (QList<QByteArray>{"::c", "::o"}));
+        EXPECT_EQ(linesSince(from).size(), 2);
+    }
+    chooseFile(writeFile("CAN_q7k_good.qrx", whole));
+    ClickWidget(f3().Cmd3EraseApps);
+    EXPECT_EQ(f3().Text3Status->text(), QStringLiteral("Erased"));
 }
 
 TEST_F(UpgradeSteps, EraseNvmAsksFirstAndNeedsBothParts)
@@ -652,18 +706,44 @@ TEST_F(RepeatUpgrade, AMismatchAbortsBeforeAnyErase)
     EXPECT_TRUE(loader().active()); // the unit waits in its loader, its application not erased
 }
 
-TEST_F(RepeatUpgrade, ABrokenFileAbortsBeforeAnyErase)
+TEST_F(RepeatUpgrade, ABrokenFileStopsItBeforeAnythingGoesToTheDrive)
 {
-    QByteArray text = fwimg::ToHex(img);
-    text[20] = text[20] == 'A' ? 'B' : 'A'; // a checksum no longer fits
-    chooseFile(writeFile("CAN_q7k_v7p30.qrx", text));
+    QByteArray badSum = fwimg::ToHex(img);
+    badSum[20] = badSum[20] == 'A' ? 'B' : 'A'; // a checksum no longer fits
+    const QByteArray whole = fwimg::ToHex(img);
+    const QByteArray cutOdd = CutAfterOddDigits(whole, 3);
+    struct Case {
+        const char* what;
+        QByteArray text;
+        const char* status;
+    } cases[] = {
+        {"checksum", badSum, "Checksum wrong in line 2"},
+        {"cut off after an odd digit", cutOdd, "Odd number of digits in line 3"},
+        {"empty", QByteArray(), "File is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chooseFile(writeFile("CAN_q7k_v7p30.qrx", c.text));
+        dialogs.boxes.clear();
+        takeSent();
+        ClickWidget(f1().CmdUpgradePt1);
+        EXPECT_TRUE(takeSent().empty()); // not even the version read: the drive is left alone
+        EXPECT_TRUE(commandsSince(0).isEmpty());
+        EXPECT_FALSE(loader().active());
+        EXPECT_EQ(drive->mode(), sim::NodeMode::Application);
+        EXPECT_EQ(f3().Text3Status->text(), QLatin1String(c.status));
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("Upgrade File Error"));
+        EXPECT_EQ(dialogs.boxes[0].buttons, MsgBoxButtons::OkOnly | MsgBoxIcon::Critical);
+        EXPECT_EQ(dialogs.boxes[0].prompt,
+                  QLatin1String(c.status) + QStringLiteral("\r\nUpgrade Aborted. Nothing was erased."));
+    }
+    // Mended, the file goes through the whole upgrade.
+    chooseFile(writeFile("CAN_q7k_v7p30.qrx", whole));
+    dialogs.shown.clear();
     ClickWidget(f1().CmdUpgradePt1);
-    EXPECT_EQ(commandsSince(0), (QList<QByteArray>{":ZumTok", "::c", "::o"}));
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("Upgrade File Error"));
-    EXPECT_TRUE(dialogs.boxes[0].prompt.startsWith(QStringLiteral("Checksum wrong in line 2\r\n")))
-        << dialogs.boxes[0].prompt.toStdString();
-    EXPECT_TRUE(loader().image().empty());
+    EXPECT_EQ(prompts(), QStringList({"Application Version Determined to be V7.30.1"}));
+    EXPECT_EQ(loader().image(), img);
 }
 
 TEST_F(RepeatUpgrade, ASecondClickWhileItRunsIsIgnored)

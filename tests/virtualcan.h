@@ -9,7 +9,13 @@
 #include <QString>
 #include <cstring>
 #include <memory>
+#include <QAbstractSocket>
+#include <QUrl>
+#include <cstdlib>
+#include <dirent.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <vector>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,6 +47,14 @@ inline QString PrivateVirtualCanBus()
     return port ? QStringLiteral("tcp://127.0.0.1:%1/can0").arg(port) : QString();
 }
 
+// The plugin runs one bus server per process, on the port of the first device that connects:
+// every device of one process uses this one private bus.
+inline const QString& ProcessVirtualCanBus()
+{
+    static const QString url = PrivateVirtualCanBus();
+    return url;
+}
+
 inline bool HasVirtualCanPlugin() { return QCanBus::instance()->plugins().contains(QStringLiteral("virtualcan")); }
 
 inline QCanBusFrame ToQtFrame(const CanMsg& m)
@@ -61,6 +75,37 @@ inline CanMsg FromQtFrame(const QCanBusFrame& f)
     m.LEN = static_cast<uint8_t>(p.size());
     std::memcpy(m.DATA, p.constData(), static_cast<size_t>(p.size()));
     return m;
+}
+
+// Switches the network connections of a virtualcan device to low delay (each small frame goes
+// out at once), as the program's adapter does: a peer that stands for a CAN node answers without
+// the delays of TCP's coalescing.
+inline void SetLowDelay(QCanBusDevice& device)
+{
+    for (QAbstractSocket* s : device.findChildren<QAbstractSocket*>())
+        if (s->state() == QAbstractSocket::ConnectedState) s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
+// The same for the bus server's side of every connection, when this process runs the server of
+// the bus on `busUrl` (the plugin keeps it out of reach of the object tree): every socket of the
+// process whose local port is the bus's.
+inline void SetBusServerLowDelay(const QString& busUrl)
+{
+    const int port = QUrl(busUrl).port();
+    if (port <= 0) return;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return;
+    while (dirent* e = ::readdir(dir)) {
+        const int fd = std::atoi(e->d_name);
+        if (fd <= 2 || fd == ::dirfd(dir)) continue;
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0 || a.sin_family != AF_INET) continue;
+        if (ntohs(a.sin_port) != port) continue;
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+    ::closedir(dir);
 }
 
 // Simulated drives on a Qt CAN device of their own: every frame the device receives goes to the
@@ -84,6 +129,7 @@ public:
     }
     bool connected() const { return device && device->state() == QCanBusDevice::ConnectedState; }
 
+    // Each frame taken goes to the drives, and their answers go out before the next frame is taken.
     void serve()
     {
         while (device->framesAvailable() > 0) {
@@ -92,12 +138,32 @@ public:
             const CanMsg m = FromQtFrame(f);
             if ((m.ID & 0x780) == 0x600) ++sdoRequests;
             bus.CAN_Write(m);
+            const int n = answer();
+            if (recording) exchanges.push_back({m, n});
         }
-        CanMsg r;
-        while (bus.CAN_Read(r) == 0) device->writeFrame(ToQtFrame(r));
+        answer();
     }
 
     sim::SimBus bus;
     std::unique_ptr<QCanBusDevice> device;
     long sdoRequests = 0; // SDO requests taken (601h..67Fh)
+    // While recording: each frame taken, with the number of frames the drives sent after it.
+    struct Exchange {
+        CanMsg frame;
+        int answers;
+    };
+    bool recording = false;
+    std::vector<Exchange> exchanges;
+
+private:
+    int answer()
+    {
+        int n = 0;
+        CanMsg r;
+        while (bus.CAN_Read(r) == 0) {
+            device->writeFrame(ToQtFrame(r));
+            ++n;
+        }
+        return n;
+    }
 };

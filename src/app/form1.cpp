@@ -219,6 +219,16 @@ void Form1::CANinit(int code)
         st.CloseAfterPass = false;
         closeByPortLabel();
     }
+    if (Label2->text().left(6) == QStringLiteral("Closed") && !adapter.unavailableReason().isEmpty()) {
+        // There is no such adapter here (an unknown plugin): nothing is opened, the port label
+        // stays closed, and the message list says why.
+        st.glbRetCanStatus = adapter.CAN_Status();
+        Label2->setText(QStringLiteral("Closed, ") + QString::number(st.glbRetCanStatus));
+        List1->clear();
+        LabelCanStatus->setText(QString());
+        AddMsgListLine(adapter.unavailableReason());
+        return;
+    }
     if (Label2->text().left(6) == QStringLiteral("Closed")) {
         const uint32_t status = adapter.CAN_Init(static_cast<uint16_t>(code), 0);
         Label2->setText(QStringLiteral("Initted, ") + QString::number(status) + QStringLiteral(", ") + BaudCodeToText(code));

@@ -50,16 +50,20 @@ void RunSequenceTest(Vantor& app)
     if (!guard) return;
     Link& link = app.link;
     EventPump& pump = app.pump;
-    const int node = link.glbNodeId & 0xFF;
-    const uint32_t sdoReply = 0x580u + node;
-    const uint32_t pdo = 0x180u + node;
+    // Identifiers are built as the SDO client builds them, from the whole node id; the NMT
+    // frames carry the node in one byte.
+    const int nodeId = link.glbNodeId;
+    const int nmtNode = nodeId & 0xFF;
+    const uint32_t sdoRequest = NodeCobId(0x600, nodeId);
+    const uint32_t sdoReply = NodeCobId(0x580, nodeId);
+    const uint32_t pdo = NodeCobId(0x180, nodeId);
     for (int x = 1; x <= kSequenceTestRounds && !pump.programClosing(); ++x) {
         // A round's frames and the two answers read belong together: clicks wait until its
         // frames are out and read, and run between rounds.
         std::optional<UserInputHold> hold(std::in_place, pump);
-        link.CanWriteMsg(0, 0, false, 2, 0x01, node, 0, 0, 0, 0, 0, 0);
+        link.CanWriteMsg(0, 0, false, 2, 0x01, nmtNode, 0, 0, 0, 0, 0, 0);
         // 6081h := 03C8C0h on the node, then the same write twice to the absent node.
-        link.CanWriteMsg(0x600u + node, 0, false, 8, 0x23, 0x81, 0x60, 0x00, 0xC0, 0xC8, 0x03, 0x00);
+        link.CanWriteMsg(sdoRequest, 0, false, 8, 0x23, 0x81, 0x60, 0x00, 0xC0, 0xC8, 0x03, 0x00);
         for (int i = 0; i < 2; ++i)
             link.CanWriteMsg(kAbsentNodeRequest, 0, false, 8, 0x23, 0x81, 0x60, 0x00, 0x55, 0x55, 0x55, 0x55);
         pump.DoEvents();
@@ -67,7 +71,7 @@ void RunSequenceTest(Vantor& app)
         pump.DoEvents();
         const Answer a1 = ReadAnswer(link);
         pump.DoEvents();
-        link.CanWriteMsg(0, 0, false, 2, 0x80, node, 0, 0, 0, 0, 0, 0);
+        link.CanWriteMsg(0, 0, false, 2, 0x80, nmtNode, 0, 0, 0, 0, 0, 0);
         hold.reset();
         const bool passed = (a0.id == sdoReply && a1.id == pdo) || (a0.id == pdo && a1.id == sdoReply);
         if (!passed) {

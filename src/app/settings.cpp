@@ -84,9 +84,9 @@ QStringList FormBlock(int formNumber, const QStringList& keyLines)
 bool RewriteSettings(const QString& path, int own, const QStringList& ownKeyLines, int copyFirst, int copyLast)
 {
     QStringList old;
-    // A window writes its own block alone when there is no file yet; once there is a file, every
-    // rewrite copies the other windows' numbers (blocks and empty lines), so that rewriting a file
-    // again gives the same bytes.
+    // A window writes its own block alone when there is no file yet (or one without any line);
+    // once the file holds lines, every rewrite copies the other windows' numbers (blocks and empty
+    // lines), so that rewriting a file again gives the same bytes.
     const bool existed = QFile::exists(path);
     if (existed) {
         // A file that is there but cannot be read or written is kept as it is: rewriting it would
@@ -96,10 +96,11 @@ bool RewriteSettings(const QString& path, int own, const QStringList& ownKeyLine
         if (!read) return false;
         old = *read;
     }
+    const bool copyOthers = !old.isEmpty();
     QStringList out;
-    if (existed && copyFirst < own) out << CopyIniFormSections(old, copyFirst, own - 1);
+    if (copyOthers && copyFirst < own) out << CopyIniFormSections(old, copyFirst, own - 1);
     out << FormBlock(own, ownKeyLines);
-    if (existed && copyLast > own) out << CopyIniFormSections(old, own + 1, copyLast);
+    if (copyOthers && copyLast > own) out << CopyIniFormSections(old, own + 1, copyLast);
     const QByteArray bytes = vb::EncodeFileText(out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     QSaveFile f(path);
     // Unbuffered, so a short write (a full disk) shows here and the old file stays.

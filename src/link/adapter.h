@@ -40,6 +40,9 @@ public:
     // Hint for idle waits: milliseconds until the adapter may have a frame without being asked
     // (a simulated node's next scheduled frame); -1 when frames announce themselves as events.
     virtual int msUntilInput() { return -1; }
+    // Why this adapter cannot be had on this machine at all (a driver or plugin that does not
+    // exist), for the user; empty when it can be opened, or when only an open can tell.
+    virtual QString unavailableReason() const { return QString(); }
 };
 
 // The bit-rate table of the main window's list.

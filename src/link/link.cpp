@@ -70,7 +70,7 @@ uint32_t Link::SdoWaitReply(int node, CanMsg& frame)
         }
         LastSdoReplyMs = elapsed;
         if (status != 0) return status;
-        if (!isSdoReplyId(frame.ID)) {
+        if (!isSdoReplyId(frame.ID) || takeUnawaitedReply(frame)) {
             FrameQueuePush(MiscRxQueue, frame);
             continue;
         }
@@ -93,7 +93,7 @@ uint32_t Link::CanReadNextFrame(int timeoutMs, int node, CanMsg& frame, double& 
         }
         stamp = TimeStampSeconds();
         if (status != 0) return status;
-        if (isSdoReplyId(frame.ID)) {
+        if (isSdoReplyId(frame.ID) && !takeUnawaitedReply(frame)) {
             FrameQueuePush(SdoQueue, frame);
             continue;
         }
@@ -109,7 +109,8 @@ uint32_t Link::CanReadWait(int timeoutMs, CanMsg& frame)
         pump_.DoEvents();
         if (status == 0) return 0;
         const double elapsed = watch.elapsedMs();
-        if (elapsed >= timeoutMs || closing()) return status;
+        // A frame that came in during the last pump came in time: one more read takes it.
+        if (elapsed >= timeoutMs || closing()) return adapter_->CAN_Read(frame);
         idle(timeoutMs - elapsed);
     }
 }
@@ -142,6 +143,29 @@ bool Link::CanIdMatches(uint32_t a, uint32_t b, uint32_t mask)
 uint32_t Link::SdoSendReadRequest(int node, uint32_t index, int sub, bool trace)
 {
     return CanWriteMsg(NodeCobId(0x600, node), 0, trace, 8, 0x40, index & 0xFF, (index >> 8) & 0xFF, sub & 0xFF, 0, 0, 0, 0);
+}
+
+uint32_t Link::SdoSendUnawaitedReadRequest(int node, uint32_t index, int sub, bool trace)
+{
+    constexpr size_t kMaxUnawaited = 16;
+    if (unawaited_.size() >= kMaxUnawaited) unawaited_.erase(unawaited_.begin());
+    unawaited_.push_back({NodeCobId(0x580, node), index & 0xFFFF, sub & 0xFF, clock_.MonotonicMs()});
+    return SdoSendReadRequest(node, index, sub, trace);
+}
+
+bool Link::takeUnawaitedReply(const CanMsg& m)
+{
+    if (unawaited_.empty()) return false;
+    const double now = clock_.MonotonicMs();
+    std::erase_if(unawaited_, [&](const Unawaited& u) { return now - u.sentMs > kUnawaitedMs; });
+    const uint32_t index = m.DATA[2] * 256u + m.DATA[1];
+    for (auto it = unawaited_.begin(); it != unawaited_.end(); ++it) {
+        if (it->replyId == m.ID && it->index == index && it->sub == m.DATA[3]) {
+            unawaited_.erase(it);
+            return true;
+        }
+    }
+    return false;
 }
 
 uint32_t Link::SdoSendWriteRequest(int node, uint32_t index, int sub, int64_t value, int size, bool trace)

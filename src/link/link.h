@@ -3,6 +3,7 @@
 // SDO client, with the counters that the main window shows.
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <QString>
 #include <QStringList>
 
@@ -99,6 +100,11 @@ public:
     // --- SDO client, expedited ---
     uint32_t SdoSendReadRequest(int node, uint32_t index, int sub, bool trace);
     uint32_t SdoSendWriteRequest(int node, uint32_t index, int sub, int64_t value, int size, bool trace);
+    // A read request whose reply no one waits for (the node scan): that reply is an ordinary
+    // received frame, handed to the polling tick and its trace, never taken as the answer of
+    // some later SDO wait. It is told apart by node, index and sub-index for kUnawaitedMs.
+    uint32_t SdoSendUnawaitedReadRequest(int node, uint32_t index, int sub, bool trace);
+    static constexpr double kUnawaitedMs = 2311;
     // Value read; 123456 after an abort. A read that got no reply at all returns kNoReplyValue
     // with SdoReadOk false (never bytes of some other frame).
     double SdoReadIndex(uint32_t index, int sub, bool isSigned);
@@ -162,6 +168,15 @@ private:
     // The program is closing: waits end at once.
     bool closing() const { return pump_.programClosing(); }
     void overtimeCheck(double elapsedMs);
+    // True (and forgotten) when m replies to an unawaited read request.
+    bool takeUnawaitedReply(const CanMsg& m);
+    struct Unawaited {
+        uint32_t replyId;
+        uint32_t index;
+        int sub;
+        double sentMs;
+    };
+    std::vector<Unawaited> unawaited_;
     void countNoReply();
     void countWrongIndex();
 

@@ -5,6 +5,7 @@
 #include <QCanBusFrame>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTcpSocket>
 #include <QVariant>
 #include <cstring>
 
@@ -32,6 +33,16 @@ QCanBusAdapter::~QCanBusAdapter()
     if (device_) device_->disconnectDevice();
 }
 
+QString QCanBusAdapter::unavailableReason() const
+{
+    if (plugin_.isEmpty() || interface_.isEmpty())
+        return QStringLiteral("No CAN adapter: \"") + plugin_ + QStringLiteral("\" is not PLUGIN:INTERFACE");
+    const QStringList plugins = QCanBus::instance()->plugins();
+    if (plugins.contains(plugin_)) return QString();
+    return QStringLiteral("Unknown CAN plugin \"") + plugin_ + QStringLiteral("\"; available plugins: ") +
+           (plugins.isEmpty() ? QStringLiteral("none") : plugins.join(QStringLiteral(", ")));
+}
+
 uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
 {
     if (device_) {
@@ -53,6 +64,10 @@ uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
         lastError_ = err;
         return RESOURCE;
     }
+    // A connection made again later (after the plugin lost it) is switched to low delay as well.
+    QObject::connect(device_.get(), &QCanBusDevice::stateChanged, device_.get(), [this](QCanBusDevice::CanBusDeviceState s) {
+        if (s == QCanBusDevice::ConnectedState) setLowDelay();
+    });
     const int bitrate = BaudCodeToBitrate(bitTimingCode);
     if (bitrate > 0) device_->setConfigurationParameter(QCanBusDevice::BitRateKey, bitrate);
     if (!device_->connectDevice()) {
@@ -71,8 +86,31 @@ uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
         device_.reset();
         return RESOURCE | NOVXD;
     }
+    setLowDelay();
     lastError_.clear();
     return 0;
+}
+
+void QCanBusAdapter::setLowDelay()
+{
+    if (!device_) return;
+    for (QAbstractSocket* socket : device_->findChildren<QAbstractSocket*>())
+        if (socket->state() == QAbstractSocket::ConnectedState) socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
+bool QCanBusAdapter::lowDelay() const
+{
+    if (!device_) return false;
+    const auto sockets = device_->findChildren<QAbstractSocket*>();
+    if (sockets.isEmpty()) return false;
+    for (QAbstractSocket* socket : sockets)
+        if (socket->socketOption(QAbstractSocket::LowDelayOption).toInt() == 0) return false;
+    return true;
+}
+
+int QCanBusAdapter::msUntilInput()
+{
+    return device_ && device_->framesAvailable() > 0 ? 0 : -1;
 }
 
 uint32_t QCanBusAdapter::CAN_Close()

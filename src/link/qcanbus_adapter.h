@@ -19,6 +19,13 @@ public:
     uint32_t CAN_Write(const CanMsg& msg) override;
     uint32_t CAN_Read(CanMsg& msg) override;
     uint32_t CAN_VersionInfo(char* buffer255) override;
+    // An unknown plugin, with the plugins there are; or a name without PLUGIN:INTERFACE.
+    QString unavailableReason() const override;
+    // 0 while a received frame waits to be read; otherwise -1 (frames announce themselves).
+    int msUntilInput() override;
+    // Whether every network connection of the open device sends at once (no Nagle delay);
+    // false when the device has none or is closed.
+    bool lowDelay() const;
 
     QString plugin() const { return plugin_; }
     QString interfaceName() const { return interface_; }
@@ -27,6 +34,10 @@ public:
     static bool splitName(const QString& text, QString& plugin, QString& iface);
 
 private:
+    // Plugins that talk over a network connection (virtualcan) get it switched to low delay, so
+    // that each small frame goes out at once instead of waiting for the peer's acknowledgement.
+    void setLowDelay();
+
     QString plugin_;
     QString interface_;
     QString lastError_;

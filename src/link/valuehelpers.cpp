@@ -57,7 +57,8 @@ double ToSignedBySize(double value, int bytes, bool isSigned)
 
 double Hex48ToSigned(const QString& text, int bytes, bool isSigned)
 {
-    if (bytes != 1 && bytes != 2 && bytes != 4 && bytes != 5) return 0;
+    // Unsigned: 1 to 5 bytes. Signed: 1, 2, 4 or 5 (three signed bytes have no rule and give 0).
+    if (bytes < 1 || bytes > 5) return 0;
     const int width = 2 * bytes;
     const QString pad = isSigned ? QStringLiteral("FFFFFFFFFFFF") : QStringLiteral("000000000000");
     const QString t = (pad + text).right(width);

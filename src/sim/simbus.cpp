@@ -143,6 +143,7 @@ uint32_t SimBus::CAN_Write(const CanMsg& msg)
     if (wireModel) answerAfterMs_ = occupyWire(msg, now);
     for (auto& d : drives_)
         if (rateMatches(*d)) d->receive(msg, now);
+    if (onProgramFrame) onProgramFrame(msg);
     answerAfterMs_ = -1;
     return 0;
 }

@@ -67,6 +67,9 @@ public:
     bool recordSent = false;
     std::vector<CanMsg> sent;
     std::vector<uint16_t> sentCodes; // the adapter's bit-timing code as each frame was sent
+    // Hears each frame the program sends, after the drives (a node of the test's own making: it
+    // may answer with inject()).
+    std::function<void(const CanMsg&)> onProgramFrame;
     // Put a frame on the bus as if a node sent it, after delayMs.
     void inject(const CanMsg& m, double delayMs = 0);
 

@@ -131,9 +131,10 @@ void ShowUpgradeSteps(Vantor& app, const QString& baudText, const QString& metho
 void ScanNodeRequest(Vantor& app)
 {
     Link& link = app.link;
-    link.SdoSendReadRequest(link.glbNodeId, 0x6041, 0, false);
-    link.SdoSendReadRequest(link.glbNodeId, 0x6064, 0, false);
-    link.SdoSendReadRequest(link.glbNodeId, 0x6041, 0, false);
+    // No one waits for the answers: they reach the user through the trace.
+    link.SdoSendUnawaitedReadRequest(link.glbNodeId, 0x6041, 0, false);
+    link.SdoSendUnawaitedReadRequest(link.glbNodeId, 0x6064, 0, false);
+    link.SdoSendUnawaitedReadRequest(link.glbNodeId, 0x6041, 0, false);
 }
 
 void CmdScanNodes_Click(Vantor& app) { ScanNodeRequest(app); }

@@ -38,22 +38,20 @@ int HexNibble(char c)
     return -1;
 }
 
-// The bytes of an even run of hexadecimal digits; false when a character is no digit.
-bool HexBytes(const QByteArray& digits, std::vector<int>& out)
-{
-    if (digits.size() % 2 != 0) return false;
-    out.clear();
-    out.reserve(digits.size() / 2);
-    for (int i = 0; i < digits.size(); i += 2) {
-        const int hi = HexNibble(digits[i]);
-        const int lo = HexNibble(digits[i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        out.push_back(hi * 16 + lo);
-    }
-    return true;
-}
-
 QString InLine(int n) { return QStringLiteral(" in line ") + QString::number(n); }
+
+// The bytes of a run of hexadecimal digits; otherwise why the run is refused (a character that is
+// no digit, or an odd number of digits, as in a record cut off in the middle).
+QString HexBytes(const QByteArray& digits, int n, std::vector<int>& out)
+{
+    out.clear();
+    for (char c : digits)
+        if (HexNibble(c) < 0) return QStringLiteral("Bad characters") + InLine(n);
+    if (digits.size() % 2 != 0) return QStringLiteral("Odd number of digits") + InLine(n);
+    out.reserve(digits.size() / 2);
+    for (int i = 0; i < digits.size(); i += 2) out.push_back(HexNibble(digits[i]) * 16 + HexNibble(digits[i + 1]));
+    return QString();
+}
 
 // Why an Intel HEX record is refused, or empty. Sets end when it is the end record.
 QString CheckHexRecord(const QByteArray& line, int n, bool& end)
@@ -61,7 +59,7 @@ QString CheckHexRecord(const QByteArray& line, int n, bool& end)
     end = false;
     if (line[0] != ':') return QStringLiteral("Not an Intel HEX record") + InLine(n);
     std::vector<int> b;
-    if (!HexBytes(line.mid(1), b)) return QStringLiteral("Bad characters") + InLine(n);
+    if (QString why = HexBytes(line.mid(1), n, b); !why.isEmpty()) return why;
     if (b.size() < 5) return QStringLiteral("Record too short") + InLine(n);
     if (static_cast<int>(b.size()) != b[0] + 5) return QStringLiteral("Record length wrong") + InLine(n);
     int sum = 0;
@@ -86,7 +84,7 @@ QString CheckSRecord(const QByteArray& line, int n, bool& end)
     const int type = line[1] - '0';
     if (kSAddrLen[type] < 0) return QStringLiteral("Record type S4 unknown") + InLine(n);
     std::vector<int> b;
-    if (!HexBytes(line.mid(2), b)) return QStringLiteral("Bad characters") + InLine(n);
+    if (QString why = HexBytes(line.mid(2), n, b); !why.isEmpty()) return why;
     if (b.size() < 2) return QStringLiteral("Record too short") + InLine(n);
     if (static_cast<int>(b.size()) != b[0] + 1) return QStringLiteral("Record length wrong") + InLine(n);
     if (b[0] < kSAddrLen[type] + 1) return QStringLiteral("Record too short") + InLine(n);

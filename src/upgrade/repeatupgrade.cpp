@@ -19,6 +19,15 @@ void CmdUpgradePt1_Click(Vantor& app)
     const UserInputHold hold(app.pump); // the whole sequence belongs together
     EventPump& pump = app.pump;
     AppState& st = app.st;
+    // A file that cannot be loaded whole stops the upgrade before anything goes to the drive, and
+    // again before the erase (the file may have changed while the steps ran).
+    const auto fileReady = [&] {
+        if (f3.PgmFileReadyToErase()) return true;
+        app.dialogs.MsgBox(&f1, f3.Text3Status->text() + QStringLiteral("\r\nUpgrade Aborted. Nothing was erased."),
+                           MsgBoxButtons::OkOnly | MsgBoxIcon::Critical, QStringLiteral("Upgrade File Error"));
+        return false;
+    };
+    if (!fileReady()) return;
     const auto wait = [&](double ms) { DelayMs(app.clock, pump, ms); };
     // Once the program is closing, no further step goes to the bus.
     const auto closing = [&] { return pump.programClosing(); };
@@ -64,13 +73,7 @@ void CmdUpgradePt1_Click(Vantor& app)
                            QStringLiteral("Upgrade File MisMatch"));
         return;
     }
-    // A file that cannot be loaded whole erases nothing: the unit keeps its application.
-    if (!f3.PgmFileReadyToErase()) {
-        app.dialogs.MsgBox(&f1,
-                           f3.Text3Status->text() + QStringLiteral("\r\nUpgrade Aborted. Nothing was erased."),
-                           MsgBoxButtons::OkOnly | MsgBoxIcon::Critical, QStringLiteral("Upgrade File Error"));
-        return;
-    }
+    if (!fileReady()) return;
     const Step kLoad[] = {&Form3::Cmd3EraseApps_Click, &Form3::Cmd3Download_Click, &Form3::Cmd3RunApp_Click};
     if (!run(kLoad)) return;
     pump.DoEvents();

@@ -319,6 +319,8 @@ void Form3::Cmd3EraseApps_Click()
 {
     const ProcedureGuard guard(bootBusy_);
     if (!guard) return;
+    // A file that cannot be loaded whole erases nothing: the unit keeps its application.
+    if (!PgmFileReadyToErase()) return;
     const UserInputHold hold(app().pump); // the step's transfers belong together
     Timer3.stop();
     const QString version = Text3WarmbootVersion->text();
@@ -429,8 +431,7 @@ void Form3::Cmd3PgmSteps_Click()
     Cmd3WarmbootVersion_Click();
     Cmd3VerifyConfig_Click();
     if (!app().st.UnitFileMatch) return;
-    // A file that cannot be loaded whole leaves the application in place.
-    if (!PgmFileReadyToErase()) return;
+    // The erase step refuses a file that cannot be loaded whole, leaving the application in place.
     Cmd3EraseApps_Click();
     if (Text3Status->text() != QStringLiteral("Erased")) return;
     DelayMs(app().clock, app().pump, 151);

@@ -32,6 +32,13 @@ void AddRows(SimDrive& drive, std::span<const TextRow> rows)
     for (const TextRow& r : rows) drive.od().define(r);
 }
 
+void SimDrive::reportAddedTwice(const std::type_info& type)
+{
+    std::string what = "behaviour added twice: ";
+    what += type.name();
+    ReportBuildError(what);
+}
+
 void SimDrive::adopt(std::unique_ptr<Behaviour> b)
 {
     b->drive_ = this;

@@ -49,7 +49,7 @@ public:
     T& add(Args&&... args)
     {
         if (T* old = findExact<T>()) {
-            ReportBuildError(std::string("behaviour added twice: ") + typeid(T).name());
+            reportAddedTwice(typeid(T));
             return *old;
         }
         auto b = std::make_unique<T>(std::forward<Args>(args)...);
@@ -115,6 +115,8 @@ private:
         return nullptr;
     }
     void adopt(std::unique_ptr<Behaviour> b);
+    // The message is put together here, once, rather than in every instance of add().
+    static void reportAddedTwice(const std::type_info& type);
     bool serveCore(const CanMsg& m, double nowMs);
     void enterNmt(NmtState s, double nowMs);
     void resetCommunication();
