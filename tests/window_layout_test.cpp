@@ -67,9 +67,6 @@ struct KnownFault {
 };
 const KnownFault kStillFailing[] = {
     {1, "*", "the statusword bit boxes are narrower than their decoded texts"},
-    {13, "*", "grown descriptions run into the next rows' addresses, cells and help buttons; the right column is cut at the window's edge"},
-    {23, "*", "two help buttons stand on one another"},
-    {28, "*", "decoded register captions, grown to their texts, run past the window's right edge"},
 };
 
 const KnownFault* FaultOf(const LayoutCase& c)

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "app/controls.h"
+#include "app/layoutkit.h"
 #include "app/vantor.h"
 #include "app/vform.h"
 #include "link/format.h"
@@ -57,6 +58,18 @@ void RegisterPanel::quadrants(std::array<QLabel*, 5>& out, int row) const
 {
     const char* quads[] = {"0", "1", "2", "3", "?"};
     for (int q = 0; q < 5; ++q) out[q] = label(quads[q], row, q);
+}
+
+void RegisterPanel::name(std::span<const std::pair<QWidget*, const char*>> named) const
+{
+    for (const auto& [box, text] : named) {
+        int row = 0, col = 0, rows = 0, cols = 0;
+        g_->getItemPosition(g_->indexOf(box), &row, &col, &rows, &cols);
+        auto* caption = new QLabel(QString::fromLatin1(text), panel_);
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        g_->addWidget(caption, row, col - 1);
+        layoutkit::Pair(caption, box, layoutkit::Side::Left, false);
+    }
 }
 
 void RegisterPanel::captions(std::span<const char* const> texts, int firstRow, int perRow, int firstCol) const

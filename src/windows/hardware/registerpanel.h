@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <utility>
 
 #include <QString>
 
@@ -69,6 +70,8 @@ public:
     QLineEdit* box(const char* text, int row, int col) const;
     // The commutation quadrant labels "0".."3" and "?" along one row.
     void quadrants(std::array<QLabel*, 5>& out, int row) const;
+    // Captions in the cell left of the control each names, declared as naming it.
+    void name(std::span<const std::pair<QWidget*, const char*>> named) const;
     // Plain captions, `perRow` a row from `firstRow` on, from column `firstCol` on.
     void captions(std::span<const char* const> texts, int firstRow, int perRow, int firstCol = 0) const;
 
