@@ -138,6 +138,11 @@ Form21::Form21(Vantor& app, LeadLagState& leadLag) : VForm(app, 21, QStringLiter
     };
     p.name(named);
     p.captions(kHybridCaptions, 14, 4);
+    p.finish();
+    FitDecodedCaptions(*grid, [this](const GridRow& row, uint32_t v) {
+        const std::optional<QString> text = HybridRegisterText(row.index, v);
+        return text ? CaptionWithText(grid->LabelOfIdx[row.k]->text(), *text) : QString();
+    });
     top->addWidget(p.widget(), 1);
 
     connect(CmdClearFault_SpCtl, &QPushButton::clicked, this, [this] { CmdClearFault_SpCtl_Click(); });

@@ -192,6 +192,13 @@ Form26::Form26(Vantor& app, LeadLagState& leadLag)
     };
     p.name(named);
     p.captions(kLatticeCaptions, 15, 5);
+    p.finish();
+    FitDecodedCaptions(*grid, [this](const GridRow& row, uint32_t v) {
+        const std::optional<QString> text = LatticeRegisterText(row.index, v);
+        if (!text) return QString();
+        const QString caption = grid->LabelOfIdx[row.k]->text();
+        return LatticeTextAfterBlank(row.index) ? CaptionWithTextAfterBlank(caption, *text) : CaptionWithText(caption, *text);
+    });
     top->addWidget(p.widget(), 1);
 
     connect(CmdClearFault_SpCtl, &QPushButton::clicked, this, [this] { CmdClearFault_SpCtl_Click(); });
