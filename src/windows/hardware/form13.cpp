@@ -332,7 +332,7 @@ Form13::Form13(Vantor& app, ChargerStats& stats)
 
     int bottom = 0;
     for (int y : columnTop) bottom = std::max(bottom, y);
-    canvas->setMinimumSize(std::max(wideWidth_, right + 9), Pixels(bottom + kRowTwips));
+    canvas->setMinimumSize(wideWidth_, Pixels(bottom + kRowTwips));
     canvas->resize(canvas->minimumSize());
     // The narrow window shows the right column by scrolling.
     auto* scroll = new QScrollArea(this);
