@@ -265,7 +265,12 @@ TEST_F(StepDirWindow, LayoutByUnitType)
         EXPECT_EQ(!w->Label9_BatteryIn->isHidden(), c.auxPower);
         EXPECT_EQ(!w->Cmd1Help12[0]->isHidden(), c.auxPower);
         EXPECT_EQ(!w->Label5->isHidden(), c.encoderTest);
-        EXPECT_EQ(Twips(w->width()), c.width);
+        // at least the design's width; the wide window shows the right-hand column whole, the
+        // narrow one ends before it
+        EXPECT_GE(Twips(w->width()), c.width);
+        const int rightColumnEnd = w->headings.back()->geometry().right();
+        if (c.width == Form13::kWideTwips) EXPECT_LT(rightColumnEnd, w->width());
+        else EXPECT_LT(w->width(), rightColumnEnd);
         EXPECT_EQ(caption(Form13::kRowAutoSync), QString::fromLatin1(c.row1));
     }
 }

@@ -33,6 +33,7 @@
 #include "app/layoutkit.h"
 #include "app/vform.h"
 #include "fixture.h"
+#include "sim/fpga/lattice.h"
 #include "sim/node/presets.h"
 
 namespace {
@@ -67,9 +68,6 @@ struct KnownFault {
 };
 const KnownFault kStillFailing[] = {
     {1, "*", "the statusword bit boxes are narrower than their decoded texts"},
-    {13, "*", "grown descriptions run into the next rows' addresses, cells and help buttons; the right column is cut at the window's edge"},
-    {23, "*", "two help buttons stand on one another"},
-    {28, "*", "decoded register captions, grown to their texts, run past the window's right edge"},
 };
 
 const KnownFault* FaultOf(const LayoutCase& c)
@@ -286,6 +284,70 @@ TEST_P(WindowLayout, Shows)
 
 INSTANTIATE_TEST_SUITE_P(AllWindows, WindowLayout, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<LayoutCase>& i) { return CaseName(i.param); });
+
+// The widest texts a window's decoders and conversions can show, put on the drive before the
+// window opens: they fit as the one-pass texts do.
+struct WidestCase {
+    int window;
+    sim::UnitModel model;
+    const char* what;
+    void (*set)(sim::SimDrive& d);
+};
+
+const WidestCase kWidest[] = {
+    {13, sim::UnitModel::ZRK_Closed_Loop, "charger state, times and supplies at their largest",
+     [](sim::SimDrive& d) {
+         d.od().set(0x5519, 1, 13); // "Charging, Min Duty Cycle, OverMaxLimit"
+         for (int sub : {4, 5, 6}) d.od().set(0x5519, sub, 0xFFFFFFFF);
+         for (int sub : {2, 3}) d.od().set(0x5519, sub, 0xFFFF);
+         d.od().set(0x2017, 0, 0xFFFF);
+         for (int sub : {1, 2, 3}) d.od().set(0x2014, sub, 0xFFFF), d.od().set(0x2016, sub, 0xFFFF);
+     }},
+    {23, sim::UnitModel::Hybrid, "two-line filter text, longest modes, reaction and status",
+     [](sim::SimDrive& d) {
+         d.od().set(0x2708, 0, 0);    // "Velocity Generator OR" and a second line
+         d.od().set(0x2702, 0, 0x63); // fixed current, widest bounds, make-up at its frequency
+         d.od().set(0x2711, 0, 3);
+         d.od().set(0x2741, 0, 0);
+         d.od().set(0x2703, 0, 0xFFFFFFFD);
+     }},
+    {28, sim::UnitModel::Hybrid, "every flag named, positions far apart, top speeds",
+     [](sim::SimDrive& d) {
+         auto* fpga = d.find<sim::LatticeFpga>();
+         for (uint32_t r : {0x2Cu, 0x2Du, 0xD8u, 0xDCu, 0xDDu, 0xA8u, 0xA9u}) fpga->setReg(r, 0xFF);
+         for (uint32_t r : {0x90u, 0x94u, 0x98u, 0x9Cu, 0xA0u}) fpga->setReg(r, 0xFFFFFFFF, 4);
+         fpga->setReg(0xCC, 0x7FFFFFFF, 4);
+         fpga->setReg(0xC8, 0x80000000, 4);
+         fpga->setReg(0xC4, 0x80000000, 4);
+     }},
+};
+
+struct WidestTexts : ProgramFixture, ::testing::WithParamInterface<WidestCase> {};
+
+TEST_P(WidestTexts, Fit)
+{
+    const WidestCase c = GetParam();
+    sim::ApplyPreset(*drive, c.model);
+    c.set(*drive);
+    openPort();
+    f1().show();
+    f1().CheckMonitorSdo->setChecked(true);
+    app->maxPasses = 1;
+    app->PollCanBus();
+    QApplication::processEvents();
+    VForm& w = app->forms.get(c.window);
+    w.show();
+    QApplication::processEvents();
+    app->RefreshWindow(c.window);
+    QApplication::processEvents();
+    EXPECT_EQ(Problems(w).join(QStringLiteral("\n  ")).toStdString(), "") << "window " << c.window << ": " << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Decoders, WidestTexts, ::testing::ValuesIn(kWidest),
+                         [](const ::testing::TestParamInfo<WidestCase>& i) {
+                             return "W" + std::to_string(i.param.window) + "_" + ModelTag(i.param.model);
+                         });
+
 
 } // namespace
 

@@ -145,6 +145,33 @@ void GrowsWithText(QWidget* w)
     if (auto* l = qobject_cast<QLabel*>(w); l && l->property(kGrows).toBool()) Grow(l);
 }
 
+QSize TextsExtent(const QLabel* label, const QStringList& widest)
+{
+    QSize need;
+    for (const QString& sample : widest)
+        need = need.expandedTo(label->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), Qt::TextShowMnemonic, sample).size());
+    const QMargins m = label->contentsMargins();
+    return need + QSize(2 * label->margin() + m.left() + m.right(), 2 * label->margin() + m.top() + m.bottom());
+}
+
+void FitTexts(QLabel* label, const QStringList& widest)
+{
+    const QSize need = TextsExtent(label, widest);
+    if (InLayout(label)) {
+        label->setMinimumSize(label->minimumSize().expandedTo(need));
+        return;
+    }
+    label->resize(label->size().expandedTo(need));
+}
+
+QStringList ByteTexts(const std::function<QString(uint32_t)>& text)
+{
+    QStringList out;
+    for (uint32_t v = 0; v <= 0xFF; ++v) out << text(v);
+    out.removeDuplicates();
+    return out;
+}
+
 void Pair(QWidget* caption, QWidget* box, Side side, bool place)
 {
     caption->setProperty(kPartner, QVariant::fromValue<QObject*>(box));

@@ -7,6 +7,9 @@
 #include <QSize>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -56,6 +59,13 @@ void FitValues(QLineEdit* box, const QStringList& widest);
 void GrowWithText(QLabel* label);
 // SetCaption's hook: a growing label takes its new text's size.
 void GrowsWithText(QWidget* w);
+// A label whose texts are known beforehand (a decoder's table, a reading's widest form): the
+// size it needs to show the widest of them whole, every line of it, and FitTexts gives it that
+// size at least (a label placed by position is resized, one in a layout gets it as its minimum).
+QSize TextsExtent(const QLabel* label, const QStringList& widest);
+void FitTexts(QLabel* label, const QStringList& widest);
+// Every text a decoder of a one-byte register can show.
+QStringList ByteTexts(const std::function<QString(uint32_t)>& text);
 
 // Pairing: `caption` names `box` and stands on the given side of it (a caption left of or
 // above its box, a help button right of the row it explains, a heading above the first control

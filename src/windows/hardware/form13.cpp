@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <QEvent>
 #include <QFont>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
 
 #include "app/controls.h"
 #include "app/decode.h"
+#include "app/layoutkit.h"
 #include "app/twips.h"
 #include "app/unitfamily.h"
 #include "app/vantor.h"
@@ -156,6 +160,10 @@ constexpr double kChargeCurrentA = 0.005;
 
 QString Vdc(double volts, const char* picture) { return vb::Format(volts, QString::fromLatin1(picture)) + QStringLiteral(" Vdc"); }
 
+// The largest readings of the rows whose labels show them converted: unsigned 16- and 32-bit
+// counts.
+constexpr double kMaxU2 = 65535, kMaxU4 = 4294967295.0;
+
 } // namespace
 
 QString ChargerStateText(uint32_t value) { return ValueTextOf(value, kChargerStates); }
@@ -198,12 +206,14 @@ Form13::Form13(Vantor& app, ChargerStats& stats)
     grid = new IndexGrid(app, rows, o, canvas);
     grid->rowRead = [this](const GridRow& row, double v) { convert(row, v); };
     grid->LabelOfIdx[kRowAutoSync]->setToolTip(QStringLiteral("EncAutoSyncOpt 00=none"));
-    // Descriptions keep their column's width; a converted reading replaces the old one in place.
+    // Descriptions are as wide as the widest converted reading they can show; a converted reading
+    // replaces the old one in place.
     for (int k = 0; k < grid->rowCount(); ++k) {
         QLabel* cap = grid->LabelOfIdx[k];
         const int lines = k == kRowPulseCharge ? 2 : 1;
         cap->resize(Pixels(kColumnWidth - o.captionLeft), Pixels(kRowTwips * lines));
         cap->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        layoutkit::FitTexts(cap, widestCaptions(k));
     }
 
     for (int g = 0; g < kGroupCount; ++g) {
@@ -225,10 +235,11 @@ Form13::Form13(Vantor& app, ChargerStats& stats)
     // the holdup rows.
     const int absLeft = kColumnLeft[1];
     auto* deltaLabel = new QLabel(QStringLiteral("Max-Min mV"), canvas);
-    deltaLabel->move(Pixels(absLeft), Pixels(groupEnd[gAbsTest]));
+    deltaLabel->adjustSize();
     Text13_SupercapDeltaV = new QLineEdit(QStringLiteral("Text1"), canvas);
     Text13_SupercapDeltaV->setGeometry(Pixels(absLeft + o.cellLeft), Pixels(groupEnd[gAbsTest]),
                                        Pixels(o.captionLeft - o.cellLeft) - 2, Pixels(kRowTwips));
+    layoutkit::Pair(deltaLabel, Text13_SupercapDeltaV);
     Cmd13_ChargingOptions = new QPushButton(QStringLiteral("Refresh, MinOn100, Modulate"), canvas);
     Cmd13_ChargingOptions->move(Pixels(absLeft), Pixels(groupEnd[gAbsTest] + kRowTwips + 60));
     Cmd13_ChargingOptions->adjustSize();
@@ -238,16 +249,24 @@ Form13::Form13(Vantor& app, ChargerStats& stats)
     Text13_DutyCycle = new QLineEdit(QStringLiteral("Text1"), canvas);
     Text13_DutyCycle->setGeometry(Pixels(kColumnLeft[2] + o.cellLeft), Pixels(groupEnd[gHoldup]),
                                   Pixels(kColumnWidth - o.cellLeft - 120), Pixels(kRowTwips));
+    layoutkit::FitValues(Text13_DutyCycle, {vb::Format(1, QStringLiteral("##0.00%")) + QStringLiteral(",  Min=") +
+                                                vb::Format(1, QStringLiteral("##0.000%"))});
     connect(Cmd13_ChargingOptions, &QPushButton::clicked, this, [this] { Cmd13_ChargingOptions_Click(); });
     connect(Cmd13_ClearSupercapMinMax, &QPushButton::clicked, this, [this] { Cmd13_ClearSupercapMinMax_Click(); });
 
     // Help buttons right after the headings of the groups they explain.
     std::array<int, kGroupCount> helpRight{};
     for (int g = 0; g < kGroupCount; ++g) helpRight[g] = headings[g]->geometry().right() + 6;
+    std::array<QWidget*, kGroupCount> helpAfter{};
+    for (int g = 0; g < kGroupCount; ++g) helpAfter[g] = headings[g];
     auto place = [&](int g, QPushButton* b) {
-        b->setFixedHeight(Pixels(kRowTwips) + 4);
-        b->move(helpRight[g], Pixels(headingTop[g]) - 2);
+        // one row high: the heading's first row follows right below
+        b->setFixedHeight(Pixels(kRowTwips));
+        b->move(helpRight[g], Pixels(headingTop[g]));
         helpRight[g] += b->width() + 2;
+        // beside the heading, or beside the heading's previous button
+        layoutkit::Pair(b, helpAfter[g], layoutkit::Side::Right, false);
+        helpAfter[g] = b;
         return b;
     };
     auto help = [&](int g, const HelpTopic* topic) {
@@ -289,11 +308,41 @@ Form13::Form13(Vantor& app, ChargerStats& stats)
         ShowHelpTopic(this->app(), IsZrkFamily(this->app().st.glbUnitType) ? h.ledsZrk : h.ledsOther);
     });
 
+    for (int g = 0; g < kGroupCount; ++g) layoutkit::Pair(headings[g], grid->LabelIdx[*kGroups[g].rows.begin()],
+                                                        layoutkit::Side::Above, false);
+
+    // Each column as wide as its widest control needs: the columns right of it move over.
+    const QList<QWidget*> controls = canvas->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    int shift = 0;
+    for (int c = 1; c < 3; ++c) {
+        const int left = Pixels(kColumnLeft[c]) + shift;
+        int need = 0;
+        for (const QWidget* w : controls)
+            if (w->x() >= Pixels(kColumnLeft[c - 1]) + shift && w->x() < left) need = std::max(need, w->geometry().right() + 9);
+        const int more = std::max(0, need - left);
+        for (QWidget* w : controls)
+            if (w->x() >= left) w->move(w->x() + more, w->y());
+        shift += more;
+    }
+    rightColumn_ = Pixels(kColumnLeft[2]) + shift;
+    int right = 0;
+    for (const QWidget* w : controls) right = std::max(right, w->geometry().right());
+    wideWidth_ = std::max(rightColumn_ + Pixels(kWideTwips - kColumnLeft[2]), right + 9);
+    narrowWidth_ = rightColumn_ + Pixels(kNarrowTwips - kColumnLeft[2]);
+
     int bottom = 0;
     for (int y : columnTop) bottom = std::max(bottom, y);
-    canvas->setMinimumSize(Pixels(kWideTwips), Pixels(bottom + kRowTwips));
+    canvas->setMinimumSize(wideWidth_, Pixels(bottom + kRowTwips));
     canvas->resize(canvas->minimumSize());
-    resize(Pixels(kWideTwips), Pixels(bottom + kRowTwips));
+    // The narrow window shows the right column by scrolling.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("Form13_Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(canvas);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    resize(wideWidth_, canvas->height());
 }
 
 // --- activation: layout by unit type -------------------------------------------------------------
@@ -327,7 +376,42 @@ void Form13::Form_Activate()
 
     grid->LabelOfIdx[kRowAutoSync]->setText(family ? QStringLiteral("h  xxEncAutoSyncOpt;  EncEn, x, x, x")
                                                    : QStringLiteral("h  xxEncAutoSyncOpt;  EncEn, EnTripOt, x, x"));
-    resize(Pixels(!unit.isEmpty() && !family ? kNarrowTwips : kWideTwips), height());
+    const bool narrow = !unit.isEmpty() && !family;
+    const int bar = narrow ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    resize(narrow ? narrowWidth_ : wideWidth_, grid->LabelIdx[0]->parentWidget()->height() + bar);
+}
+
+QStringList Form13::widestCaptions(int k) const
+{
+    const QString caption = grid->LabelOfIdx[k]->text();
+    const GridRow r = grid->row(k);
+    auto with = [&](const QString& text) { return QStringList{caption, CaptionWithText(caption, text)}; };
+    const bool reading = r.sub != 0;
+    switch (r.index) {
+    case 0x2014:
+    case 0x2015: return reading ? with(Vdc(kMaxU2 / 10, "##0.0")) : QStringList{caption};
+    case 0x2016: return reading ? with(Vdc(kMaxU2 / 1000, "##0.000")) : QStringList{caption};
+    case 0x2017: return reading ? QStringList{caption} : with(Vdc(kMaxU2 / 1000, "##0.000"));
+    case 0x5519: break;
+    default: return {caption};
+    }
+    switch (r.sub) {
+    case 1: {
+        QStringList out{caption};
+        for (const ValueText& t : kChargerStates) out << CaptionWithText(caption, QString::fromLatin1(t.text));
+        return out;
+    }
+    case 2:
+    case 3: return with(Vdc(kMaxU2 / 1000, "##0.000"));
+    case 4:
+    case 5: return with(vb::Format(kMaxU4 / 1000, QStringLiteral("#,##0.000")) + QStringLiteral(" Sec"));
+    case 6: // minutes of charge, then a duty up to 100 % and the energy at the largest holdup voltage
+        return with(vb::Format(kMaxU4 / 1000 / 60, QStringLiteral("#,##0.0")) + QStringLiteral(" Min,\r\n ") +
+                    vb::Format(1, QStringLiteral("##0.00%")) + QStringLiteral(", ") +
+                    vb::Format(kMaxU2 / 1000 * kChargeCurrentA * (kMaxU4 / 1000), QStringLiteral("##0.0")) +
+                    QStringLiteral("Ws  xxx"));
+    default: return {caption};
+    }
 }
 
 // --- buttons -------------------------------------------------------------------------------------

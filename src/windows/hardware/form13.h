@@ -78,6 +78,9 @@ public:
     static constexpr int kRowAutoSync = 1, kRowSupercapMax = 53, kRowSupercapMin = 54, kRowChargingOptions = 58;
     // Window widths (twips): the right-hand column lies beyond the narrow one.
     static constexpr int kNarrowTwips = 10440, kWideTwips = 15570;
+    // Where the right-hand column starts and the two window widths, widened where the columns'
+    // texts need it (pixels).
+    int rightColumn() const { return rightColumn_; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -88,10 +91,13 @@ private:
     void convert(const GridRow& row, double value);
     QString pulseChargeText(double v);
     void offClockDuty(double v);
+    // Every text the row's label can show: its description and its widest converted readings.
+    QStringList widestCaptions(int k) const;
     void makeHelpButtons(QWidget* canvas);
 
     ChargerStats& stats_;
     double supercapMax_ = 0; // row 53 of the pass under way
+    int rightColumn_ = 0, narrowWidth_ = 0, wideWidth_ = 0;
 };
 
 // The charger state text of 5519h.1; empty for a value without one.

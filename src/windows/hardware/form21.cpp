@@ -73,13 +73,11 @@ constexpr uint32_t kVelocityStrobe = 0x01;
 // Status labels of this window alone (the others are the step logic's shared looks).
 constexpr StatusBit kCalFailedStatus = {0x40, {"Cal Not Failed", colour::LightGreen}, {"Cal Failed!", colour::LightRed}};
 
+// The computation's captions that name no box of their own (the others stand beside their boxes).
 const char* const kHybridCaptions[] = {
-    "Locked Rotor Logic", "Pwm's", "Lead Lag ", "Misc", "Actual MTR_LL", "Ideal MTR_LL", "----------> /25600 -->",
-    "---- x25600 <---", "1 / 12.8", "Rotor Position", "Stator Commutation", "Quad", "Rotor - Stator", "uSteps",
-    "EncCnts", "LL_Cnts", "Sync Delta", "Cal Value Quad0@Zero", "Mps160", "d Mod80",
+    "Locked Rotor Logic", "Pwm's", "Lead Lag ", "Misc", "----------> /25600 -->", "---- x25600 <---", "1 / 12.8",
+    "uSteps", "EncCnts",
 };
-// The bits the status labels show, beside them.
-const char* const kHybridBitCaptions[] = {"bit0", "bit1", "bit3", "bit6", "bit7"};
 
 } // namespace
 
@@ -98,29 +96,53 @@ Form21::Form21(Vantor& app, LeadLagState& leadLag) : VForm(app, 21, QStringLiter
     CmdClearFault_SpCtl = b.clearFault;
     CmdUpdateLeadLag = b.update;
     CmdClearLeadLag = b.clear;
-    LabelBridgeStatus = p.label("BridgeOn/Off", 1, 0);
-    LabelPlenorFault = p.label("Fault", 1, 1);
-    LabelOnFullStep = p.label("AtZero", 1, 2);
-    LabelOnEncoderIndex = p.label("EncIdx", 1, 3);
-    LabelPlenorCalibrationFailed = p.label("Cal Fail/Pass*?", 2, 0);
-    LabelCalDone = p.label("Cal Done/Fail*?", 2, 1);
-    LabelLockedRotorStatus = p.label("Locked Rotor Timeout", 2, 2);
-    LabelLagLimit = p.label("Ph_Lag_Lmt", 2, 3);
-    LabelLeadLimit = p.label("Ph_Lead_Lmt", 3, 0);
-    p.quadrants(LabelCommutationQuad, 4);
-    TextCalibrtionValue = p.box("58.80", 5, 1);
-    TextAs2018_MotorLeadLagEncoderCnts = p.box("", 6, 1);
-    TextMps160[0] = p.box("", 7, 1);
-    TextMps160[1] = p.box("", 7, 3);
-    TextQuadrantCommutation = p.box("", 8, 1);
-    TextCommutatingAt = p.box("", 8, 3);
-    TextRotor_uSteps = p.box("", 9, 1);
-    TextRotorMinusStator_uSteps = p.box("", 9, 3);
-    Text_MTR_LL_Ideal_Ecnts = p.box("", 10, 1);
-    Text_MTR_LL_Ideal_Reg = p.box("", 10, 3);
-    TextSyncError = p.box("0000", 11, 1);
-    p.captions(kHybridCaptions, 12, 4);
-    p.captions(kHybridBitCaptions, 1, 1, 5);
+    // Status labels in two columns, each with the bit it shows beside it where it has one.
+    LabelBridgeStatus = p.label("BridgeOn/Off", 1, 1);
+    LabelPlenorFault = p.label("Fault", 1, 3);
+    LabelOnFullStep = p.label("AtZero", 2, 1);
+    LabelOnEncoderIndex = p.label("EncIdx", 2, 3);
+    LabelPlenorCalibrationFailed = p.label("Cal Fail/Pass*?", 3, 1);
+    LabelCalDone = p.label("Cal Done/Fail*?", 3, 3);
+    LabelLockedRotorStatus = p.label("Locked Rotor Timeout", 4, 1);
+    LabelLagLimit = p.label("Ph_Lag_Lmt", 4, 3);
+    LabelLeadLimit = p.label("Ph_Lead_Lmt", 5, 1);
+    p.quadrants(LabelCommutationQuad, 6);
+    TextCalibrtionValue = p.box("58.80", 7, 1);
+    TextAs2018_MotorLeadLagEncoderCnts = p.box("", 8, 1);
+    TextMps160[0] = p.box("", 9, 1);
+    TextMps160[1] = p.box("", 9, 3);
+    TextQuadrantCommutation = p.box("", 10, 1);
+    TextCommutatingAt = p.box("", 10, 3);
+    TextRotor_uSteps = p.box("", 11, 1);
+    TextRotorMinusStator_uSteps = p.box("", 11, 3);
+    Text_MTR_LL_Ideal_Ecnts = p.box("", 12, 1);
+    Text_MTR_LL_Ideal_Reg = p.box("", 12, 3);
+    TextSyncError = p.box("0000", 13, 1);
+    const std::pair<QWidget*, const char*> named[] = {
+        {LabelPlenorFault, "bit0"},
+        {LabelOnFullStep, "bit1"},
+        {LabelOnEncoderIndex, "bit3"},
+        {LabelPlenorCalibrationFailed, "bit6"},
+        {LabelCalDone, "bit7"},
+        {TextCalibrtionValue, "Cal Value Quad0@Zero"},
+        {TextAs2018_MotorLeadLagEncoderCnts, "Actual MTR_LL"},
+        {TextMps160[0], "Mps160"},
+        {TextMps160[1], "d Mod80"},
+        {TextQuadrantCommutation, "Quad"},
+        {TextCommutatingAt, "Stator Commutation"},
+        {TextRotor_uSteps, "Rotor Position"},
+        {TextRotorMinusStator_uSteps, "Rotor - Stator"},
+        {Text_MTR_LL_Ideal_Ecnts, "Ideal MTR_LL"},
+        {Text_MTR_LL_Ideal_Reg, "LL_Cnts"},
+        {TextSyncError, "Sync Delta"},
+    };
+    p.name(named);
+    p.captions(kHybridCaptions, 14, 4);
+    p.finish();
+    FitDecodedCaptions(*grid, [this](const GridRow& row, uint32_t v) {
+        const std::optional<QString> text = HybridRegisterText(row.index, v);
+        return text ? CaptionWithText(grid->LabelOfIdx[row.k]->text(), *text) : QString();
+    });
     top->addWidget(p.widget(), 1);
 
     connect(CmdClearFault_SpCtl, &QPushButton::clicked, this, [this] { CmdClearFault_SpCtl_Click(); });

@@ -6,6 +6,7 @@
 #include "app/controls.h"
 #include "app/decode.h"
 #include "app/help.h"
+#include "app/layoutkit.h"
 #include "app/twips.h"
 #include "app/unitfamily.h"
 #include "app/vantor.h"
@@ -171,11 +172,17 @@ Form23::Form23(Vantor& app, TorqueSamples& torque) : VForm(app, 23, QStringLiter
     grid = new IndexGrid(app, kForm23Rows, o, this);
     grid->rowRead = [this](const GridRow& row, double v) { decode(row, v); };
     grid->LabelOfIdx[kRowAutoSync]->setToolTip(QStringLiteral("EncAutoSyncOpt 00=none"));
-    // Descriptions reach to the help buttons, so the decoded texts have room.
-    for (QLabel* cap : grid->LabelOfIdx) {
+    // Descriptions reach to the help buttons, which stand after the widest text a decoder can
+    // give any row; a two-line text has its second line.
+    int helpLeft = Pixels(kHelpLeft);
+    for (int k = 0; k < grid->rowCount(); ++k) {
+        QLabel* cap = grid->LabelOfIdx[k];
         cap->resize(Pixels(kHelpLeft - kCaptionLeft - 60), Pixels(IndexGrid::kRowTwips));
         cap->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        layoutkit::FitTexts(cap, widestCaptions(k));
+        helpLeft = std::max(helpLeft, cap->geometry().right() + 6);
     }
+    for (QLabel* cap : grid->LabelOfIdx) cap->resize(helpLeft - 4 - cap->x(), cap->height());
 
     for (const Heading& h : kHeadings) {
         auto* l = new QLabel(QString::fromLatin1(h.caption), this);
@@ -187,11 +194,18 @@ Form23::Form23(Vantor& app, TorqueSamples& torque) : VForm(app, 23, QStringLiter
     SetBackColour(LabelLockedRotorStatus, colour::LightGreen);
 
     const Form23Help& t = Form23HelpTopics();
-    auto help = [this](int row, int slot, const HelpTopic* topic) {
+    std::vector<QWidget*> helpRow(grid->rowCount());
+    int right = helpLeft;
+    auto help = [&](int row, int slot, const HelpTopic* topic) {
         auto* b = new QPushButton(QStringLiteral("?"), this);
         NarrowToText(b);
-        b->setFixedHeight(Pixels(IndexGrid::kRowTwips) + 4);
-        b->move(Pixels(kHelpLeft) + (b->width() + 2) * slot, Pixels(kForm23Rows[row].top) - 2);
+        // one row high, so the buttons of neighbouring rows stay apart
+        b->setFixedHeight(Pixels(IndexGrid::kRowTwips));
+        b->move(helpLeft + (b->width() + 2) * slot, Pixels(kForm23Rows[row].top));
+        // beside its row's description, or beside the row's first button
+        layoutkit::Pair(b, slot == 0 ? static_cast<QWidget*>(grid->LabelOfIdx[row]) : helpRow[row], layoutkit::Side::Right, false);
+        helpRow[row] = b;
+        right = std::max(right, b->geometry().right());
         if (topic)
             connect(b, &QPushButton::clicked, this, [this, topic] { ShowHelpTopic(this->app(), *topic); });
         else
@@ -207,7 +221,29 @@ Form23::Form23(Vantor& app, TorqueSamples& torque) : VForm(app, 23, QStringLiter
     Cmd1Help6 = help(7, 0, &t.status);
     Cmd1Help7 = help(10, 0, &t.lockedRotor);
     Cmd1Help8 = help(kRowCalMethod, 0, &t.calibrationMethod);
-    resize(Pixels(kWindowTwips), Pixels(kLockedRotorTop + 600));
+    resize(std::max(Pixels(kWindowTwips), right + Pixels(IndexGrid::kRowTwips)), Pixels(kLockedRotorTop + 600));
+}
+
+QStringList Form23::widestCaptions(int k) const
+{
+    // Each decoder over every byte and the extremes of the wider registers, for both families;
+    // the torque row shows a mean and a deviation of signed 16-bit readings.
+    const QString caption = grid->LabelOfIdx[k]->text();
+    const GridRow r = grid->row(k);
+    if (r.index == 0x6077)
+        return {CaptionWithText(caption, vb::Format(-3276.8, QStringLiteral("0.0")) + QStringLiteral("% MaxCurrent. StdDev of ") +
+                                             vb::Format(65535, QStringLiteral("0")))};
+    QStringList out{caption};
+    std::vector<double> values;
+    for (int v = 0; v <= 0xFF; ++v) values.push_back(v);
+    for (double v : {65535.0, 4294967293.0, 4294967294.0, 4294967295.0, 2147483647.0, -2147483648.0, -2.0, -1.0})
+        values.push_back(v);
+    for (const char* unit : {"", "ZRK_Closed_Loop"})
+        for (double v : values)
+            if (std::optional<QString> text = HybridFunctionCaption(r.index, caption, v, QString::fromLatin1(unit)))
+                out << *text;
+    out.removeDuplicates();
+    return out;
 }
 
 void Form23::showEvent(QShowEvent* e)

@@ -49,6 +49,8 @@ protected:
 
 private:
     void decode(const GridRow& row, double value);
+    // Every text the row's description can show: its own, and what its decoder gives.
+    QStringList widestCaptions(int k) const;
 
     TorqueSamples& torque_;
 };

@@ -6,6 +6,7 @@
 
 #include "app/colours.h"
 #include "app/decode.h"
+#include "app/layoutkit.h"
 #include "app/registers.h"
 #include "app/vantor.h"
 #include "link/format.h"
@@ -106,8 +107,10 @@ Form24::Form24(Vantor& app) : VForm(app, 24, QStringLiteral("Q7k Motor Registers
     auto lamp = [&](const char* caption, const char* bit, int row) {
         auto* l = new QLabel(QString::fromLatin1(caption), panel);
         l->setAutoFillBackground(true);
-        g->addWidget(new QLabel(QString::fromLatin1(bit), panel), row, 0);
+        auto* bitCaption = new QLabel(QString::fromLatin1(bit), panel);
+        g->addWidget(bitCaption, row, 0);
         g->addWidget(l, row, 1);
+        layoutkit::Pair(bitCaption, l, layoutkit::Side::Left, false);
         return l;
     };
     LabelPlenorFault = lamp("Fault", "bit0", 4);

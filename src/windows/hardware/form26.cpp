@@ -95,11 +95,8 @@ const HelpLine kTimkenMappingLines[] = {
 };
 constexpr HelpTopic kTimkenMapping = MakeHelpTopic(kTimkenMappingLines, 6990, 3195);
 
-const char* const kLatticeCaptions[] = {
-    "Actual MTR_LL", "Ideal MTR_LL", "Avg MTR_LL", "Rotor Position", "Stator Commutation", "Quad",
-    "Rotor - Stator", "uSteps", "EncCnts", "LL_Cnts", "Sync Delta", "Cal Value Quad0@Zero", "Mps160", "d Mod80",
-    "Map Status", "Map Delta Est", "Map Zc Avg", "Map Zc",
-};
+// The computation's captions that name no box of their own (the others stand beside their boxes).
+const char* const kLatticeCaptions[] = {"uSteps", "EncCnts", "Map Zc"};
 
 // Map zero-cross folding: into the window of 80 counts about 78.84, the calibration's usual value.
 constexpr double kMapZcHigh = 113.84, kMapZcLow = 43.84;
@@ -176,7 +173,32 @@ Form26::Form26(Vantor& app, LeadLagState& leadLag)
     Label18[1] = p.label("----------> /25600 -->", 14, 1);
     Label19[0] = p.label("=(n-CalValue) * 12.8", 14, 2);
     Label19[1] = p.label("---- x25600 <---", 14, 3);
+    const std::pair<QWidget*, const char*> named[] = {
+        {TextCalibrtionValue, "Cal Value Quad0@Zero"},
+        {Text26_MapStatus, "Map Status"},
+        {Text26_MapDeltaEst, "Map Delta Est"},
+        {Text26_StatsL, "Map Zc Avg"},
+        {TextAs2018_MotorLeadLagEncoderCnts, "Actual MTR_LL"},
+        {TextMtrLL_Avg, "Avg MTR_LL"},
+        {TextMps160[0], "Mps160"},
+        {TextMps160[1], "d Mod80"},
+        {TextQuadrantCommutation, "Quad"},
+        {TextCommutatingAt, "Stator Commutation"},
+        {TextRotor_uSteps, "Rotor Position"},
+        {TextRotorMinusStator_uSteps, "Rotor - Stator"},
+        {Text_MTR_LL_Ideal_Ecnts, "Ideal MTR_LL"},
+        {Text_MTR_LL_Ideal_Reg, "LL_Cnts"},
+        {TextSyncError, "Sync Delta"},
+    };
+    p.name(named);
     p.captions(kLatticeCaptions, 15, 5);
+    p.finish();
+    FitDecodedCaptions(*grid, [this](const GridRow& row, uint32_t v) {
+        const std::optional<QString> text = LatticeRegisterText(row.index, v);
+        if (!text) return QString();
+        const QString caption = grid->LabelOfIdx[row.k]->text();
+        return LatticeTextAfterBlank(row.index) ? CaptionWithTextAfterBlank(caption, *text) : CaptionWithText(caption, *text);
+    });
     top->addWidget(p.widget(), 1);
 
     connect(CmdClearFault_SpCtl, &QPushButton::clicked, this, [this] { CmdClearFault_SpCtl_Click(); });

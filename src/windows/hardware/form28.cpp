@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/decode.h"
+#include "app/layoutkit.h"
 #include "app/registers.h"
 #include "app/settings.h"
 #include "app/vantor.h"
@@ -117,6 +118,9 @@ Form28::Form28(Vantor& app) : VForm(app, 28, QStringLiteral("Lattice Indexer Reg
         auto* l = new QLabel(QString::fromLatin1(h.text), rows);
         l->move(0, settings::Pixels(h.slot * kRow));
         l->adjustSize();
+        // above the row in the next slot
+        for (int k = 0; k < grid->rowCount(); ++k)
+            if (kForm28Rows[k].top == (h.slot + 1) * kRow) layoutkit::Pair(l, grid->LabelIdx[k], layoutkit::Side::Above, false);
     }
     // The differences stand beside the indexer rows they belong to.
     const int boxLeft = settings::Pixels(6600), boxWidth = settings::Pixels(1000), boxHeight = settings::Pixels(kRow);
@@ -124,9 +128,32 @@ Form28::Form28(Vantor& app) : VForm(app, 28, QStringLiteral("Lattice Indexer Reg
     Text28_IdxPos_to_IdxPot->setGeometry(boxLeft, settings::Pixels(7 * kRow), boxWidth, boxHeight);
     Text28_IdxPos_to_IdxEnt = new QLineEdit(QStringLiteral("Text1"), rows);
     Text28_IdxPos_to_IdxEnt->setGeometry(boxLeft, settings::Pixels(8 * kRow + kRow / 2), boxWidth, boxHeight);
-    rows->setMinimumWidth(boxLeft + boxWidth + 4);
+    // the differences of two signed 32-bit positions
+    for (QLineEdit* box : {Text28_IdxPos_to_IdxPot, Text28_IdxPos_to_IdxEnt})
+        layoutkit::FitValues(box, {vb::Format(-4294967295.0, QStringLiteral("#0"))});
+    // Each decoded caption has room for the widest text its decoder can show.
+    int right = Text28_IdxPos_to_IdxEnt->geometry().right();
+    for (int k = 0; k < grid->rowCount(); ++k) {
+        QLabel* label = grid->LabelOfIdx[k];
+        layoutkit::FitTexts(label, widestCaptions(k));
+        right = std::max(right, label->geometry().right());
+    }
+    rows->setMinimumWidth(right + 4);
     layout->addWidget(rows);
     layout->addStretch(1);
+}
+
+QStringList Form28::widestCaptions(int k) const
+{
+    const QString caption = grid->LabelOfIdx[k]->text();
+    const uint32_t m = MemoryAddress(grid->row(k));
+    for (const IndexerDecoder& d : kIndexerDecoders) {
+        if (d.address != m) continue;
+        if (d.scale != 0) // a 32-bit count, scaled
+            return {CaptionWithText(caption, vb::Format(4294967295.0 * d.scale, QStringLiteral("0")))};
+        return layoutkit::ByteTexts([&](uint32_t v) { return CaptionWithText(caption, BitTexts(v, d.bits)); });
+    }
+    return {caption};
 }
 
 void Form28::RefreshLatticeIndexerWindow()

@@ -27,6 +27,8 @@ public:
 private:
     void rowAction(const GridRow& row);
     void decode(const GridRow& row, double value);
+    // Every text the row's caption can show: its own, or the widest its decoder gives.
+    QStringList widestCaptions(int k) const;
 
     // This turn's indexer positions (0 until their rows are decoded in the turn).
     double idxEnt_ = 0, idxPot_ = 0, idxPos_ = 0;

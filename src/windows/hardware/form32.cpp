@@ -6,6 +6,7 @@
 #include <vector>
 #include <QLabel>
 
+#include "app/layoutkit.h"
 #include "app/registers.h"
 #include "app/settings.h"
 #include "app/vantor.h"
@@ -150,6 +151,12 @@ Form32::Form32(Vantor& app) : VForm(app, 32, QStringLiteral("CAN Registers (Q700
     for (int i = 0; i < 4; ++i) {
         auto* h = new QLabel(QString::fromLatin1(kForm32Headings[i]), this);
         h->move(settings::Pixels(b.headings[i].second), settings::Pixels(b.headings[i].first));
+        h->adjustSize();
+        // above the first row of its column
+        int first = -1;
+        for (int k = 0; k < static_cast<int>(b.defs.size()); ++k)
+            if (b.defs[k].left == b.headings[i].second && (first < 0 || b.defs[k].top < b.defs[first].top)) first = k;
+        if (first >= 0) layoutkit::Pair(h, grid->LabelIdx[first], layoutkit::Side::Above, false);
     }
     for (int j = 0; j < 12; ++j) {
         TextNodeId[j] = new QLineEdit(this);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "app/controls.h"
+#include "app/layoutkit.h"
 #include "app/vantor.h"
 #include "app/vform.h"
 #include "link/format.h"
@@ -35,6 +36,22 @@ IndexGrid* AddRegisterGrid(VForm& form, QHBoxLayout* top, std::span<const GridRo
     return grid;
 }
 
+void FitDecodedCaptions(IndexGrid& grid, const std::function<QString(const GridRow& row, uint32_t value)>& decoded)
+{
+    for (int k = 0; k < grid.rowCount(); ++k) {
+        const GridRow row = grid.row(k);
+        const uint32_t all = row.size >= 4 ? 0xFFFFFFFFu : (1u << (8 * row.size)) - 1;
+        QStringList texts{grid.LabelOfIdx[k]->text()};
+        auto add = [&](uint32_t v) {
+            if (const QString t = decoded(row, v & all); !t.isEmpty()) texts << t;
+        };
+        for (uint32_t v = 0; v <= 0xFF; ++v) add(v);
+        for (uint32_t v : {0x7FFFu, 0x8000u, 0xFFFFu, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) add(v);
+        texts.removeDuplicates();
+        layoutkit::FitTexts(grid.LabelOfIdx[k], texts);
+    }
+}
+
 RegisterPanel::RegisterPanel(QWidget* parent) : panel_(new QWidget(parent)), g_(new QGridLayout(panel_)) {}
 
 QLabel* RegisterPanel::label(const char* text, int row, int col) const
@@ -59,6 +76,18 @@ void RegisterPanel::quadrants(std::array<QLabel*, 5>& out, int row) const
     for (int q = 0; q < 5; ++q) out[q] = label(quads[q], row, q);
 }
 
+void RegisterPanel::name(std::span<const std::pair<QWidget*, const char*>> named) const
+{
+    for (const auto& [box, text] : named) {
+        int row = 0, col = 0, rows = 0, cols = 0;
+        g_->getItemPosition(g_->indexOf(box), &row, &col, &rows, &cols);
+        auto* caption = new QLabel(QString::fromLatin1(text), panel_);
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        g_->addWidget(caption, row, col - 1);
+        layoutkit::Pair(caption, box, layoutkit::Side::Left, false);
+    }
+}
+
 void RegisterPanel::captions(std::span<const char* const> texts, int firstRow, int perRow, int firstCol) const
 {
     int k = 0;
@@ -67,6 +96,8 @@ void RegisterPanel::captions(std::span<const char* const> texts, int firstRow, i
         ++k;
     }
 }
+
+void RegisterPanel::finish() const { g_->setRowStretch(g_->rowCount(), 1); }
 
 LeadLagButtons AddLeadLagButtons(const RegisterPanel& p, const char* clearFaultCaption, const char* updateCaption)
 {

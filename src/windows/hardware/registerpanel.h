@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <utility>
 
 #include <QString>
 
@@ -57,6 +58,11 @@ IndexGrid* AddRegisterGrid(VForm& form, QHBoxLayout* top, std::span<const GridRo
                            const RegisterRowOptions& r, std::function<void(const GridRow&)> action,
                            std::function<void(const GridRow&, double)> decode);
 
+// Gives each row's description room, from the start, for the widest text its decoder can show:
+// `decoded` gives the description with the text of a value (empty for a row not decoded); it is
+// asked for every byte value and the extremes of wider registers.
+void FitDecodedCaptions(IndexGrid& grid, const std::function<QString(const GridRow& row, uint32_t value)>& decoded);
+
 // The panel of labels and boxes at the right of the grid, laid out by row and column.
 class RegisterPanel {
 public:
@@ -69,8 +75,12 @@ public:
     QLineEdit* box(const char* text, int row, int col) const;
     // The commutation quadrant labels "0".."3" and "?" along one row.
     void quadrants(std::array<QLabel*, 5>& out, int row) const;
+    // Captions in the cell left of the control each names, declared as naming it.
+    void name(std::span<const std::pair<QWidget*, const char*>> named) const;
     // Plain captions, `perRow` a row from `firstRow` on, from column `firstCol` on.
     void captions(std::span<const char* const> texts, int firstRow, int perRow, int firstCol = 0) const;
+    // After the last row: rows keep their own height, the room below them stays empty.
+    void finish() const;
 
 private:
     QWidget* panel_;
