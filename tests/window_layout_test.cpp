@@ -25,6 +25,7 @@
 #include <QTextDocument>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "app/controls.h"
 #include "app/form16.h"
@@ -240,6 +241,15 @@ QStringList Problems(VForm& w)
     return out;
 }
 
+// With VANTOR_SNAPSHOTS=<folder>, a picture of the window in that folder.
+void Snapshot(QWidget& w, const std::string& name)
+{
+    if (const QByteArray dir = qgetenv("VANTOR_SNAPSHOTS"); !dir.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        w.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromStdString(name) + ".png"));
+    }
+}
+
 struct WindowLayout : ProgramFixture, ::testing::WithParamInterface<LayoutCase> {
     void SetUp() override
     {
@@ -266,10 +276,7 @@ TEST_P(WindowLayout, Shows)
     VForm& shown = app->forms.get(c.window);
     const QString title = shown.windowTitle();
 
-    if (const QByteArray dir = qgetenv("VANTOR_SNAPSHOTS"); !dir.isEmpty()) {
-        QDir().mkpath(QString::fromLocal8Bit(dir));
-        shown.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromStdString(CaseName(c)) + ".png"));
-    }
+    Snapshot(shown, CaseName(c));
 
     const QStringList problems = Problems(shown);
     const std::string where = "window " + std::to_string(c.window) + " \"" + title.toStdString() + "\" on " +
@@ -286,6 +293,65 @@ TEST_P(WindowLayout, Shows)
 
 INSTANTIATE_TEST_SUITE_P(AllWindows, WindowLayout, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<LayoutCase>& i) { return CaseName(i.param); });
+
+// Drive states whose decoded texts are the longest a window can show, which the one pass on a
+// preset does not give: every status bit set or every one clear, the widest values. The window
+// shows them whole too, its captions still beside their boxes.
+struct ObjectValue {
+    uint32_t index;
+    int sub;
+    uint32_t value;
+};
+struct LongTextCase {
+    int window;
+    const char* state;
+    std::vector<ObjectValue> values;
+};
+
+std::vector<LongTextCase> LongTextCases()
+{
+    // the multiturn window: status bytes and registers with every bit set, then every bit clear;
+    // the counter bytes give the longest negative count
+    const std::vector<ObjectValue> counter = {{0x5500, 0x07, 0}, {0x5500, 0x08, 0}, {0x5500, 0x09, 0}, {0x5500, 0x0A, 0x40}};
+    std::vector<ObjectValue> set34 = {{0x2841, 0, 0xFF},   {0x5512, 0, 0xFFFF},    {0x5500, 0x10, 0xFF},
+                                      {0x5500, 0x13, 0xFF}, {0x5500, 0x03, 0x38},   {0x5500, 0x04, 0x08},
+                                      {0x5500, 0x05, 0x08}, {0x551A, 0, 0},         {0x5500, 0x0F, 0x08}};
+    std::vector<ObjectValue> clear34 = {{0x2841, 0, 0}, {0x5512, 0, 0}, {0x5500, 0x10, 0}, {0x5500, 0x13, 0}};
+    set34.insert(set34.end(), counter.begin(), counter.end());
+    // the PMX window: the lowest position code, and the lowest sample on every sub-index at the
+    // highest gain
+    std::vector<ObjectValue> pmx = {{0x5430, 0, 0x80}, {0x5428, 0, 0x00}};
+    for (int sub = 1; sub <= 16; ++sub) pmx.push_back({0x5400, sub, 0x8000});
+    return {
+        {34, "AllBitsSet", set34},
+        {34, "AllBitsClear", clear34},
+        {33, "WidestValues", pmx},
+    };
+}
+
+struct WindowLongTexts : ProgramFixture, ::testing::WithParamInterface<LongTextCase> {};
+
+TEST_P(WindowLongTexts, ShowWhole)
+{
+    const LongTextCase& c = GetParam();
+    for (const ObjectValue& v : c.values) drive->od().set(v.index, v.sub, v.value);
+    openPort();
+    f1().show();
+    VForm& w = app->forms.get(c.window);
+    w.show();
+    QApplication::processEvents();
+    app->RefreshWindow(c.window);
+    QApplication::processEvents();
+    Snapshot(w, "W" + std::to_string(c.window) + "_" + c.state);
+    const QStringList problems = Problems(w);
+    EXPECT_TRUE(problems.isEmpty()) << "window " << c.window << " with " << c.state << ":\n  "
+                                    << problems.join(QStringLiteral("\n  ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(DriveStates, WindowLongTexts, ::testing::ValuesIn(LongTextCases()),
+                         [](const ::testing::TestParamInfo<LongTextCase>& i) {
+                             return "W" + std::to_string(i.param.window) + "_" + i.param.state;
+                         });
 
 } // namespace
 
