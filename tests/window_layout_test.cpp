@@ -338,11 +338,18 @@ TEST_P(WindowLongTexts, ShowWhole)
     openPort();
     f1().show();
     VForm& w = app->forms.get(c.window);
+    // kept near the screen's bottom right corner, as a settings file may keep it
+    w.move(layoutkit::AvailableScreen().bottomRight() - QPoint(200, 200));
     w.show();
     QApplication::processEvents();
     app->RefreshWindow(c.window);
     QApplication::processEvents();
     Snapshot(w, "W" + std::to_string(c.window) + "_" + c.state);
+    // moved onto the screen, and grown to its texts, the window lies on the screen
+    const QRect frame(w.pos(), w.size() + layoutkit::FrameAllowance());
+    EXPECT_TRUE(layoutkit::AvailableScreen().contains(frame))
+        << "window " << c.window << " at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+        << frame.height();
     const QStringList problems = Problems(w);
     EXPECT_TRUE(problems.isEmpty()) << "window " << c.window << " with " << c.state << ":\n  "
                                     << problems.join(QStringLiteral("\n  ")).toStdString();
