@@ -68,7 +68,7 @@ const GridRowDef kForm34Rows[] = {
 
 // Where the controls stand: three sections side by side, each of three columns (address, value,
 // caption), read top to bottom; the identity boxes make a line below them.
-enum class Put {
+enum class Form34Put {
     Heading,    // a heading over the section's columns
     Row,        // a grid row
     Sign,       // a small caption in the value column between two rows
@@ -78,49 +78,49 @@ enum class Put {
     StatByte,   // the status byte text
 };
 struct Form34Place {
-    Put put;
+    Form34Put put;
     const char* text = nullptr;
     int row = -1;
 };
-constexpr Form34Place H(const char* text) { return {Put::Heading, text}; }
-constexpr Form34Place R(int row) { return {Put::Row, nullptr, row}; }
-constexpr Form34Place S(const char* text) { return {Put::Sign, text}; }
+constexpr Form34Place Heading34(const char* text) { return {Form34Put::Heading, text}; }
+constexpr Form34Place Row34(int row) { return {Form34Put::Row, nullptr, row}; }
+constexpr Form34Place Sign34(const char* text) { return {Form34Put::Sign, text}; }
 
 const Form34Place kForm34Left[] = {
-    H("Multiturn Registers Map"),
-    H("Interface and Hall Signal Processing"), R(0), R(1), R(2),
-    H("Battery Monitor, Bias, ans Oscillators"), R(3),
-    H("Miscellaneous"), R(4), R(5),
-    H("CRC Configuration (inverted)"), R(6),
-    H("Multiturn Counter: Current Count"), R(7), R(8), R(9), R(10), R(11),
-    H("CRC Counter (inverted)"), R(12),
-    H("Synchronization Bits  (IIC slave mode read only)"), R(13), R(14),
-    H("Chip Release (IIC slave mode read only)"), R(15),
-    H("Status Register (IIC slave mode only)"), R(16),
-    H("Command Register (IIC slave mode write only)"), R(17),
-    R(37),
+    Heading34("Multiturn Registers Map"),
+    Heading34("Interface and Hall Signal Processing"), Row34(0), Row34(1), Row34(2),
+    Heading34("Battery Monitor, Bias, ans Oscillators"), Row34(3),
+    Heading34("Miscellaneous"), Row34(4), Row34(5),
+    Heading34("CRC Configuration (inverted)"), Row34(6),
+    Heading34("Multiturn Counter: Current Count"), Row34(7), Row34(8), Row34(9), Row34(10), Row34(11),
+    Heading34("CRC Counter (inverted)"), Row34(12),
+    Heading34("Synchronization Bits  (IIC slave mode read only)"), Row34(13), Row34(14),
+    Heading34("Chip Release (IIC slave mode read only)"), Row34(15),
+    Heading34("Status Register (IIC slave mode only)"), Row34(16),
+    Heading34("Command Register (IIC slave mode write only)"), Row34(17),
+    Row34(37),
 };
 const Form34Place kForm34Middle[] = {
-    R(22), {Put::Commands},
-    H("Encode and Extract Related"),
-    H("Timken Side"), R(26), R(40),
-    S("+"), S("--"),
-    H("Pvl Side"), R(27), {Put::Normalised},
-    R(24), S("Vs"), R(25),
+    Row34(22), {Form34Put::Commands},
+    Heading34("Encode and Extract Related"),
+    Heading34("Timken Side"), Row34(26), Row34(40),
+    Sign34("+"), Sign34("--"),
+    Heading34("Pvl Side"), Row34(27), {Form34Put::Normalised},
+    Row34(24), Sign34("Vs"), Row34(25),
 };
 const Form34Place kForm34Right[] = {
-    R(23),
-    H("Write to Pvl Related"), R(20), R(29), R(30), R(32),
-    H("Read from Pvl Related"), R(18), R(33), R(21), R(31), R(19), R(36), R(38),
-    H("Manufacturer only Internal Test Status"), R(28), {Put::PvlStatus},
-    H("Customer Control and Status"), R(34), R(35), {Put::StatByte},
+    Row34(23),
+    Heading34("Write to Pvl Related"), Row34(20), Row34(29), Row34(30), Row34(32),
+    Heading34("Read from Pvl Related"), Row34(18), Row34(33), Row34(21), Row34(31), Row34(19), Row34(36), Row34(38),
+    Heading34("Manufacturer only Internal Test Status"), Row34(28), {Form34Put::PvlStatus},
+    Heading34("Customer Control and Status"), Row34(34), Row34(35), {Form34Put::StatByte},
 };
-constexpr int kCounterFirstRow = 7;     // the counter box stands beside rows 07h-0Bh
+constexpr int kCounterFirstRow = 7; // the counter box stands beside rows 07h-0Bh
 constexpr int kCounterRows = 5;
-constexpr int kGap = 6;                 // pixels between the controls of a line
-constexpr int kSectionGap = 18;         // pixels between two sections
-constexpr int kCounterIndent = 360;    // twips between the counter bytes' captions and the counter
-constexpr int kIdentityRow = 39;        // the row that leads the identity line
+constexpr int kControlGap = 6;      // pixels between the controls of a line
+constexpr int kSectionGap = 18;     // pixels between two sections
+constexpr int kCounterIndent = 360; // twips between the counter bytes' captions and the counter
+constexpr int kIdentityRow = 39;    // the row that leads the identity line
 
 // The help buttons beside the rows they explain, in their order along the row.
 struct Form34Help {
@@ -225,7 +225,7 @@ void Form34::placeControls(QWidget* holder)
     // A row's caption with the help buttons that explain the row right after its text.
     const auto caption = [&](int k) -> QHBoxLayout* {
         auto* along = new QHBoxLayout;
-        along->setSpacing(kGap);
+        along->setSpacing(kControlGap);
         along->addWidget(grid->LabelOfIdx[k]);
         QWidget* before = grid->LabelOfIdx[k];
         for (const Form34Help& h : kForm34Helps) {
@@ -252,7 +252,7 @@ void Form34::placeControls(QWidget* holder)
     QGridLayout* left = nullptr;
     for (int c = 0; c < 3; ++c) {
         auto* section = new QGridLayout;
-        section->setHorizontalSpacing(kGap);
+        section->setHorizontalSpacing(kControlGap);
         section->setVerticalSpacing(1);
         g->addLayout(section, 0, c, Qt::AlignTop);
         if (c == 0) left = section;
@@ -264,14 +264,14 @@ void Form34::placeControls(QWidget* holder)
         };
         for (const Form34Place& p : sections[c]) {
             switch (p.put) {
-            case Put::Heading: {
+            case Form34Put::Heading: {
                 QLabel* h = label(p.text);
                 section->addWidget(h, line++, 0, 1, 3);
                 under(h);
                 heading = h;
                 break;
             }
-            case Put::Row: {
+            case Form34Put::Row: {
                 // the counter bytes' captions leave room for the counter beside them
                 const bool counterByte = p.row >= kCounterFirstRow && p.row < kCounterFirstRow + kCounterRows;
                 if (p.row == kCounterFirstRow) counterLine = line;
@@ -280,19 +280,19 @@ void Form34::placeControls(QWidget* holder)
                 ++line;
                 break;
             }
-            case Put::Sign: section->addWidget(label(p.text), line++, 1, Qt::AlignCenter); break;
-            case Put::Commands:
+            case Form34Put::Sign: section->addWidget(label(p.text), line++, 1, Qt::AlignCenter); break;
+            case Form34Put::Commands:
                 for (QPushButton* b : {Cmd34PresetNow, Cmd34SchedulePreset, Cmd34SchedulePause, Cmd34ScheduleSleep})
                     section->addWidget(b, line++, 0, 1, 3);
                 break;
-            case Put::Normalised:
+            case Form34Put::Normalised:
                 NarrowToText(Cmd34_Help_Mps160Normalized);
                 section->addWidget(Label34_ssMps160Normalized, line, 1);
                 section->addWidget(Cmd34_Help_Mps160Normalized, line++, 2, Qt::AlignLeft);
                 layoutkit::Pair(Cmd34_Help_Mps160Normalized, Label34_ssMps160Normalized, layoutkit::Side::Right);
                 break;
-            case Put::PvlStatus: section->addWidget(Label5512h, line++, 0, 1, 3); break;
-            case Put::StatByte: section->addWidget(Label2841h, line++, 0, 1, 3); break;
+            case Form34Put::PvlStatus: section->addWidget(Label5512h, line++, 0, 1, 3); break;
+            case Form34Put::StatByte: section->addWidget(Label2841h, line++, 0, 1, 3); break;
             }
         }
     }
@@ -301,7 +301,7 @@ void Form34::placeControls(QWidget* holder)
     // after it.
     auto* counter = new QGridLayout;
     counter->setContentsMargins(Pixels(kCounterIndent), 0, 0, 0);
-    counter->setHorizontalSpacing(kGap);
+    counter->setHorizontalSpacing(kControlGap);
     counter->setVerticalSpacing(1);
     QLabel* scale = label("d Scale 25 / rev");
     QLabel* factor = label("x (-160)");
@@ -316,7 +316,7 @@ void Form34::placeControls(QWidget* holder)
 
     // Below the sections: the configuration row, the identity texts and the rehome advice.
     auto* bottom = new QHBoxLayout;
-    bottom->setSpacing(kGap);
+    bottom->setSpacing(kControlGap);
     bottom->addWidget(grid->LabelIdx[kIdentityRow]);
     bottom->addWidget(grid->TextOfIndex[kIdentityRow]);
     bottom->addLayout(caption(kIdentityRow));
