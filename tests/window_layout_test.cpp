@@ -24,7 +24,9 @@
 #include <QStyleOptionButton>
 #include <QTextDocument>
 #include <map>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "app/controls.h"
 #include "app/form16.h"
@@ -238,6 +240,15 @@ QStringList Problems(VForm& w)
     return out;
 }
 
+// With VANTOR_SNAPSHOTS=<folder>, a picture of the window in that folder.
+void Snapshot(QWidget& w, const std::string& name)
+{
+    if (const QByteArray dir = qgetenv("VANTOR_SNAPSHOTS"); !dir.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        w.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromStdString(name) + ".png"));
+    }
+}
+
 struct WindowLayout : ProgramFixture, ::testing::WithParamInterface<LayoutCase> {
     void SetUp() override
     {
@@ -264,10 +275,7 @@ TEST_P(WindowLayout, Shows)
     VForm& shown = app->forms.get(c.window);
     const QString title = shown.windowTitle();
 
-    if (const QByteArray dir = qgetenv("VANTOR_SNAPSHOTS"); !dir.isEmpty()) {
-        QDir().mkpath(QString::fromLocal8Bit(dir));
-        shown.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromStdString(CaseName(c)) + ".png"));
-    }
+    Snapshot(shown, CaseName(c));
 
     const QStringList problems = Problems(shown);
     const std::string where = "window " + std::to_string(c.window) + " \"" + title.toStdString() + "\" on " +
@@ -285,25 +293,33 @@ TEST_P(WindowLayout, Shows)
 INSTANTIATE_TEST_SUITE_P(AllWindows, WindowLayout, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<LayoutCase>& i) { return CaseName(i.param); });
 
-// The widest texts a window's decoders and conversions can show, put on the drive before the
-// window opens: they fit as the one-pass texts do.
+// Drive states whose decoded texts are the longest a window can show, which the one pass on a
+// preset does not give: every flag or status bit set (or every one clear), the widest values and
+// conversions. The window shows them whole too, its captions still beside their boxes, and it
+// still lies on the screen after it has grown to them.
 struct WidestCase {
     int window;
-    sim::UnitModel model;
-    const char* what;
+    const char* name;
+    std::optional<sim::UnitModel> model; // none: the standard simulated drive
     void (*set)(sim::SimDrive& d);
 };
 
+void SetAll(sim::SimDrive& d, uint32_t index, std::initializer_list<int> subs, uint32_t value)
+{
+    for (int sub : subs) d.od().set(index, sub, value);
+}
+
 const WidestCase kWidest[] = {
-    {13, sim::UnitModel::ZRK_Closed_Loop, "charger state, times and supplies at their largest",
+    {13, "ZrkClosed", sim::UnitModel::ZRK_Closed_Loop, // charger state, times and supplies at their largest
      [](sim::SimDrive& d) {
          d.od().set(0x5519, 1, 13); // "Charging, Min Duty Cycle, OverMaxLimit"
-         for (int sub : {4, 5, 6}) d.od().set(0x5519, sub, 0xFFFFFFFF);
-         for (int sub : {2, 3}) d.od().set(0x5519, sub, 0xFFFF);
+         SetAll(d, 0x5519, {4, 5, 6}, 0xFFFFFFFF);
+         SetAll(d, 0x5519, {2, 3}, 0xFFFF);
          d.od().set(0x2017, 0, 0xFFFF);
-         for (int sub : {1, 2, 3}) d.od().set(0x2014, sub, 0xFFFF), d.od().set(0x2016, sub, 0xFFFF);
+         SetAll(d, 0x2014, {1, 2, 3}, 0xFFFF);
+         SetAll(d, 0x2016, {1, 2, 3}, 0xFFFF);
      }},
-    {23, sim::UnitModel::Hybrid, "two-line filter text, longest modes, reaction and status",
+    {23, "Hybrid", sim::UnitModel::Hybrid, // two-line filter text, longest modes, reaction and status
      [](sim::SimDrive& d) {
          d.od().set(0x2708, 0, 0);    // "Velocity Generator OR" and a second line
          d.od().set(0x2702, 0, 0x63); // fixed current, widest bounds, make-up at its frequency
@@ -311,7 +327,7 @@ const WidestCase kWidest[] = {
          d.od().set(0x2741, 0, 0);
          d.od().set(0x2703, 0, 0xFFFFFFFD);
      }},
-    {28, sim::UnitModel::Hybrid, "every flag named, positions far apart, top speeds",
+    {28, "Hybrid", sim::UnitModel::Hybrid, // every flag named, positions far apart, top speeds
      [](sim::SimDrive& d) {
          auto* fpga = d.find<sim::LatticeFpga>();
          for (uint32_t r : {0x2Cu, 0x2Du, 0xD8u, 0xDCu, 0xDDu, 0xA8u, 0xA9u}) fpga->setReg(r, 0xFF);
@@ -320,14 +336,41 @@ const WidestCase kWidest[] = {
          fpga->setReg(0xC8, 0x80000000, 4);
          fpga->setReg(0xC4, 0x80000000, 4);
      }},
+    // the multiturn window: status bytes and registers with every bit set (the counter bytes
+    // giving the longest negative count), then every bit clear
+    {34, "AllBitsSet", std::nullopt,
+     [](sim::SimDrive& d) {
+         d.od().set(0x2841, 0, 0xFF);
+         d.od().set(0x5512, 0, 0xFFFF);
+         SetAll(d, 0x5500, {0x10, 0x13}, 0xFF);
+         d.od().set(0x5500, 0x03, 0x38);
+         SetAll(d, 0x5500, {0x04, 0x05, 0x0F}, 0x08);
+         d.od().set(0x551A, 0, 0);
+         SetAll(d, 0x5500, {0x07, 0x08, 0x09}, 0);
+         d.od().set(0x5500, 0x0A, 0x40);
+     }},
+    {34, "AllBitsClear", std::nullopt,
+     [](sim::SimDrive& d) {
+         d.od().set(0x2841, 0, 0);
+         d.od().set(0x5512, 0, 0);
+         SetAll(d, 0x5500, {0x10, 0x13}, 0);
+     }},
+    // the PMX window: the lowest position code, and the lowest sample on every sub-index at the
+    // highest gain
+    {33, "WidestValues", std::nullopt,
+     [](sim::SimDrive& d) {
+         d.od().set(0x5430, 0, 0x80);
+         d.od().set(0x5428, 0, 0x00);
+         for (int sub = 1; sub <= 16; ++sub) d.od().set(0x5400, sub, 0x8000);
+     }},
 };
 
 struct WidestTexts : ProgramFixture, ::testing::WithParamInterface<WidestCase> {};
 
-TEST_P(WidestTexts, Fit)
+TEST_P(WidestTexts, ShowWholeOnTheScreen)
 {
-    const WidestCase c = GetParam();
-    sim::ApplyPreset(*drive, c.model);
+    const WidestCase& c = GetParam();
+    if (c.model) sim::ApplyPreset(*drive, *c.model);
     c.set(*drive);
     openPort();
     f1().show();
@@ -336,18 +379,26 @@ TEST_P(WidestTexts, Fit)
     app->PollCanBus();
     QApplication::processEvents();
     VForm& w = app->forms.get(c.window);
+    // kept near the screen's bottom right corner, as a settings file may keep it
+    w.move(layoutkit::AvailableScreen().bottomRight() - QPoint(200, 200));
     w.show();
     QApplication::processEvents();
     app->RefreshWindow(c.window);
     QApplication::processEvents();
-    EXPECT_EQ(Problems(w).join(QStringLiteral("\n  ")).toStdString(), "") << "window " << c.window << ": " << c.what;
+    Snapshot(w, "W" + std::to_string(c.window) + "_" + c.name);
+    const QRect frame(w.pos(), w.size() + layoutkit::FrameAllowance());
+    EXPECT_TRUE(layoutkit::AvailableScreen().contains(frame))
+        << "window " << c.window << " at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+        << frame.height();
+    const QStringList problems = Problems(w);
+    EXPECT_TRUE(problems.isEmpty()) << "window " << c.window << " with " << c.name << ":\n  "
+                                    << problems.join(QStringLiteral("\n  ")).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Decoders, WidestTexts, ::testing::ValuesIn(kWidest),
+INSTANTIATE_TEST_SUITE_P(DriveStates, WidestTexts, ::testing::ValuesIn(kWidest),
                          [](const ::testing::TestParamInfo<WidestCase>& i) {
-                             return "W" + std::to_string(i.param.window) + "_" + ModelTag(i.param.model);
+                             return "W" + std::to_string(i.param.window) + "_" + i.param.name;
                          });
-
 
 } // namespace
 

@@ -28,6 +28,8 @@ void VForm::closeEvent(QCloseEvent* e)
 
 bool VForm::event(QEvent* e)
 {
+    // a window that grows to its contents' new texts stays on the screen
+    if (e->type() == QEvent::Resize && isVisible()) layoutkit::KeepOnScreen(this);
     if (e->type() == QEvent::WindowActivate) {
         const bool fromOther = lastActivated_ != this;
         lastActivated_ = this;

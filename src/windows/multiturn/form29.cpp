@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "app/layoutkit.h"
 #include "app/nvmrecords.h"
 #include "app/registers.h"
 #include "app/vantor.h"
@@ -59,19 +60,29 @@ Form29::Form29(Vantor& app) : VForm(app, 29, QStringLiteral("Renesas Nvm1"))
 {
     auto* g = new QGridLayout(this);
     int r = 0;
-    g->addWidget(new QLabel(QStringLiteral("NVM Address"), this), r, 0);
-    g->addWidget(new QLabel(QStringLiteral("Sector 1, Blocks 0 to 3, FlashWordAddr=0x100000"), this), r, 3);
-    g->addWidget(new QLabel(QStringLiteral("Sector 2, Blocks 4 to 7, FlashWordAddr=0x102000"), this), r, 4);
+    auto* address = new QLabel(QStringLiteral("NVM Address"), this);
+    auto* side1 = new QLabel(QStringLiteral("Sector 1, Blocks 0 to 3, FlashWordAddr=0x100000"), this);
+    auto* side2 = new QLabel(QStringLiteral("Sector 2, Blocks 4 to 7, FlashWordAddr=0x102000"), this);
+    auto* valueFrom = new QLabel(QStringLiteral("CurrentValue = From"), this);
+    auto* valueMeaning = new QLabel(QStringLiteral("Decode Meaning"), this);
+    g->addWidget(address, r, 0, Qt::AlignBottom);
+    g->addWidget(side1, r, 3, Qt::AlignBottom);
+    g->addWidget(side2, r, 4, Qt::AlignBottom);
     auto* valueHead = new QVBoxLayout;
-    valueHead->addWidget(new QLabel(QStringLiteral("CurrentValue = From"), this));
-    valueHead->addWidget(new QLabel(QStringLiteral("Decode Meaning"), this));
+    valueHead->addWidget(valueFrom);
+    valueHead->addWidget(valueMeaning);
     g->addLayout(valueHead, r++, 5);
     r = rows.build(this, g, r, kForm29Rows);
+    rows.headColumns(address, side1, side2, valueMeaning);
+    layoutkit::Pair(valueFrom, valueMeaning, layoutkit::Side::Above);
 
     // the record-count table
     auto* counts = new QGridLayout;
-    counts->addWidget(new QLabel(QStringLiteral("Nvm1 Record Count"), this), 0, 0);
-    counts->addWidget(new QLabel(QStringLiteral("Non-Blank, Blank, Total"), this), 0, 1, 1, 3);
+    auto* countsName = new QLabel(QStringLiteral("Nvm1 Record Count"), this);
+    auto* countsHead = new QLabel(QStringLiteral("Non-Blank, Blank, Total"), this);
+    counts->addWidget(countsName, 0, 0);
+    counts->addWidget(countsHead, 0, 1, 1, 3);
+    QLabel* firstPart = nullptr;
     for (int p = 0; p < kParts; ++p) {
         const auto box = [&](const char* name) {
             auto* e = new QLineEdit(this);
@@ -83,11 +94,16 @@ Form29::Form29(Vantor& app) : VForm(app, 29, QStringLiteral("Renesas Nvm1"))
         TextNonBlankCount[p] = box("TextNonBlankCount");
         TextBlankCount[p] = box("TextBlankCount");
         TextTotal[p] = box("TextTotal");
-        counts->addWidget(new QLabel(QString::fromLatin1(kCountedParts[p % 4].name), this), p + 1, 0);
+        auto* part = new QLabel(QString::fromLatin1(kCountedParts[p % 4].name), this);
+        counts->addWidget(part, p + 1, 0);
         counts->addWidget(TextNonBlankCount[p], p + 1, 1);
+        layoutkit::Pair(part, TextNonBlankCount[p], layoutkit::Side::Left);
+        if (!firstPart) firstPart = part;
         counts->addWidget(TextBlankCount[p], p + 1, 2);
         counts->addWidget(TextTotal[p], p + 1, 3);
     }
+    layoutkit::Pair(countsName, firstPart, layoutkit::Side::Above);
+    layoutkit::Pair(countsHead, TextNonBlankCount[0], layoutkit::Side::Above);
     g->addLayout(counts, r, 0, 1, 3);
     auto* box = new QGroupBox(QStringLiteral("Emulate NVM Routines"), this);
     auto* bl = new QVBoxLayout(box);

@@ -43,11 +43,16 @@ Form30::Form30(Vantor& app) : VForm(app, 30, QStringLiteral("Renesas Nvm2"))
 {
     auto* g = new QGridLayout(this);
     int r = 0;
-    g->addWidget(new QLabel(QStringLiteral("Nvm2 Address"), this), r, 0);
-    g->addWidget(new QLabel(QStringLiteral("Sector 1, Block 14       FlashWordAddr=0x107000"), this), r, 3);
-    g->addWidget(new QLabel(QStringLiteral("Sector 2, Block 15       FlashWordAddr=0x107800"), this), r, 4);
-    g->addWidget(new QLabel(QStringLiteral("Decode Meaning"), this), r++, 5);
+    auto* address = new QLabel(QStringLiteral("Nvm2 Address"), this);
+    auto* side1 = new QLabel(QStringLiteral("Sector 1, Block 14       FlashWordAddr=0x107000"), this);
+    auto* side2 = new QLabel(QStringLiteral("Sector 2, Block 15       FlashWordAddr=0x107800"), this);
+    auto* value = new QLabel(QStringLiteral("Decode Meaning"), this);
+    g->addWidget(address, r, 0);
+    g->addWidget(side1, r, 3);
+    g->addWidget(side2, r, 4);
+    g->addWidget(value, r++, 5);
     r = rows.build(this, g, r, kForm30Rows);
+    rows.headColumns(address, side1, side2, value);
     g->setRowStretch(r, 1);
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/colours.h"
 #include "app/controls.h"
+#include "app/layoutkit.h"
 #include "app/twips.h"
 #include "app/vantor.h"
 #include "link/format.h"
@@ -142,17 +143,27 @@ Form33::Form33(Vantor& app) : VForm(app, 33, QStringLiteral("Multiturn PMX"))
     v->addWidget(canvas);
 
     auto* boxes = new QGridLayout;
-    auto box = [&](const char* caption, const char* text, int row, const char* unit = nullptr) {
-        boxes->addWidget(new QLabel(QString::fromLatin1(caption), right), row, 0);
+    // Each box with its caption before it (and its unit after it), as wide as its widest value.
+    auto box = [&](const char* caption, const char* text, int row, const QString& widest, const char* unit = nullptr) {
+        auto* name = new QLabel(QString::fromLatin1(caption), right);
+        boxes->addWidget(name, row, 0);
         auto* t = new QLineEdit(QString::fromLatin1(text), right);
         t->setMaximumWidth(Pixels(1400));
+        layoutkit::FitValues(t, {widest, t->text()});
         boxes->addWidget(t, row, 1);
-        if (unit) boxes->addWidget(new QLabel(QString::fromLatin1(unit), right), row, 2);
+        layoutkit::Pair(name, t, layoutkit::Side::Left);
+        if (unit) {
+            auto* after = new QLabel(QString::fromLatin1(unit), right);
+            boxes->addWidget(after, row, 2);
+            layoutkit::Pair(after, t, layoutkit::Side::Right);
+        }
         return t;
     };
-    Text33PositionCounter = box("Pmx Lsb Counter", "", 0);
-    Text33HopHonAvg = box("Sum/16", "Text1", 1);
-    Text33MagField_kAm = box("Magnetic Field Strength", "Text1", 2, "kA/m");
+    // a point letter and a six-bit signed code; the sum of sixteen two-byte samples; the field
+    // from the largest sample at the highest gain
+    Text33PositionCounter = box("Pmx Lsb Counter", "", 0, QStringLiteral("M-32"));
+    Text33HopHonAvg = box("Sum/16", "Text1", 1, QStringLiteral("-32768."));
+    Text33MagField_kAm = box("Magnetic Field Strength", "Text1", 2, QStringLiteral("7135.1"), "kA/m");
     Cmd33WrFC = new QPushButton(QStringLiteral("Wr FC, Ramp --"), right);
     Cmd33WrFD = new QPushButton(QStringLiteral("Wr FD, Ramp+"), right);
     boxes->addWidget(Cmd33WrFC, 3, 0);

@@ -11,6 +11,8 @@
 #include "app/colours.h"
 #include "app/controls.h"
 #include "app/help.h"
+#include "app/layoutkit.h"
+#include "app/twips.h"
 #include "app/vantor.h"
 #include "link/format.h"
 
@@ -64,79 +66,78 @@ const GridRowDef kForm34Rows[] = {
     {"Idx5164h.1", "U1", "d Spi160", "ROR", "0", "Via Timken Spi"},
 };
 
-// Where the rows stand: two columns of headings (a text) and rows (a row number, no text).
+// Where the controls stand: three sections side by side, each of three columns (address, value,
+// caption), read top to bottom; the identity boxes make a line below them.
+enum class Form34Put {
+    Heading,    // a heading over the section's columns
+    Row,        // a grid row
+    Sign,       // a small caption in the value column between two rows
+    Commands,   // the four command buttons, one a line
+    Normalised, // the normalised sync value and its help button
+    PvlStatus,  // the usPvlStatus text
+    StatByte,   // the status byte text
+};
 struct Form34Place {
-    const char* heading;
+    Form34Put put;
+    const char* text = nullptr;
     int row = -1;
 };
+constexpr Form34Place Heading34(const char* text) { return {Form34Put::Heading, text}; }
+constexpr Form34Place Row34(int row) { return {Form34Put::Row, nullptr, row}; }
+constexpr Form34Place Sign34(const char* text) { return {Form34Put::Sign, text}; }
+
 const Form34Place kForm34Left[] = {
-    {"Multiturn Registers Map"},
-    {"Interface and Hall Signal Processing"},
-    {nullptr, 0}, {nullptr, 1}, {nullptr, 2},
-    {"Battery Monitor, Bias, ans Oscillators"},
-    {nullptr, 3},
-    {"Miscellaneous"},
-    {nullptr, 4}, {nullptr, 5},
-    {"CRC Configuration (inverted)"},
-    {nullptr, 6},
-    {"Multiturn Counter: Current Count"},
-    {nullptr, 7}, {nullptr, 8}, {nullptr, 9}, {nullptr, 10}, {nullptr, 11},
-    {"CRC Counter (inverted)"},
-    {nullptr, 12},
-    {"Synchronization Bits  (IIC slave mode read only)"},
-    {nullptr, 13}, {nullptr, 14},
-    {"Chip Release (IIC slave mode read only)"},
-    {nullptr, 15},
-    {"Status Register (IIC slave mode only)"},
-    {nullptr, 16},
-    {"Command Register (IIC slave mode write only)"},
-    {nullptr, 17},
-    {nullptr, 37},
+    Heading34("Multiturn Registers Map"),
+    Heading34("Interface and Hall Signal Processing"), Row34(0), Row34(1), Row34(2),
+    Heading34("Battery Monitor, Bias, ans Oscillators"), Row34(3),
+    Heading34("Miscellaneous"), Row34(4), Row34(5),
+    Heading34("CRC Configuration (inverted)"), Row34(6),
+    Heading34("Multiturn Counter: Current Count"), Row34(7), Row34(8), Row34(9), Row34(10), Row34(11),
+    Heading34("CRC Counter (inverted)"), Row34(12),
+    Heading34("Synchronization Bits  (IIC slave mode read only)"), Row34(13), Row34(14),
+    Heading34("Chip Release (IIC slave mode read only)"), Row34(15),
+    Heading34("Status Register (IIC slave mode only)"), Row34(16),
+    Heading34("Command Register (IIC slave mode write only)"), Row34(17),
+    Row34(37),
+};
+const Form34Place kForm34Middle[] = {
+    Row34(22), {Form34Put::Commands},
+    Heading34("Encode and Extract Related"),
+    Heading34("Timken Side"), Row34(26), Row34(40),
+    Sign34("+"), Sign34("--"),
+    Heading34("Pvl Side"), Row34(27), {Form34Put::Normalised},
+    Row34(24), Sign34("Vs"), Row34(25),
 };
 const Form34Place kForm34Right[] = {
-    {nullptr, 22}, {nullptr, 23},
-    {"Timken Side"},
-    {nullptr, 26}, {nullptr, 40},
-    {"+"}, {"--"},
-    {"Pvl Side"},
-    {nullptr, 27},
-    {nullptr, 24},
-    {"Vs"},
-    {nullptr, 25},
-    {"Write to Pvl Related"},
-    {nullptr, 20}, {nullptr, 29}, {nullptr, 30}, {nullptr, 32},
-    {"Read from Pvl Related"},
-    {nullptr, 18}, {nullptr, 33}, {nullptr, 21}, {nullptr, 31}, {nullptr, 19}, {nullptr, 36}, {nullptr, 38},
-    {nullptr, 28},
-    {nullptr, 34}, {nullptr, 35},
-    {nullptr, 39},
+    Row34(23),
+    Heading34("Write to Pvl Related"), Row34(20), Row34(29), Row34(30), Row34(32),
+    Heading34("Read from Pvl Related"), Row34(18), Row34(33), Row34(21), Row34(31), Row34(19), Row34(36), Row34(38),
+    Heading34("Manufacturer only Internal Test Status"), Row34(28), {Form34Put::PvlStatus},
+    Heading34("Customer Control and Status"), Row34(34), Row34(35), {Form34Put::StatByte},
 };
+constexpr int kCounterFirstRow = 7; // the counter box stands beside rows 07h-0Bh
+constexpr int kCounterRows = 5;
+constexpr int kControlGap = 6;      // pixels between the controls of a line
+constexpr int kSectionGap = 18;     // pixels between two sections
+constexpr int kCounterIndent = 360; // twips between the counter bytes' captions and the counter
+constexpr int kIdentityRow = 39;    // the row that leads the identity line
 
-// Moves the grid's rows from one list into two columns under their headings.
-void PlaceForm34Rows(IndexGrid& grid, QWidget* holder)
-{
-    auto* layout = qobject_cast<QGridLayout*>(holder->layout());
-    if (!layout) return;
-    for (int k = 0; k < grid.rowCount(); ++k)
-        for (QWidget* w : {static_cast<QWidget*>(grid.LabelIdx[k]), static_cast<QWidget*>(grid.TextOfIndex[k]),
-                           static_cast<QWidget*>(grid.LabelOfIdx[k])})
-            layout->removeWidget(w);
-    const std::span<const Form34Place> columns[] = {kForm34Left, kForm34Right};
-    for (int c = 0; c < 2; ++c) {
-        int line = 0;
-        for (const Form34Place& p : columns[c]) {
-            if (p.heading) {
-                layout->addWidget(new QLabel(QString::fromLatin1(p.heading), holder), line++, 3 * c, 1, 3);
-                continue;
-            }
-            layout->addWidget(grid.LabelIdx[p.row], line, 3 * c);
-            layout->addWidget(grid.TextOfIndex[p.row], line, 3 * c + 1);
-            layout->addWidget(grid.LabelOfIdx[p.row], line++, 3 * c + 2);
-        }
-    }
-    layout->setColumnStretch(2, 1);
-    layout->setColumnStretch(5, 1);
-}
+// The help buttons beside the rows they explain, in their order along the row.
+struct Form34Help {
+    QPushButton* Form34::*button;
+    int row;
+};
+const Form34Help kForm34Helps[] = {
+    {&Form34::Cmd34_Reg10_HelpStatus, 16},
+    {&Form34::Cmd34_Commands, 17},
+    {&Form34::Cmd34_Reg12_HelpStatus, 37},
+    {&Form34::CmdHelp34_PvlStateMachinePt1, 23},
+    {&Form34::CmdHelp34_PvlStateMachinePt2, 23},
+    {&Form34::CmdHelp34_PvlStateMachinePt3, 23},
+    {&Form34::CmdHelp34_usPvlStatus_5512h, 28},
+    {&Form34::CmdHelp34_ucPvl_ControlByte_2840h, 34},
+    {&Form34::CmdHelp34_ucPvl_StatByte_2841h, 35},
+};
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption)
 {
@@ -149,53 +150,38 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption)
 
 Form34::Form34(Vantor& app) : VForm(app, 34, QStringLiteral("Multiturn Registers and Software Values"))
 {
-    auto* top = new QHBoxLayout(this);
-    auto* gridHolder = new QWidget(this);
+    auto* top = new QVBoxLayout(this);
+    auto* holder = new QWidget(this);
     GridOptions o;
     o.subIndex = SubIndexForm::TwoHex;
     o.colourStep = true;
     o.visibleRowsOnly = true;
     o.signFold = true;
     o.traceWrites = true;
-    grid = new IndexGrid(app, kForm34Rows, o, gridHolder);
-    PlaceForm34Rows(*grid, gridHolder);
-    top->addWidget(gridHolder);
+    grid = new IndexGrid(app, kForm34Rows, o, holder);
+    top->addWidget(holder);
 
-    auto* side = new QWidget(this);
-    auto* g = new QGridLayout(side);
-    top->addWidget(side);
-    int r = 0;
-    g->addWidget(new QLabel(QStringLiteral("d Scale 25 / rev"), side), r, 0);
-    Text34PvlCounter = NamedBox(side, "Text34PvlCounter", "0");
-    g->addWidget(Text34PvlCounter, r, 1);
-    g->addWidget(new QLabel(QStringLiteral("x (-160)"), side), r++, 2);
-
-    Cmd34PresetNow = Button(side, "Cmd34PresetNow", "Preset Pulse Now, Start from the top (1)");
-    Cmd34SchedulePreset = Button(side, "Cmd34SchedulePreset", "Schedule Preset Pulse (2)");
-    Cmd34SchedulePause = Button(side, "Cmd34SchedulePause", "Schedule Pause (11)");
-    Cmd34ScheduleSleep = Button(side, "Cmd34ScheduleSleep", "Schedule Sleep (13)");
-    for (QPushButton* b : {Cmd34PresetNow, Cmd34SchedulePreset, Cmd34SchedulePause, Cmd34ScheduleSleep})
-        g->addWidget(b, r++, 0, 1, 3);
+    Text34PvlCounter = NamedBox(holder, "Text34PvlCounter", "0");
+    Cmd34PresetNow = Button(holder, "Cmd34PresetNow", "Preset Pulse Now, Start from the top (1)");
+    Cmd34SchedulePreset = Button(holder, "Cmd34SchedulePreset", "Schedule Preset Pulse (2)");
+    Cmd34SchedulePause = Button(holder, "Cmd34SchedulePause", "Schedule Pause (11)");
+    Cmd34ScheduleSleep = Button(holder, "Cmd34ScheduleSleep", "Schedule Sleep (13)");
     connect(Cmd34PresetNow, &QPushButton::clicked, this, [this] { commandClick("01"); });
     connect(Cmd34SchedulePreset, &QPushButton::clicked, this, [this] { commandClick("02"); });
     connect(Cmd34SchedulePause, &QPushButton::clicked, this, [this] { commandClick("11"); });
     connect(Cmd34ScheduleSleep, &QPushButton::clicked, this, [this] { commandClick("13"); });
 
-    g->addWidget(new QLabel(QStringLiteral("Encode and Extract Related"), side), r++, 0, 1, 3);
-    Label34_ssMps160Normalized = NamedLabel(side, "Label34_ssMps160Normalized", "0");
-    g->addWidget(Label34_ssMps160Normalized, r, 0);
-    Cmd34_Help_Mps160Normalized = Button(side, "Cmd34_Help_Mps160Normalized", "?");
-    g->addWidget(Cmd34_Help_Mps160Normalized, r++, 1);
-
-    Cmd34_Commands = Button(side, "Cmd34_Commands", "?");
-    Cmd34_Reg10_HelpStatus = Button(side, "Cmd34_Reg10_HelpStatus", "?");
-    Cmd34_Reg12_HelpStatus = Button(side, "Cmd34_Reg12_HelpStatus", "?");
-    CmdHelp34_PvlStateMachinePt1 = Button(side, "CmdHelp34_PvlStateMachinePt1", "? Part1");
-    CmdHelp34_PvlStateMachinePt2 = Button(side, "CmdHelp34_PvlStateMachinePt2", "? Part2");
-    CmdHelp34_PvlStateMachinePt3 = Button(side, "CmdHelp34_PvlStateMachinePt3", "? Part3");
-    CmdHelp34_ucPvl_ControlByte_2840h = Button(side, "CmdHelp34_ucPvl_ControlByte_2840h", "?");
-    CmdHelp34_ucPvl_StatByte_2841h = Button(side, "CmdHelp34_ucPvl_StatByte_2841h", "?");
-    CmdHelp34_usPvlStatus_5512h = Button(side, "CmdHelp34_usPvlStatus_5512h", "?");
+    Label34_ssMps160Normalized = NamedLabel(holder, "Label34_ssMps160Normalized", "0");
+    Cmd34_Help_Mps160Normalized = Button(holder, "Cmd34_Help_Mps160Normalized", "?");
+    Cmd34_Commands = Button(holder, "Cmd34_Commands", "?");
+    Cmd34_Reg10_HelpStatus = Button(holder, "Cmd34_Reg10_HelpStatus", "?");
+    Cmd34_Reg12_HelpStatus = Button(holder, "Cmd34_Reg12_HelpStatus", "?");
+    CmdHelp34_PvlStateMachinePt1 = Button(holder, "CmdHelp34_PvlStateMachinePt1", "? Part1");
+    CmdHelp34_PvlStateMachinePt2 = Button(holder, "CmdHelp34_PvlStateMachinePt2", "? Part2");
+    CmdHelp34_PvlStateMachinePt3 = Button(holder, "CmdHelp34_PvlStateMachinePt3", "? Part3");
+    CmdHelp34_ucPvl_ControlByte_2840h = Button(holder, "CmdHelp34_ucPvl_ControlByte_2840h", "?");
+    CmdHelp34_ucPvl_StatByte_2841h = Button(holder, "CmdHelp34_ucPvl_StatByte_2841h", "?");
+    CmdHelp34_usPvlStatus_5512h = Button(holder, "CmdHelp34_usPvlStatus_5512h", "?");
     const std::pair<QPushButton*, const HelpTopic*> helps[] = {
         {Cmd34_Commands, &multiturnhelp::Commands},
         {Cmd34_Help_Mps160Normalized, &multiturnhelp::Mps160Normalized},
@@ -211,26 +197,150 @@ Form34::Form34(Vantor& app) : VForm(app, 34, QStringLiteral("Multiturn Registers
     for (const auto& [button, topic] : helps) {
         const HelpTopic* t = topic;
         connect(button, &QPushButton::clicked, this, [this, t] { ShowHelpTopic(this->app(), *t); });
-        if (button != Cmd34_Help_Mps160Normalized) g->addWidget(button, r++, 0, 1, 3);
     }
 
-    g->addWidget(new QLabel(QStringLiteral("Manufacturer only Internal Test Status"), side), r++, 0, 1, 3);
-    Label5512h = NamedLabel(side, "Label5512h", "");
-    g->addWidget(Label5512h, r++, 0, 1, 3);
-    g->addWidget(new QLabel(QStringLiteral("Customer Control and Status"), side), r++, 0, 1, 3);
-    Label2841h = NamedLabel(side, "Label2841h", "");
-    g->addWidget(Label2841h, r++, 0, 1, 3);
-
-    Text34SoftwareVersion = NamedBox(side, "Text34SoftwareVersion");
-    Text34SerialNumber = NamedBox(side, "Text34SerialNumber");
-    Text34PartNumber = NamedBox(side, "Text34PartNumber");
-    Text34DateTimeStamp = NamedBox(side, "Text34DateTimeStamp");
-    for (QLineEdit* e : {Text34SoftwareVersion, Text34SerialNumber, Text34PartNumber, Text34DateTimeStamp})
-        g->addWidget(e, r++, 0, 1, 3);
-    Label34_AbsMtLost_Rehome = NamedLabel(side, "Label34_AbsMtLost_Rehome", "Multiturn Info Preserved");
-    g->addWidget(Label34_AbsMtLost_Rehome, r++, 0, 1, 3);
+    Label5512h = NamedLabel(holder, "Label5512h", "");
+    Label2841h = NamedLabel(holder, "Label2841h", "");
+    Text34SoftwareVersion = NamedBox(holder, "Text34SoftwareVersion");
+    Text34SerialNumber = NamedBox(holder, "Text34SerialNumber");
+    Text34PartNumber = NamedBox(holder, "Text34PartNumber");
+    Text34DateTimeStamp = NamedBox(holder, "Text34DateTimeStamp");
+    Label34_AbsMtLost_Rehome = NamedLabel(holder, "Label34_AbsMtLost_Rehome", "Multiturn Info Preserved");
+    placeControls(holder);
 
     grid->rowRead = [this](const GridRow& row, double value) { decodeRow(row, value); };
+}
+
+void Form34::placeControls(QWidget* holder)
+{
+    auto* g = qobject_cast<QGridLayout*>(holder->layout());
+    if (!g) return;
+    for (int k = 0; k < grid->rowCount(); ++k)
+        for (QWidget* w : {static_cast<QWidget*>(grid->LabelIdx[k]), static_cast<QWidget*>(grid->TextOfIndex[k]),
+                           static_cast<QWidget*>(grid->LabelOfIdx[k])})
+            g->removeWidget(w);
+    for (int c = 0; c < g->columnCount(); ++c) g->setColumnStretch(c, 0);
+    const auto label = [holder](const char* text) { return new QLabel(QString::fromLatin1(text), holder); };
+
+    // A row's caption with the help buttons that explain the row right after its text.
+    const auto caption = [&](int k) -> QHBoxLayout* {
+        auto* along = new QHBoxLayout;
+        along->setSpacing(kControlGap);
+        along->addWidget(grid->LabelOfIdx[k]);
+        QWidget* before = grid->LabelOfIdx[k];
+        for (const Form34Help& h : kForm34Helps) {
+            if (h.row != k) continue;
+            QPushButton* b = this->*h.button;
+            NarrowToText(b);
+            along->addWidget(b);
+            layoutkit::Pair(b, before, layoutkit::Side::Right);
+            before = b;
+        }
+        along->addStretch(1);
+        return along;
+    };
+    const auto placeRow = [&](QGridLayout* section, int k, int line, Qt::Alignment captionAlign = {}) {
+        section->addWidget(grid->LabelIdx[k], line, 0);
+        section->addWidget(grid->TextOfIndex[k], line, 1);
+        section->addItem(caption(k), line, 2, 1, 1, captionAlign);
+    };
+
+    // The three sections side by side, each its own grid so that their lines need not meet; a
+    // heading stands over the first control after it.
+    const std::span<const Form34Place> sections[] = {kForm34Left, kForm34Middle, kForm34Right};
+    int counterLine = -1;
+    QGridLayout* left = nullptr;
+    for (int c = 0; c < 3; ++c) {
+        auto* section = new QGridLayout;
+        section->setHorizontalSpacing(kControlGap);
+        section->setVerticalSpacing(1);
+        g->addLayout(section, 0, c, Qt::AlignTop);
+        if (c == 0) left = section;
+        int line = 0;
+        QWidget* heading = nullptr;
+        const auto under = [&](QWidget* w) {
+            if (heading) layoutkit::Pair(heading, w, layoutkit::Side::Above);
+            heading = nullptr;
+        };
+        for (const Form34Place& p : sections[c]) {
+            switch (p.put) {
+            case Form34Put::Heading: {
+                QLabel* h = label(p.text);
+                section->addWidget(h, line++, 0, 1, 3);
+                under(h);
+                heading = h;
+                break;
+            }
+            case Form34Put::Row: {
+                // the counter bytes' captions leave room for the counter beside them
+                const bool counterByte = p.row >= kCounterFirstRow && p.row < kCounterFirstRow + kCounterRows;
+                if (p.row == kCounterFirstRow) counterLine = line;
+                placeRow(section, p.row, line, counterByte ? Qt::AlignLeft : Qt::Alignment{});
+                under(grid->LabelIdx[p.row]);
+                ++line;
+                break;
+            }
+            case Form34Put::Sign: section->addWidget(label(p.text), line++, 1, Qt::AlignCenter); break;
+            case Form34Put::Commands:
+                for (QPushButton* b : {Cmd34PresetNow, Cmd34SchedulePreset, Cmd34SchedulePause, Cmd34ScheduleSleep})
+                    section->addWidget(b, line++, 0, 1, 3);
+                break;
+            case Form34Put::Normalised:
+                NarrowToText(Cmd34_Help_Mps160Normalized);
+                section->addWidget(Label34_ssMps160Normalized, line, 1);
+                section->addWidget(Cmd34_Help_Mps160Normalized, line++, 2, Qt::AlignLeft);
+                layoutkit::Pair(Cmd34_Help_Mps160Normalized, Label34_ssMps160Normalized, layoutkit::Side::Right);
+                break;
+            case Form34Put::PvlStatus: section->addWidget(Label5512h, line++, 0, 1, 3); break;
+            case Form34Put::StatByte: section->addWidget(Label2841h, line++, 0, 1, 3); break;
+            }
+        }
+    }
+
+    // The multiturn counter beside the counter bytes' captions, its scale above it and its factor
+    // after it.
+    auto* counter = new QGridLayout;
+    counter->setContentsMargins(Pixels(kCounterIndent), 0, 0, 0);
+    counter->setHorizontalSpacing(kControlGap);
+    counter->setVerticalSpacing(1);
+    QLabel* scale = label("d Scale 25 / rev");
+    QLabel* factor = label("x (-160)");
+    counter->addWidget(scale, 0, 0, 1, 2);
+    counter->addWidget(Text34PvlCounter, 1, 0);
+    counter->addWidget(factor, 1, 1);
+    layoutkit::FitValues(Text34PvlCounter, {QStringLiteral("-2147483648")});
+    Text34PvlCounter->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layoutkit::Pair(scale, Text34PvlCounter, layoutkit::Side::Above);
+    layoutkit::Pair(factor, Text34PvlCounter, layoutkit::Side::Right);
+    left->addLayout(counter, counterLine, 2, kCounterRows, 1, Qt::AlignLeft | Qt::AlignVCenter);
+
+    // Below the sections: the configuration row, the identity texts and the rehome advice.
+    auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(kControlGap);
+    bottom->addWidget(grid->LabelIdx[kIdentityRow]);
+    bottom->addWidget(grid->TextOfIndex[kIdentityRow]);
+    bottom->addLayout(caption(kIdentityRow));
+    // room for a long serial or part number, and for the stamp's widest date
+    const QString longText = QStringLiteral("0000000000000000");
+    const std::pair<QLineEdit*, QString> boxes[] = {
+        {Text34SoftwareVersion, longText},
+        {Text34SerialNumber, longText},
+        {Text34PartNumber, longText},
+        {Text34DateTimeStamp, QStringLiteral("30-Mmm 00:00")},
+    };
+    for (const auto& [box, widest] : boxes) {
+        layoutkit::FitValues(box, {widest});
+        box->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        bottom->addWidget(box);
+    }
+    bottom->addWidget(Label34_AbsMtLost_Rehome);
+    bottom->addStretch(1);
+    g->addLayout(bottom, 1, 0, 1, 3);
+
+    // Spare width and height go to the right and to the bottom, not between the sections.
+    g->setHorizontalSpacing(kSectionGap);
+    g->setColumnStretch(3, 1);
+    g->setRowStretch(2, 1);
 }
 
 void Form34::turn()

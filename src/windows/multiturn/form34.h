@@ -67,6 +67,7 @@ public:
     static constexpr int kRowCommand = 22;
 
 private:
+    void placeControls(QWidget* holder);
     void readIdentityTexts();
     void decodeRow(const GridRow& row, double value);
     void commandClick(const char* code);

@@ -7,6 +7,7 @@
 #include "app/colours.h"
 #include "app/controls.h"
 #include "app/decode.h"
+#include "app/layoutkit.h"
 #include "app/registers.h"
 #include "app/vantor.h"
 #include "windows/multiturn/iicdecode.h"
@@ -94,6 +95,9 @@ Form35::Form35(Vantor& app) : VForm(app, 35, QStringLiteral("Renesas IIC Registe
                       Label35ArbitrationLost})
         SetBackColour(l, colour::LightGrey);
     SetBackColour(Label35BusBusy, colour::LightOrange);
+    // the bit numbers head the two columns of status words
+    layoutkit::Pair(Label35_b7, Label35DataLine, layoutkit::Side::Above);
+    layoutkit::Pair(Label35_b0, Label35BusBusy, layoutkit::Side::Above);
 
     auto button = [&](const char* caption, int row, void (Form35::*handler)()) {
         auto* b = new QPushButton(QString::fromLatin1(caption), panel);

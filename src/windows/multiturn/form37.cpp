@@ -11,14 +11,15 @@ namespace {
 constexpr int kObjects = 2, kSubs = 32;
 constexpr int kColumnLeft = 3000, kCellLeft = 1300, kCaptionLeft = 2300; // twips
 constexpr int kBlockGap = 120;                                           // twips between blocks of eight
+constexpr int kMargin = 120; // twips between the window's edges and the columns
 
 // Each column shows sub-index 32 at the top, then 1 to 31, in blocks of eight:
 // (32, 1..7), (8..15), (16..23), (24..31).
 int TopOf(int sub)
 {
-    if (sub == kSubs) return 0;
+    if (sub == kSubs) return kMargin;
     const int gaps = (sub >= 8) + (sub >= 16) + (sub >= 24);
-    return sub * IndexGrid::kRowTwips + gaps * kBlockGap;
+    return kMargin + sub * IndexGrid::kRowTwips + gaps * kBlockGap;
 }
 
 struct Built {
@@ -36,7 +37,7 @@ const Built& Rows64()
                 std::snprintf(b.captions[k].data(), b.captions[k].size(), "Idx%04Xh.%02d", 0x5520 + o, s);
                 GridRowDef d{b.captions[k].data(), "U1", "d", "RWR", "?"};
                 d.top = TopOf(s);
-                d.left = o * kColumnLeft;
+                d.left = kMargin + o * kColumnLeft;
                 b.defs[k] = d;
             }
         return b;

@@ -10,6 +10,7 @@
 
 #include "app/controls.h"
 #include "app/form1.h"
+#include "app/layoutkit.h"
 #include "app/vantor.h"
 #include "link/format.h"
 #include "link/textconv.h"
@@ -86,8 +87,16 @@ Form38::Form38(Vantor& app) : VForm(app, 38, QStringLiteral("Pvl Cycle Power Tes
     auto* g = new QGridLayout(this);
     int r = 0;
     const auto row = [&](const char* label, QWidget* w) {
-        g->addWidget(new QLabel(QString::fromLatin1(label), this), r, 0);
+        auto* caption = new QLabel(QString::fromLatin1(label), this);
+        g->addWidget(caption, r, 0);
         g->addWidget(w, r++, 1, 1, 2);
+        if (*label) layoutkit::Pair(caption, w, layoutkit::Side::Left);
+    };
+    // a heading over the boxes of the next line
+    const auto heading = [&](const QString& text) {
+        auto* h = new QLabel(text, this);
+        g->addWidget(h, r++, 1, 1, 2);
+        return h;
     };
     Text38_AppVersion = NamedBox(this, "Text38_AppVersion", "Text1");
     Text38_DateTime = NamedBox(this, "Text38_DateTime", "Text1");
@@ -101,12 +110,13 @@ Form38::Form38(Vantor& app) : VForm(app, 38, QStringLiteral("Pvl Cycle Power Tes
     row("Test Type", Text38Msg2);
     Text38bFound = NamedBox(this, "Text38bFound", "?");
     row("PreMessage Findings", Text38bFound);
-    g->addWidget(new QLabel(QStringLiteral("BootUp Messages"), this), r++, 0);
+    QLabel* bootUp = heading(QStringLiteral("BootUp Messages"));
     for (int i = 0; i < 6; ++i) {
         Text38MiscMsg[i] = NamedBox(this, "Text38MiscMsg", "Text1");
         Text38MiscMsg[i]->setProperty("Index", i);
         g->addWidget(Text38MiscMsg[i], r++, 1, 1, 2);
     }
+    layoutkit::Pair(bootUp, Text38MiscMsg[0], layoutkit::Side::Above);
     Text38_SearchAfterBootMs = NamedBox(this, "Text38_SearchAfterBootMs", "2000");
     row("SearchAfterBootMsgMs", Text38_SearchAfterBootMs);
     Text38_AfterSearchWaitMs = NamedBox(this, "Text38_AfterSearchWaitMs", "1000");
@@ -119,25 +129,29 @@ Form38::Form38(Vantor& app) : VForm(app, 38, QStringLiteral("Pvl Cycle Power Tes
     };
     for (const auto& [box, c] : counters) {
         *box = NamedBox(this, c.name, "0");
-        g->addWidget(new QLabel(QString::fromLatin1(c.number), this), r, 0);
+        auto* number = new QLabel(QString::fromLatin1(c.number), this);
+        auto* meaning = new QLabel(QString::fromLatin1(c.label), this);
+        g->addWidget(number, r, 0);
         g->addWidget(*box, r, 1);
-        g->addWidget(new QLabel(QString::fromLatin1(c.label), this), r++, 2);
+        g->addWidget(meaning, r++, 2);
+        layoutkit::Pair(number, *box, layoutkit::Side::Left);
+        layoutkit::Pair(meaning, *box, layoutkit::Side::Right);
     }
     Text38_VextBatLowest = NamedBox(this, "Text38_VextBatLowest", "7000");
     row("Lowest VextBat", Text38_VextBatLowest);
     Text38_VscLowest = NamedBox(this, "Text38_VscLowest", "7000");
     row("Lowest Vsc", Text38_VscLowest);
-    g->addWidget(new QLabel(QStringLiteral("[x10]  [x12]   Idx5512   Idx2841  Idx5507_PvlPosit   Idx551A_Ref, "
-                                           "Idx5519h9_Flow, Idx6041"),
-                            this),
-                 r++, 1, 1, 2);
+    QLabel* summaryColumns = heading(QStringLiteral("[x10]  [x12]   Idx5512   Idx2841  Idx5507_PvlPosit   Idx551A_Ref, "
+                                                    "Idx5519h9_Flow, Idx6041"));
     Text38Summary = NamedBox(this, "Text38Summary", "0");
     Text38Summary->setToolTip(QStringLiteral("00 20 0000 4141 05 40 0660 Expected"));
     row("Summary", Text38Summary);
-    g->addWidget(new QLabel(QStringLiteral("PdoIdx6041, Idx2016h1, Idx2017"), this), r++, 1, 1, 2);
+    layoutkit::Pair(summaryColumns, Text38Summary, layoutkit::Side::Above);
+    QLabel* summary2Columns = heading(QStringLiteral("PdoIdx6041, Idx2016h1, Idx2017"));
     Text38Summary2 = NamedBox(this, "Text38Summary2", "0");
     Text38Summary2->setToolTip(QStringLiteral("PdoTdx6041, VextBat, Vsc"));
     row("Summary2", Text38Summary2);
+    layoutkit::Pair(summary2Columns, Text38Summary2, layoutkit::Side::Above);
     Text38ReHome = NamedBox(this, "Text38ReHome", "0");
     row("ReHome", Text38ReHome);
     Cmd38Continue = new QPushButton(kStopOnBoth, this);

@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 
+#include "app/layoutkit.h"
 #include "app/nvmrecords.h"
 #include "link/silence.h"
 
@@ -35,6 +36,15 @@ int NvmRecordRows::build(QWidget* parent, QGridLayout* g, int r, std::span<const
     legend->setFixedHeight(legend->fontMetrics().lineSpacing() * 4 + 8);
     g->addWidget(legend, r++, 3, 1, 2);
     return r;
+}
+
+void NvmRecordRows::headColumns(QWidget* address, QWidget* side1, QWidget* side2, QWidget* value) const
+{
+    using layoutkit::Side;
+    layoutkit::Pair(address, LabelIdx[0], Side::Above);
+    layoutkit::Pair(side1, TextFlash1[0], Side::Above);
+    layoutkit::Pair(side2, TextFlash2[0], Side::Above);
+    layoutkit::Pair(value, TextCurrentValue[0], Side::Above);
 }
 
 bool NvmRecordRows::readRecord(const RegisterWindow& memory, int k, int side, uint32_t address, SilenceWatch& watch)

@@ -33,6 +33,9 @@ struct NvmRecordRows {
     // free layout row.
     int build(QWidget* parent, QGridLayout* g, int firstRow, std::span<const NvmRowText, kRows> rows);
 
+    // Column headings over the rows' address, side 1, side 2 and value columns.
+    void headColumns(QWidget* address, QWidget* side1, QWidget* side2, QWidget* value) const;
+
     // Reads row k's record at `address` into the side's cell (text and colour). Returns whether
     // the record is blank. Once the node has gone silent the cell is left as it was.
     bool readRecord(const RegisterWindow& memory, int k, int side, uint32_t address, SilenceWatch& watch);
