@@ -404,6 +404,36 @@ void IndexGrid::fitCell(int k)
     layoutkit::FitValues(TextOfIndex[k], GridWidestValues(row(k)));
 }
 
+void IndexGrid::splitIntoColumns(std::initializer_list<int> firstRows)
+{
+    if (TextOfIndex.empty()) return;
+    auto* layout = qobject_cast<QGridLayout*>(TextOfIndex.front()->parentWidget()->layout());
+    if (!layout) return;
+    int block = 0, start = 0;
+    for (int k = 0; k < rowCount(); ++k) {
+        for (int first : firstRows)
+            if (first == k && k > 0) {
+                ++block;
+                start = k;
+            }
+        QWidget* row[3] = {LabelIdx[k], TextOfIndex[k], LabelOfIdx[k]};
+        for (int c = 0; c < 3; ++c) {
+            layout->removeWidget(row[c]);
+            layout->addWidget(row[c], k - start, 3 * block + c);
+        }
+    }
+    // the captions take the spare width, each block's
+    for (int b = 0; b <= block; ++b) layout->setColumnStretch(3 * b + 2, 1);
+}
+
+void IndexGrid::pairCaptions()
+{
+    for (int k = 0; k < rowCount(); ++k) {
+        layoutkit::Pair(LabelIdx[k], TextOfIndex[k], layoutkit::Side::Left, false);
+        layoutkit::Pair(LabelOfIdx[k], TextOfIndex[k], layoutkit::Side::Right, false);
+    }
+}
+
 int IndexGrid::rowTop(int k) const { return settings::Twips(TextOfIndex[k]->y()); }
 
 QColor IndexGrid::cellColour(int k) const { return TextOfIndex[k]->palette().color(QPalette::Base); }

@@ -5,6 +5,7 @@
 // polled rows.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -179,6 +180,12 @@ public:
     int rowTop(int k) const; // twips
     // Gives the row's cell the width of the widest value its row can show (as a minimum).
     void fitCell(int k);
+    // Grids laid out in rows: the rows from each of `firstRows` on stand in a block of their own
+    // to the right of the previous block, so a long grid stands in columns side by side.
+    void splitIntoColumns(std::initializer_list<int> firstRows);
+    // Declares every row's address label and caption as the names of its cell (address left of
+    // the cell, caption right of it), for the layout check.
+    void pairCaptions();
 
     // The cell's state: 'R' polled, 'W' write pending, ' ' being edited.
     QChar state(int k) const;
