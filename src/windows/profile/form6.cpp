@@ -198,18 +198,14 @@ Form6::Form6(Vantor& app) : VForm(app, 6, QStringLiteral("DS301, Error Reg, Node
     grid = new IndexGrid(app, kForm6Rows, o, gridHolder);
     body->addWidget(gridHolder);
 
-    // Section captions in a fourth column of the grid, beside the first row of their section.
-    auto* gl = qobject_cast<QGridLayout*>(gridHolder->layout());
-    for (const Section& s : kSections) {
-        auto* caption = new QLabel(QString::fromLatin1(s.caption), gridHolder);
-        if (gl) gl->addWidget(caption, s.row, 3);
-        layoutkit::Pair(caption, grid->LabelOfIdx[s.row], layoutkit::Side::Right, false);
-    }
+    // Section captions as headings over the first row of their section.
+    for (const Section& s : kSections) grid->addHeading(s.row, new QLabel(QString::fromLatin1(s.caption), gridHolder));
     Label13 = new QLabel(QStringLiteral("Timken Mapping"), gridHolder);
     Label13->setObjectName(QStringLiteral("Label13"));
-    if (gl) gl->addWidget(Label13, kRow5160, 3);
-    layoutkit::Pair(Label13, grid->LabelOfIdx[kRow5160], layoutkit::Side::Right, false);
+    grid->addHeading(kRow5160, Label13);
     grid->pairCaptions();
+    // the supported modes are many names: their caption wraps them onto lines under one another
+    grid->LabelOfIdx[kRow6502]->setWordWrap(true);
 
     auto* side = new QWidget(content);
     auto* sv = new QVBoxLayout(side);
