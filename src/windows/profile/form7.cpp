@@ -283,6 +283,7 @@ void Form7::RefreshFactoryConfigWindow()
     if (!isVisible()) return;
     serveCounters();
     Text7_UnitType_5001->setText(IdentityModelText(Text5001h1_ConfigOptions->text()));
+    layoutkit::FitValues(Text7_UnitType_5001, {Text7_UnitType_5001->text()}); // the model text shows whole
     serveOptionWord();
     serveText(Text5002h1_AsciiSerialNumber, 0x5002);
     serveText(Text5003h1_AsciiPartNum, 0x5003);
