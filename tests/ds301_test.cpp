@@ -1,11 +1,15 @@
 // The DS301 window on the simulated drive: identity texts, the grid's decoders (error history and
 // error code names, profile and modes, encoder-mapping checks), the buttons through the window,
 // the unit-type layout; the code-name tables; the simulated error history with its EMCY frame.
+#include <cstring>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/cia402_texts.h"
 #include "app/colours.h"
 #include "app/form16.h"
+#include "app/layoutkit.h"
 #include "app/twips.h"
 #include "fixture.h"
 #include "sdo_fixture.h"
@@ -404,6 +408,58 @@ TEST_F(Ds301Window, ZrkRowsAndWidthByUnitType)
         EXPECT_EQ(w->Label13->isVisible(), c.zrk);
         EXPECT_EQ(w->Cmd2HelpMap->isVisible(), c.zrk);
         EXPECT_EQ(WidthTwips(w), c.zrk ? Form6::kZrkWidthTwips : Form6::kOtherWidthTwips);
+    }
+}
+
+// At the width the unit type gives the window, the rows with their longest decoded texts and the
+// side buttons all show without scrolling sideways: a cell shows its value whole, a caption its
+// text (the modes caption on as many lines as it takes), a button lies inside the visible width.
+TEST_F(Ds301Window, RowsAndSideButtonsShowWholeAtTheUnitTypesWidth)
+{
+    // the error history's longest name, and every mode the modes caption can name
+    const ErrorHistoryRow* longest = &ErrorHistoryTable().front();
+    for (const ErrorHistoryRow& r : ErrorHistoryTable())
+        if (r.family == ErrorFamily::Any && std::strlen(r.text) > std::strlen(longest->text)) longest = &r;
+    struct Case {
+        sim::UnitModel model;
+        const char* unitType;
+    };
+    const Case cases[] = {
+        {sim::UnitModel::ZRK_Closed_Loop, "ZRK_Closed_Loop"},
+        {sim::UnitModel::WPL, "WPL"},
+        {sim::UnitModel::Torvex, "Torvex"},
+        {sim::UnitModel::Hybrid, "Hybrid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unitType);
+        w->hide();
+        useUnit(c.model, c.unitType);
+        ClickWidget(f1().findChild<QPushButton*>(QStringLiteral("VerifyMiscIndexes")));
+        drive->od().set(0x6502, 0, 0xFFFF);
+        errors->raise(longest->value);
+        turn();
+        QApplication::processEvents();
+        EXPECT_EQ(caption(Form6::kRow1003First), QStringLiteral("h Error= ") + QString::fromLatin1(longest->text));
+        auto* scroll = w->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "the window scrolls sideways";
+        const int shown = scroll->viewport()->width();
+        for (QPushButton* b : w->findChildren<QPushButton*>()) {
+            if (!b->isVisibleTo(w)) continue;
+            const int right = b->mapTo(scroll->widget(), QPoint(b->width(), 0)).x();
+            EXPECT_LE(right, shown) << b->text().toStdString();
+        }
+        for (int k = 0; k < w->grid->rowCount(); ++k) {
+            if (!cell(k)->isVisibleTo(w)) continue;
+            EXPECT_LE(layoutkit::TextRoom(cell(k), cell(k)->text()), cell(k)->width()) << cell(k)->text().toStdString();
+            QLabel* cap = w->grid->LabelOfIdx[k];
+            const QRect need = cap->fontMetrics().boundingRect(QRect(0, 0, cap->width(), 100000),
+                                                               cap->wordWrap() ? Qt::TextWordWrap : 0, cap->text());
+            EXPECT_LE(need.width(), cap->width()) << cap->text().toStdString();
+            EXPECT_LE(need.height(), cap->height()) << cap->text().toStdString();
+        }
+        EXPECT_EQ(WidthTwips(w), c.unitType[0] == 'Z' ? Form6::kZrkWidthTwips : Form6::kOtherWidthTwips)
+            << "the unit type's width holds the rows";
     }
 }
 

@@ -2,12 +2,14 @@
 // decides, the identity texts with their write counters, the motor configuration, the key pad,
 // the grid rows by unit family, the option boxes and texts, the presets, the samples and help.
 #include <map>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDate>
 #include <QKeyEvent>
 #include <QPushButton>
 
 #include "app/form16.h"
+#include "app/layoutkit.h"
 #include "app/modeltext.h"
 #include "register_fixture.h"
 #include "sim/factory/identity.h"
@@ -464,6 +466,22 @@ TEST_F(FactoryWindow, ByteThreeToZeroAndPresets)
     EXPECT_EQ(drive->od().get(0x5001, 1), 0x00FFFFFBu);
     EXPECT_EQ(driveText(0x5003), QStringLiteral("ZRKOA57x-xxx-xx"));
     EXPECT_EQ(drive->od().get(0x5004, 1), 0x22AF5AAAu);
+}
+
+// Whatever model a preset picks, the model text and the option texts show whole in the window.
+TEST_F(FactoryWindow, ModelAndOptionTextsShowWholeForEveryPreset)
+{
+    open(QStringLiteral("ZRK_Closed_Loop"));
+    for (QPushButton* preset : w->presetButtons) {
+        SCOPED_TRACE(preset->objectName().toStdString());
+        ClickWidget(preset);
+        turn();
+        QApplication::processEvents();
+        QLineEdit* model = w->Text7_UnitType_5001;
+        EXPECT_LE(layoutkit::TextRoom(model, model->text()), model->width()) << model->text().toStdString();
+        for (QLabel* l : w->LabelConfig)
+            if (l->isVisibleTo(w)) EXPECT_LE(l->sizeHint().width(), l->width()) << l->text().toStdString();
+    }
 }
 
 TEST_F(FactoryWindow, DoubleClickSamplesAndHelp)

@@ -2,6 +2,7 @@
 
 #include "app/layoutkit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <QApplication>
 #include <QEvent>
@@ -402,6 +403,54 @@ void IndexGrid::placeRow(int k, int topTwips)
 void IndexGrid::fitCell(int k)
 {
     layoutkit::FitValues(TextOfIndex[k], GridWidestValues(row(k)));
+}
+
+void IndexGrid::splitIntoColumns(std::initializer_list<int> firstRows)
+{
+    blockStarts_.assign(firstRows.begin(), firstRows.end());
+    arrangeRows();
+}
+
+void IndexGrid::addHeading(int k, QWidget* heading)
+{
+    headings_.emplace_back(k, heading);
+    layoutkit::Pair(heading, LabelIdx[k], layoutkit::Side::Above, false);
+    arrangeRows();
+}
+
+void IndexGrid::arrangeRows()
+{
+    if (TextOfIndex.empty()) return;
+    auto* layout = qobject_cast<QGridLayout*>(TextOfIndex.front()->parentWidget()->layout());
+    if (!layout) return;
+    int block = 0, line = 0;
+    for (int k = 0; k < rowCount(); ++k) {
+        if (k > 0 && std::find(blockStarts_.begin(), blockStarts_.end(), k) != blockStarts_.end()) {
+            ++block;
+            line = 0;
+        }
+        for (const auto& [row, heading] : headings_)
+            if (row == k) {
+                layout->removeWidget(heading);
+                layout->addWidget(heading, line++, 3 * block, 1, 3);
+            }
+        QWidget* controls[3] = {LabelIdx[k], TextOfIndex[k], LabelOfIdx[k]};
+        for (int c = 0; c < 3; ++c) {
+            layout->removeWidget(controls[c]);
+            layout->addWidget(controls[c], line, 3 * block + c);
+        }
+        ++line;
+    }
+    // the captions take the spare width, each block's
+    for (int b = 0; b <= block; ++b) layout->setColumnStretch(3 * b + 2, 1);
+}
+
+void IndexGrid::pairCaptions()
+{
+    for (int k = 0; k < rowCount(); ++k) {
+        layoutkit::Pair(LabelIdx[k], TextOfIndex[k], layoutkit::Side::Left, false);
+        layoutkit::Pair(LabelOfIdx[k], TextOfIndex[k], layoutkit::Side::Right, false);
+    }
 }
 
 int IndexGrid::rowTop(int k) const { return settings::Twips(TextOfIndex[k]->y()); }

@@ -5,6 +5,7 @@
 // polled rows.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -179,6 +180,15 @@ public:
     int rowTop(int k) const; // twips
     // Gives the row's cell the width of the widest value its row can show (as a minimum).
     void fitCell(int k);
+    // Grids laid out in rows: the rows from each of `firstRows` on stand in a block of their own
+    // to the right of the previous block, so a long grid stands in columns side by side.
+    void splitIntoColumns(std::initializer_list<int> firstRows);
+    // Grids laid out in rows: `heading` stands on a line of its own above row k, across the
+    // row's three controls (and is declared as the heading of the row's address label).
+    void addHeading(int k, QWidget* heading);
+    // Declares every row's address label and caption as the names of its cell (address left of
+    // the cell, caption right of it), for the layout check.
+    void pairCaptions();
 
     // The cell's state: 'R' polled, 'W' write pending, ' ' being edited.
     QChar state(int k) const;
@@ -216,6 +226,10 @@ private:
     void fitContainer(); // rows placed by twips: the container covers them all
 
     Vantor& app_;
+    // Puts the rows and their headings into the grid's layout, block by block.
+    void arrangeRows();
+    std::vector<int> blockStarts_;
+    std::vector<std::pair<int, QWidget*>> headings_;
     std::vector<GridRowDef> defs_;
     GridOptions options_;
     std::unique_ptr<GridRowAccess> access_;

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 
+#include "app/layoutkit.h"
 #include "app/cia402_commands.h"
 #include "app/controlword.h"
 #include "app/colours.h"
@@ -168,6 +169,9 @@ Form10::Form10(Vantor& app) : VForm(app, 10, QStringLiteral("More Device Control
         dg->addWidget(Label2Transit[i], i, 0);
         dg->addWidget(CmdDsp402[i], i, 1);
         dg->addWidget(Label2Transit[8 + i], i, 2);
+        // the transition numbers left of their command, its control word pattern right of it
+        layoutkit::Pair(Label2Transit[i], CmdDsp402[i]);
+        layoutkit::Pair(Label2Transit[8 + i], CmdDsp402[i], layoutkit::Side::Right);
         connect(CmdDsp402[i], &QPushButton::clicked, this, [this, i] { CmdDsp402_Click(i); });
 
         CmdDsp402FSA[i] = new QPushButton(QString::fromLatin1(kStates[i].caption));
@@ -188,6 +192,8 @@ Form10::Form10(Vantor& app) : VForm(app, 10, QStringLiteral("More Device Control
         og->addWidget(LabelIdxXXXXhX[k], k, 0);
         og->addWidget(Label1[k], k, 1);
         og->addWidget(ComboXXXXhX[k], k, 2);
+        layoutkit::Pair(LabelIdxXXXXhX[k], Label1[k]);
+        layoutkit::Pair(Label1[k], ComboXXXXhX[k]);
     }
     CmdReadForm = new QPushButton(QStringLiteral("Read"));
     CmdHelp = new QPushButton(QStringLiteral("? OverWrite vs OverRide?"));

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "app/layoutkit.h"
 #include "app/indexgrid.h"
 #include "app/optioncombo.h"
 #include "app/vantor.h"
@@ -52,9 +53,11 @@ Form11::Form11(Vantor& app)
 {
     auto* top = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Idx6060h.0  Modes of Operation")));
+    auto* modeCaption = new QLabel(QStringLiteral("Idx6060h.0  Modes of Operation"));
+    row->addWidget(modeCaption);
     Combo6060_Mode = MakeOptionCombo(kModeCombo, QString());
     Combo6060_Mode->setObjectName(QStringLiteral("Combo6060_Mode"));
+    layoutkit::Pair(modeCaption, Combo6060_Mode);
     row->addWidget(Combo6060_Mode, 1);
     Cmd11Read = new QPushButton(QStringLiteral("Read"));
     Cmd11Read->setObjectName(QStringLiteral("Cmd11Read"));
@@ -64,10 +67,13 @@ Form11::Form11(Vantor& app)
     GridOptions options;
     options.colourStep = true;
     grid = new IndexGrid(app, kForm11Rows, options, box);
+    grid->pairCaptions();
     top->addWidget(box);
     auto* ratio = new QHBoxLayout;
-    ratio->addWidget(new QLabel(QStringLiteral("Position Actual / Demand")));
+    auto* ratioCaption = new QLabel(QStringLiteral("Position Actual / Demand"));
+    ratio->addWidget(ratioCaption);
     TextRatio = new QLabel;
+    layoutkit::Pair(ratioCaption, TextRatio);
     TextRatio->setObjectName(QStringLiteral("TextRatio"));
     ratio->addWidget(TextRatio, 1);
     top->addLayout(ratio);

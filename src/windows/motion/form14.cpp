@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "app/layoutkit.h"
 #include "app/indexgrid.h"
 #include "app/vantor.h"
 #include "link/format.h"
@@ -34,10 +35,13 @@ Form14::Form14(Vantor& app) : VForm(app, 14, QStringLiteral("Factor Group (Ch9)"
     options.colourStep = true;
     options.captionClickToggles = false; // the display flags stay as designed
     grid = new IndexGrid(app, kForm14Rows, options, box);
+    grid->pairCaptions();
     top->addWidget(box);
     auto* ratio = new QHBoxLayout;
-    ratio->addWidget(new QLabel(QStringLiteral("Position Factor (increments per user unit)")));
+    auto* ratioCaption = new QLabel(QStringLiteral("Position Factor (increments per user unit)"));
+    ratio->addWidget(ratioCaption);
     TextRatio = new QLabel;
+    layoutkit::Pair(ratioCaption, TextRatio);
     TextRatio->setObjectName(QStringLiteral("TextRatio"));
     ratio->addWidget(TextRatio, 1);
     Cmd14Read = new QPushButton(QStringLiteral("Read"));

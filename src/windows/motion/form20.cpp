@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/layoutkit.h"
 #include "app/indexgrid.h"
 #include "app/twips.h"
 #include "app/vantor.h"
@@ -27,13 +28,16 @@ Form20::Form20(Vantor& app) : VForm(app, 20, QStringLiteral("Cyclic Sync Positio
     options.placeByTwips = true;
     options.captionLeft = 2600;
     grid = new IndexGrid(app, kCspRows, options, box);
+    grid->pairCaptions();
     // The static captions stand over their rows: SYNC over rows 0 and 1, interpolation over 2 and 3.
     auto* Label12 = new QLabel(QStringLiteral("SYNC Parameters to PDOs"), box);
     Label12->setObjectName(QStringLiteral("Label12"));
     PlaceTwips(Label12, 0, 0, 5000, 240);
+    layoutkit::Pair(Label12, grid->LabelIdx[0], layoutkit::Side::Above, false);
     auto* Label1 = new QLabel(QStringLiteral("Interpolation Time Period for Calculations"), box);
     Label1->setObjectName(QStringLiteral("Label1"));
     PlaceTwips(Label1, 0, 900, 5000, 240);
+    layoutkit::Pair(Label1, grid->LabelIdx[2], layoutkit::Side::Above, false);
     box->setMinimumSize(Pixels(7600), Pixels(1900));
     top->addWidget(box);
 }

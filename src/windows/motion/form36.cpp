@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
+#include "app/layoutkit.h"
 #include "app/indexgrid.h"
 #include "app/vantor.h"
 #include "link/textconv.h"
@@ -31,6 +32,7 @@ Form36::Form36(Vantor& app) : VForm(app, 36, QStringLiteral("Manual EncoderIn Mo
     options.colourStep = true;
     options.readNeedsCycleReading = true;
     grid = new IndexGrid(app, kForm36Rows, options, box);
+    grid->pairCaptions();
     top->addWidget(box);
     LabelLimits = new QLabel;
     LabelLimits->setObjectName(QStringLiteral("LabelLimits"));

@@ -10,6 +10,7 @@
 #include "app/colours.h"
 #include "app/help.h"
 #include "app/indexgrid.h"
+#include "app/layoutkit.h"
 #include "app/optioncombo.h"
 #include "app/twipscanvas.h"
 #include "app/unitfamily.h"
@@ -119,6 +120,9 @@ const GridRowDef kForm4Rows[45] = {
     {"Idx2000h.1", "U4", "h Out/In*", "RWR", "0", "1 as Output, 0 as Input"},
     {"Idx2000h.0", "U1", "h IO Config", "ROR"},
 };
+
+// The first row of the grid's second block of rows (2004h.8, the input sets).
+constexpr int kSecondColumnRow = 23;
 
 const char* const kFilterTimes[10] = {"50ns", "150ns", "200ns", "300ns", "500ns",
                                       "900ns", "1.7us", "3.3us", "6.5us", "12.9us"};
@@ -230,6 +234,7 @@ Form4::Form4(Vantor& app) : VForm(app, 4, QStringLiteral("Homing (Ch11), Externa
     hl->addWidget(Cmd1Help_HomingMethods);
     hl->addWidget(Cmd4_StartStopHoming);
     hl->addWidget(CmdHelp1_IndexOffset);
+    layoutkit::Pair(Cmd1Help_HomingMethods, Combo6098_HomingMode, layoutkit::Side::Right);
     top->addWidget(homing, 0, 0, 1, 2);
 
     auto* gridBox = new QGroupBox;
@@ -250,6 +255,10 @@ Form4::Form4(Vantor& app) : VForm(app, 4, QStringLiteral("Homing (Ch11), Externa
         const int eq = caption.indexOf(u'=');
         if (eq >= 0) label->setText(vb::Left(caption, eq + 1) + QStringLiteral(" ") + FilterTimeText(text));
     };
+    // two blocks of rows side by side: bridge, brake, homing and outputs with the input filter
+    // times; the input sets, homing speeds, switches and I/O configuration
+    grid->splitIntoColumns({kSecondColumnRow});
+    grid->pairCaptions();
     connect(grid->TextOfIndex[outputsRow_], &QLineEdit::textChanged, this, [this] { TextOfIndex_Change(outputsRow_); });
     top->addWidget(gridBox, 1, 0, 3, 1);
 
@@ -266,6 +275,7 @@ Form4::Form4(Vantor& app) : VForm(app, 4, QStringLiteral("Homing (Ch11), Externa
         ig->addWidget(Check4ExtOutput[k], 2, 7 - k);
         connect(Check4ExtOutput[k], &QCheckBox::clicked, this, [this, k] { Check4ExtOutput_Click(k); });
         Shape4ExtInput[k] = new Lamp;
+        Shape4ExtInput[k]->setFixedSize(Shape4ExtInput[k]->sizeHint()); // every lamp the same size
         ig->addWidget(Shape4ExtInput[k], 3, 7 - k);
     }
     Text60FDh_ExtInputs = new QLineEdit;
@@ -276,8 +286,11 @@ Form4::Form4(Vantor& app) : VForm(app, 4, QStringLiteral("Homing (Ch11), Externa
     SetTag(Text60FDh_ExtInputs, QStringLiteral("ROR"));
     Label60FD_Inputs = new QLabel;
     Label60FD_Inputs->setObjectName(QStringLiteral("Label60FD_Inputs"));
-    ig->addWidget(new QLabel(QStringLiteral("Idx60FDh Inputs")), 4, 0, 1, 3);
+    auto* inputsCaption = new QLabel(QStringLiteral("Idx60FDh Inputs"));
+    inputsCaption->setObjectName(QStringLiteral("Label60FDh"));
+    ig->addWidget(inputsCaption, 4, 0, 1, 3);
     ig->addWidget(Text60FDh_ExtInputs, 4, 3, 1, 5);
+    layoutkit::Pair(inputsCaption, Text60FDh_ExtInputs);
     ig->addWidget(Label60FD_Inputs, 5, 0, 1, 8);
     top->addWidget(io, 1, 1);
 

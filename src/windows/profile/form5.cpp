@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 
+#include "app/layoutkit.h"
 #include "app/nvmrecords.h"
 #include "app/nvmstore.h"
 #include "app/registers.h"
@@ -64,9 +65,10 @@ Form5::Form5(Vantor& app) : VForm(app, 5, QStringLiteral("Save/Restore Parameter
         if (index >= 0) w->setProperty("Index", index);
     };
     int r = 0;
-    g->addWidget(new QLabel(QStringLiteral("Sector 1"), this), r, 2);
-    g->addWidget(new QLabel(QStringLiteral("Sector 2"), this), r, 3);
-    g->addWidget(new QLabel(QStringLiteral("CurrentValue"), this), r++, 4);
+    QLabel* heads[3] = {new QLabel(QStringLiteral("Sector 1"), this), new QLabel(QStringLiteral("Sector 2"), this),
+                        new QLabel(QStringLiteral("CurrentValue"), this)};
+    for (int c = 0; c < 3; ++c) g->addWidget(heads[c], r, 2 + c);
+    ++r;
     for (int k = 0; k < kRows; ++k, ++r) {
         const NvmRowWidgets w =
             MakeNvmRow(this, k, kFlashRows[k].address, kFlashRows[k].name, "0001E240 =Def =Nvm");
@@ -80,7 +82,13 @@ Form5::Form5(Vantor& app) : VForm(app, 5, QStringLiteral("Save/Restore Parameter
         g->addWidget(TextFlash1[k], r, 2);
         g->addWidget(TextFlash2[k], r, 3);
         g->addWidget(TextCurrentValue[k], r, 4);
+        layoutkit::Pair(LabelIdx[k], Label1[k]);
+        layoutkit::Pair(Label1[k], TextFlash1[k]);
     }
+    // the column headings over the first row's boxes
+    layoutkit::Pair(heads[0], TextFlash1[0], layoutkit::Side::Above);
+    layoutkit::Pair(heads[1], TextFlash2[0], layoutkit::Side::Above);
+    layoutkit::Pair(heads[2], TextCurrentValue[0], layoutkit::Side::Above);
     Text1 = new QPlainTextEdit(QString::fromLatin1(kDescription), this);
     Text1->setReadOnly(true);
     named(Text1, "Text1");
@@ -104,6 +112,7 @@ Form5::Form5(Vantor& app) : VForm(app, 5, QStringLiteral("Save/Restore Parameter
         g->addWidget(labels[i].first, r, 0);
         g->addWidget(Text1010hWrite[i], r, 1);
         g->addWidget(Cmd5Write[i], r, 2);
+        layoutkit::Pair(labels[i].first, Text1010hWrite[i]);
         OnKeyPress(Text1010hWrite[i], [this, i](int key) { Text1010hWrite_KeyPress(i, key); });
         connect(Cmd5Write[i], &QPushButton::clicked, this, [this, i] { Cmd5Write_Click(i); });
     }

@@ -6,11 +6,13 @@
 #include <QHBoxLayout>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/cia402_texts.h"
 #include "app/colours.h"
 #include "app/decode.h"
+#include "app/layoutkit.h"
 #include "app/twips.h"
 #include "app/unitfamily.h"
 #include "app/vantor.h"
@@ -173,7 +175,7 @@ Form6::Form6(Vantor& app) : VForm(app, 6, QStringLiteral("DS301, Error Reg, Node
     // The contents scroll inside the window, so the window takes the width its unit type gives it.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = scroll_ = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
@@ -196,13 +198,14 @@ Form6::Form6(Vantor& app) : VForm(app, 6, QStringLiteral("DS301, Error Reg, Node
     grid = new IndexGrid(app, kForm6Rows, o, gridHolder);
     body->addWidget(gridHolder);
 
-    // Section captions in a fourth column of the grid, beside the first row of their section.
-    auto* gl = qobject_cast<QGridLayout*>(gridHolder->layout());
-    for (const Section& s : kSections)
-        if (gl) gl->addWidget(new QLabel(QString::fromLatin1(s.caption), gridHolder), s.row, 3);
+    // Section captions as headings over the first row of their section.
+    for (const Section& s : kSections) grid->addHeading(s.row, new QLabel(QString::fromLatin1(s.caption), gridHolder));
     Label13 = new QLabel(QStringLiteral("Timken Mapping"), gridHolder);
     Label13->setObjectName(QStringLiteral("Label13"));
-    if (gl) gl->addWidget(Label13, kRow5160, 3);
+    grid->addHeading(kRow5160, Label13);
+    grid->pairCaptions();
+    // the supported modes are many names: their caption wraps them onto lines under one another
+    grid->LabelOfIdx[kRow6502]->setWordWrap(true);
 
     auto* side = new QWidget(content);
     auto* sv = new QVBoxLayout(side);
@@ -280,6 +283,15 @@ void Form6::Form_Activate()
     Label13->setVisible(zrk);
     Cmd2HelpMap->setVisible(zrk);
     SetWidthTwips(this, zrk ? kZrkWidthTwips : kOtherWidthTwips);
+    fitWidth();
+}
+
+void Form6::fitWidth()
+{
+    const QMargins m = layout()->contentsMargins();
+    const int need = scroll_->widget()->minimumSizeHint().width() + scroll_->verticalScrollBar()->sizeHint().width() +
+                     2 * scroll_->frameWidth() + m.left() + m.right();
+    if (width() < need) resize(std::min(need, layoutkit::MaxClientSize().width()), height());
 }
 
 void Form6::Cmd6_Idx1003h_Clear_Click()
@@ -312,8 +324,12 @@ void Form6::RefreshDs301Window()
     Text1009h_HdwVerion->setText(link.SdoReadString(0x1009, 0, false));
     app().st.glbVersion = link.SdoReadString(0x100A, 0, false);
     Text100A_SoftVerion->setText(app().st.glbVersion);
+    // the identity boxes and the decoded captions grow with their texts, and the window with them
+    for (QLineEdit* box : {Text1008h_DeviceName, Text1009h_HdwVerion, Text100A_SoftVerion})
+        layoutkit::FitValues(box, {box->text()});
     Value5160.reset();
     grid->pass();
+    fitWidth();
     if ((Previous5010 == 27 || Previous5010 == 25) && Current5010 == 27) link.TraceText(1, MappingSummaryLine(*this));
 }
 

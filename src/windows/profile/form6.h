@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include "app/help.h"
 #include "app/indexgrid.h"
@@ -89,6 +90,10 @@ protected:
 
 private:
     void decodeRow(const GridRow& row, double value);
+    // Widens the window to what its rows, captions and side buttons need beside the vertical
+    // scroll bar, when the unit type's width is less.
+    void fitWidth();
+    QScrollArea* scroll_ = nullptr;
 };
 
 // The decoders' arithmetic, for a value alone.

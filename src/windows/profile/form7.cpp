@@ -12,6 +12,7 @@
 #include "app/modeltext.h"
 #include "app/registers.h"
 #include "app/unitfamily.h"
+#include "app/layoutkit.h"
 #include "app/vantor.h"
 #include "link/format.h"
 #include "link/link.h"
@@ -69,24 +70,34 @@ Form7::Form7(Vantor& app) : VForm(app, 7, QStringLiteral("Factory Unit Configura
     // --- option word ---
     auto* options = new QGroupBox(QStringLiteral("Configuration_Bits"), this);
     auto* og = new QGridLayout(options);
-    og->addWidget(new QLabel(QStringLiteral("Idx5001h1"), options), 0, 0);
+    auto* optionAddress = new QLabel(QStringLiteral("Idx5001h1"), options);
+    og->addWidget(optionAddress, 0, 0);
     Text5001h1_ConfigOptions = new QLineEdit(options); // empty until read: a Write before the first read sends no word
     Text5001h1_ConfigOptions->setObjectName(QStringLiteral("Text5001h1_ConfigOptions"));
     Text5001h1_ConfigOptions->setToolTip(QStringLiteral("Click Check Boxes for Options, Hit ENTER to write!"));
     og->addWidget(Text5001h1_ConfigOptions, 0, 1);
+    layoutkit::FitValues(Text5001h1_ConfigOptions, {QStringLiteral("DDDDDDDD")});
+    layoutkit::Pair(optionAddress, Text5001h1_ConfigOptions);
     Text7_UnitType_5001 = new QLineEdit(options);
     og->addWidget(Text7_UnitType_5001, 0, 2, 1, 2);
     for (int i = 0; i < 32; ++i) {
         auto* c = new QCheckBox(QString::number(i), options);
         Check5001h1_ConfigOptions[i] = c;
-        og->addWidget(c, 1 + (i < 15 ? i : 15 + (i - 15) / 4), i < 15 ? 0 : 2 + (i - 15) % 4);
+        // bits 0..14 down the left beside their option texts, bits 15..31 four to a row beside them
+        og->addWidget(c, 1 + (i < 15 ? i : (i - 15) / 4), i < 15 ? 0 : 2 + (i - 15) % 4);
         connect(c, &QCheckBox::clicked, this, [this, i] { Check5001h1_ConfigOptions_Click(i); });
     }
     for (int i = 0; i < 15; ++i) {
         LabelConfig[i] = new QLabel(options);
         og->addWidget(LabelConfig[i], 1 + i, 1);
+        layoutkit::Pair(LabelConfig[i], Check5001h1_ConfigOptions[i], layoutkit::Side::Right, false);
     }
-    top->addWidget(options);
+    // the option word on the left; the identity texts, the grid and its buttons beside it
+    auto* upper = new QHBoxLayout;
+    upper->addWidget(options);
+    auto* right = new QVBoxLayout;
+    upper->addLayout(right, 1);
+    top->addLayout(upper);
 
     // --- identity texts and counters ---
     auto* ids = new QWidget(this);
@@ -111,25 +122,35 @@ Form7::Form7(Vantor& app) : VForm(app, 7, QStringLiteral("Factory Unit Configura
     Text5003h2_PnWritesAvail = Counter(ids);
     Text5004h2_MotorConfigWritesAvail = Counter(ids);
     Text5005h2_MotherBdSnWritesAvail = Counter(ids);
-    ig->addWidget(new QLabel(QStringLiteral("Ascii_Serial_number"), ids), 0, 0);
-    ig->addWidget(new QLabel(QStringLiteral("Idx5002h1"), ids), 0, 1);
-    ig->addWidget(Text5002h1_AsciiSerialNumber, 0, 2);
-    ig->addWidget(Text5002h2_SNWritesAvail, 0, 3);
-    ig->addWidget(new QLabel(QStringLiteral("Ascii_Part_number"), ids), 1, 0);
-    ig->addWidget(new QLabel(QStringLiteral("Idx5003h1"), ids), 1, 1);
-    ig->addWidget(Text5003h1_AsciiPartNum, 1, 2);
-    ig->addWidget(Text5003h2_PnWritesAvail, 1, 3);
-    ig->addWidget(new QLabel(QStringLiteral("Idx5004h1"), ids), 2, 1);
-    ig->addWidget(Combo5004h1_MotorConfigParam, 2, 2);
-    ig->addWidget(Text5004h2_MotorConfigWritesAvail, 2, 3);
-    ig->addWidget(new QLabel(QStringLiteral("PWMCTL, PWMSFREQ, PWMPER, PWMMSK"), ids), 2, 4);
+    // each row: title, address, value box, writes left (and the motor word's field names)
+    auto addRow = [&](int r, QLabel* title, const char* address, QWidget* value, QLineEdit* writes) {
+        auto* a = new QLabel(QString::fromLatin1(address), ids);
+        if (title) ig->addWidget(title, r, 0);
+        // a row with no value box of its own names its counter, and stands beside it
+        if (value) ig->addWidget(a, r, 1);
+        else ig->addWidget(a, r, 2, Qt::AlignRight);
+        if (value) ig->addWidget(value, r, 2);
+        ig->addWidget(writes, r, 3);
+        layoutkit::Pair(a, value ? value : writes);
+        if (title) layoutkit::Pair(title, a);
+        return a;
+    };
+    addRow(0, new QLabel(QStringLiteral("Ascii_Serial_number"), ids), "Idx5002h1", Text5002h1_AsciiSerialNumber,
+           Text5002h2_SNWritesAvail);
+    addRow(1, new QLabel(QStringLiteral("Ascii_Part_number"), ids), "Idx5003h1", Text5003h1_AsciiPartNum,
+           Text5003h2_PnWritesAvail);
+    addRow(2, nullptr, "Idx5004h1", Combo5004h1_MotorConfigParam, Text5004h2_MotorConfigWritesAvail);
+    auto* fields = new QLabel(QStringLiteral("PWMCTL, PWMSFREQ, PWMPER, PWMMSK"), ids);
+    ig->addWidget(fields, 2, 4);
+    layoutkit::Pair(fields, Text5004h2_MotorConfigWritesAvail, layoutkit::Side::Right);
     ig->addWidget(Label5005h_Title, 3, 0);
     ig->addWidget(Label5005h1, 3, 1);
     ig->addWidget(Text5005h1_MotherBd_AsciiSerialNumber, 3, 2);
     ig->addWidget(Text5005h2_MotherBdSnWritesAvail, 3, 3);
-    ig->addWidget(new QLabel(QStringLiteral("Idx5001h1"), ids), 4, 1);
-    ig->addWidget(Text5001h2_ConfigWritesAvail, 4, 3);
-    top->addWidget(ids);
+    layoutkit::Pair(Label5005h_Title, Label5005h1);
+    layoutkit::Pair(Label5005h1, Text5005h1_MotherBd_AsciiSerialNumber);
+    addRow(4, nullptr, "Idx5001h1", nullptr, Text5001h2_ConfigWritesAvail);
+    right->addWidget(ids);
 
     // --- grid, buttons, key pad ---
     auto* mid = new QHBoxLayout;
@@ -139,6 +160,7 @@ Form7::Form7(Vantor& app) : VForm(app, 7, QStringLiteral("Factory Unit Configura
     o.enabledRowsOnly = true;
     o.captionClickToggles = false; // the display flags stay as designed
     grid = new IndexGrid(app, kForm7Rows, o, rows);
+    grid->pairCaptions();
     grid->TextOfIndex[kAccessRow]->setEchoMode(QLineEdit::Password); // the access code is never shown
     mid->addWidget(rows, 1);
     auto* buttons = new QVBoxLayout;
@@ -155,7 +177,8 @@ Form7::Form7(Vantor& app) : VForm(app, 7, QStringLiteral("Factory Unit Configura
     }
     buttons->addLayout(pad);
     mid->addLayout(buttons);
-    top->addLayout(mid);
+    right->addLayout(mid);
+    right->addStretch(1);
 
     // --- presets and help ---
     auto* groups = new QHBoxLayout;
@@ -268,6 +291,7 @@ void Form7::RefreshFactoryConfigWindow()
     if (!isVisible()) return;
     serveCounters();
     Text7_UnitType_5001->setText(IdentityModelText(Text5001h1_ConfigOptions->text()));
+    layoutkit::FitValues(Text7_UnitType_5001, {Text7_UnitType_5001->text()}); // the model text shows whole
     serveOptionWord();
     serveText(Text5002h1_AsciiSerialNumber, 0x5002);
     serveText(Text5003h1_AsciiPartNum, 0x5003);

@@ -9,6 +9,7 @@
 
 #include "app/controls.h"
 #include "app/help.h"
+#include "app/layoutkit.h"
 #include "app/vantor.h"
 #include "link/format.h"
 #include "link/link.h"
@@ -80,6 +81,15 @@ std::optional<int> EntryBytes(const QString& entry)
     return static_cast<int>(*bits / 8);
 }
 
+// A value box for a mapped object's value: room for a 32-bit value in decimal, no wider.
+void FitTyped(QLineEdit* box)
+{
+    layoutkit::FitValues(box, {QStringLiteral("-2147483648")});
+    box->setMaximumWidth(box->minimumWidth());
+}
+constexpr int kFrameBoxWidth = 60; // a frame box's width beyond what its widest value needs
+constexpr int kCellWidth = 110;    // a grid cell's, likewise
+
 } // namespace
 
 Form8::Form8(Vantor& app) : VForm(app, 8, QStringLiteral("PDOs"))
@@ -96,73 +106,95 @@ Form8::Form8(Vantor& app) : VForm(app, 8, QStringLiteral("PDOs"))
     head->addWidget(CmdPdoMonitorOnOff);
     top->addLayout(head);
 
+    // One column per PDO: its heading, the communication rows, then the mapping rows, in one
+    // grid so the addresses, cells and captions of both objects stand in the same columns.
     auto* grids = new QHBoxLayout;
-    auto makeGrid = [&](const char* heading, QLabel*& headLabel, QLabel** labels, QLineEdit** cells, int rows,
-                        bool comm, QLabel** toUnitScale, QLineEdit** toUnit) {
+    auto makeSide = [&](const char* heading, QLabel*& headLabel, QLabel** commLabels, QLineEdit** commCells,
+                        QLabel** mapLabels, QLineEdit** mapCells, QLabel** toUnitScale, QLineEdit** toUnit) {
         auto* box = new QWidget(this);
         auto* g = new QGridLayout(box);
-        if (heading) {
-            headLabel = new QLabel(QString::fromLatin1(heading), box);
-            g->addWidget(headLabel, 0, 0, 1, 3);
-        }
-        for (int k = 0; k < rows; ++k) {
-            labels[k] = new QLabel(box);
-            cells[k] = new QLineEdit(box);
-            SetTag(cells[k], QStringLiteral("R"));
-            g->addWidget(labels[k], 1 + k, 0);
-            g->addWidget(cells[k], 1 + k, 1);
-            if (comm) {
-                g->addWidget(new QLabel(QString::fromLatin1(CommCaption(k)), box), 1 + k, 2);
-                if (k == 1)
-                    cells[k]->setToolTip(
-                        QStringLiteral("On*,RtrAllowed*,ext,0; 0000; 0000; 0000; 0000; 0,COB-ID"));
-            } else if (toUnit && k >= 1) {
-                toUnit[k] = new QLineEdit(QStringLiteral("0"), box);
-                toUnitScale[k] = new QLabel(QStringLiteral("h"), box);
-                g->addWidget(toUnit[k], 1 + k, 2);
-                g->addWidget(toUnitScale[k], 1 + k, 3);
-            } else if (k >= 1) {
-                TextTxPdoFromUnit[k] = new QLineEdit(box);
-                g->addWidget(TextTxPdoFromUnit[k], 1 + k, 2);
-            }
-            QLineEdit* cell = cells[k];
-            OnKeyPress(cell, [cell](int key) {
-                SetTag(cell, QString());
+        headLabel = new QLabel(QString::fromLatin1(heading), box);
+        g->addWidget(headLabel, 0, 0, 1, 4);
+        auto addRow = [&](int at, QLabel*& label, QLineEdit*& cell) {
+            label = new QLabel(box);
+            cell = new QLineEdit(box);
+            cell->setMaximumWidth(kCellWidth);
+            SetTag(cell, QStringLiteral("R"));
+            g->addWidget(label, at, 0);
+            g->addWidget(cell, at, 1);
+            layoutkit::Pair(label, cell);
+            QLineEdit* c = cell;
+            OnKeyPress(c, [c](int key) {
+                SetTag(c, QString());
                 if (key == 13) {
-                    cell->setText(vb::Left(cell->text(), kCellCut));
-                    SetTag(cell, QStringLiteral("W"));
+                    c->setText(vb::Left(c->text(), kCellCut));
+                    SetTag(c, QStringLiteral("W"));
                 }
             });
+        };
+        for (int k = 0; k < kCommRows; ++k) {
+            addRow(1 + k, commLabels[k], commCells[k]);
+            // the COB-ID and the mapping entries show eight hex digits, the others a byte or a word
+            layoutkit::FitValues(commCells[k], {CommHexRow(k) ? QStringLiteral("DDDDDDDD") : QStringLiteral("4294967295")});
+            if (const char* caption = CommCaption(k); *caption) {
+                auto* c = new QLabel(QString::fromLatin1(caption), box);
+                g->addWidget(c, 1 + k, 2, 1, 2);
+                layoutkit::Pair(c, commCells[k], layoutkit::Side::Right);
+            }
+            if (k == 1)
+                commCells[k]->setToolTip(QStringLiteral("On*,RtrAllowed*,ext,0; 0000; 0000; 0000; 0000; 0,COB-ID"));
         }
+        for (int k = 0; k < kMapRows; ++k) {
+            const int at = 1 + kCommRows + k;
+            addRow(at, mapLabels[k], mapCells[k]);
+            layoutkit::FitValues(mapCells[k], {QStringLiteral("DDDDDDDD"), QStringLiteral("4294967295")});
+            if (k == 0) continue;
+            if (toUnit) {
+                toUnit[k] = new QLineEdit(QStringLiteral("0"), box);
+                FitTyped(toUnit[k]);
+                toUnitScale[k] = new QLabel(QStringLiteral("h"), box);
+                g->addWidget(toUnit[k], at, 2);
+                g->addWidget(toUnitScale[k], at, 3);
+                layoutkit::Pair(toUnitScale[k], toUnit[k], layoutkit::Side::Right);
+            } else {
+                TextTxPdoFromUnit[k] = new QLineEdit(box);
+                FitTyped(TextTxPdoFromUnit[k]);
+                g->addWidget(TextTxPdoFromUnit[k], at, 2);
+            }
+        }
+        layoutkit::Pair(headLabel, commLabels[0], layoutkit::Side::Above);
+        g->setColumnStretch(2, 1);
         grids->addWidget(box);
     };
-    QLabel* none = nullptr;
-    auto* rx = new QVBoxLayout;
-    grids->addLayout(rx);
-    makeGrid("Consumer RxPDO", Label13, LabelRxPdoComm.data(), Text1400h_PdoConsumComm.data(), kCommRows, true, nullptr,
-             nullptr);
-    makeGrid(nullptr, none, LabelRxPdoMap.data(), Text1600h_PdoConsumMap.data(), kMapRows, false, LabelRxPdoScale.data(),
-             TextRxPdoToUnit.data());
-    makeGrid("Producer TxPDO", Label14, LabelTxPdoComm.data(), Text1800h_PdoProduceComm.data(), kCommRows, true, nullptr,
-             nullptr);
-    makeGrid(nullptr, none, LabelTxPdoMap.data(), Text1A00h_PdoProduceMap.data(), kMapRows, false, nullptr, nullptr);
+    makeSide("Consumer RxPDO", Label13, LabelRxPdoComm.data(), Text1400h_PdoConsumComm.data(), LabelRxPdoMap.data(),
+             Text1600h_PdoConsumMap.data(), LabelRxPdoScale.data(), TextRxPdoToUnit.data());
+    makeSide("Producer TxPDO", Label14, LabelTxPdoComm.data(), Text1800h_PdoProduceComm.data(), LabelTxPdoMap.data(),
+             Text1A00h_PdoProduceMap.data(), nullptr, nullptr);
     top->addLayout(grids);
 
+    // The RxPDO frame (data bytes, identifier, length) and the remote request (identifier,
+    // length), each box under its caption; the request's boxes under the frame's identifier and
+    // length.
     auto* frames = new QGridLayout;
-    for (int i = 0; i < 10; ++i) {
-        TextPdoRx[i] = new QLineEdit(QStringLiteral("0"), this);
-        TextPdoRx[i]->setMaximumWidth(60);
-        frames->addWidget(TextPdoRx[i], 0, i);
-    }
-    for (int i = 0; i < 2; ++i) {
-        TextPdo1TxAutoRtr[i] = new QLineEdit(QStringLiteral("0"), this);
-        TextPdo1TxAutoRtr[i]->setMaximumWidth(60);
-        frames->addWidget(TextPdo1TxAutoRtr[i], 1, 8 + i);
-    }
+    // the widest texts the window puts there: a byte, three hex digits of identifier, a length
+    auto boxUnder = [&](QLineEdit*& box, const QString& caption, int row, int column) {
+        box = new QLineEdit(QStringLiteral("0"), this);
+        layoutkit::FitValues(box, {column < 8 ? QStringLiteral("255") : column == 8 ? QStringLiteral("4095") : QStringLiteral("8")});
+        box->setMaximumWidth(std::max(box->minimumWidth(), kFrameBoxWidth));
+        auto* c = new QLabel(caption, this);
+        frames->addWidget(c, row, column);
+        frames->addWidget(box, row + 1, column);
+        layoutkit::Pair(c, box, layoutkit::Side::Above);
+    };
+    for (int i = 0; i < 8; ++i) boxUnder(TextPdoRx[i], QStringLiteral("Byte %1").arg(i), 0, i);
+    boxUnder(TextPdoRx[8], QStringLiteral("ID"), 0, 8);
+    boxUnder(TextPdoRx[9], QStringLiteral("Len"), 0, 9);
+    boxUnder(TextPdo1TxAutoRtr[0], QStringLiteral("ID"), 2, 8);
+    boxUnder(TextPdo1TxAutoRtr[1], QStringLiteral("Len"), 2, 9);
     CmdSendPdo1 = new QPushButton(QStringLiteral("Send PDO to Unit"), this);
     CmdSendPdo1AutoRtr = new QPushButton(QStringLiteral("Send PDO AutoRtr to Unit"), this);
-    frames->addWidget(CmdSendPdo1, 0, 10);
-    frames->addWidget(CmdSendPdo1AutoRtr, 1, 10);
+    frames->addWidget(CmdSendPdo1, 1, 10);
+    frames->addWidget(CmdSendPdo1AutoRtr, 3, 10);
     top->addLayout(frames);
 
     auto* bottom = new QHBoxLayout;
