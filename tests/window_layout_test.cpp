@@ -23,12 +23,15 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
+#include <cmath>
 #include <map>
 #include <set>
 
 #include "app/controls.h"
 #include "app/form16.h"
+#include "app/form18.h"
 #include "app/indexgrid.h"
+#include "app/twipscanvas.h"
 #include "app/forms.h"
 #include "app/layoutkit.h"
 #include "app/vform.h"
@@ -66,7 +69,6 @@ struct KnownFault {
     const char* reason;
 };
 const KnownFault kStillFailing[] = {
-    {1, "*", "the statusword bit boxes are narrower than their decoded texts"},
     {13, "*", "grown descriptions run into the next rows' addresses, cells and help buttons; the right column is cut at the window's edge"},
     {23, "*", "two help buttons stand on one another"},
     {28, "*", "decoded register captions, grown to their texts, run past the window's right edge"},
@@ -175,6 +177,25 @@ bool IsControl(const QWidget* w)
            qobject_cast<const QComboBox*>(w);
 }
 
+// Where a label's text stands: from its left edge, as wide and as high as the text's lines.
+QRectF TextArea(const QLabel* l)
+{
+    const int flags = Qt::TextShowMnemonic | (l->wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect text = l->fontMetrics().boundingRect(l->contentsRect(), flags | int(l->alignment()), l->text());
+    return QRectF(l->mapToParent(text.topLeft()), QSizeF(text.size()));
+}
+
+// Whether a line passes through a rectangle (a line ending at its border, or a pixel into its
+// blank top or bottom row, does not count).
+bool Crosses(const QLineF& line, const QRectF& r)
+{
+    const QRectF inside = r.adjusted(1, 1, -1, -1);
+    const int steps = std::max(2, int(std::ceil(line.length() * 2)));
+    for (int i = 0; i <= steps; ++i)
+        if (inside.contains(line.pointAt(double(i) / steps))) return true;
+    return false;
+}
+
 QStringList Problems(VForm& w)
 {
     QStringList out;
@@ -237,6 +258,23 @@ QStringList Problems(VForm& w)
         out << QStringLiteral("title '%1' needs a window %2 wide, has %3").arg(w.windowTitle()).arg(title).arg(w.width());
     // captions beside the boxes they name
     for (const QString& fault : layoutkit::PairingFaults(&w)) out << fault;
+    // no drawn line runs through a drawing's text
+    for (TwipsCanvas* canvas : w.findChildren<TwipsCanvas*>()) {
+        if (!visible(canvas)) continue;
+        const std::vector<QLineF> lines = canvas->drawnLines();
+        for (QLabel* l : canvas->findChildren<QLabel*>()) {
+            if (!visible(l) || l->text().trimmed().isEmpty()) continue;
+            const QRectF text = TextArea(l);
+            for (const QLineF& line : lines)
+                if (Crosses(line, text))
+                    out << QStringLiteral("a drawn line from %1,%2 to %3,%4 crosses '%5'")
+                               .arg(line.x1())
+                               .arg(line.y1())
+                               .arg(line.x2())
+                               .arg(line.y2())
+                               .arg(l->text());
+        }
+    }
     return out;
 }
 
@@ -289,24 +327,86 @@ INSTANTIATE_TEST_SUITE_P(AllWindows, WindowLayout, ::testing::ValuesIn(AllCases(
 
 } // namespace
 
+namespace {
+// Lines of a text box's text that do not fit its width, and whether its lines fit its height.
+QStringList Unreadable(QPlainTextEdit* box)
+{
+    const QFontMetrics m(box->font());
+    const int width = box->viewport()->width() - 2 * int(box->document()->documentMargin());
+    QStringList out;
+    const QStringList lines = box->toPlainText().split(u'\n');
+    for (const QString& line : lines)
+        if (m.horizontalAdvance(line) > width)
+            out << QStringLiteral("'%1' needs %2, has %3").arg(line).arg(m.horizontalAdvance(line)).arg(width);
+    if (box->verticalScrollBar()->maximum() > 0)
+        out << QStringLiteral("%1 lines need scrolling in %2 px").arg(lines.size()).arg(box->viewport()->height());
+    return out;
+}
+
+// A button that shows a help topic: its caption is a question mark, begins with one, or ends
+// with one after a blank ("Counter ?").
+bool IsHelpButton(const QPushButton* b)
+{
+    const QString t = b->text();
+    return t.startsWith(u'?') || t.endsWith(QStringLiteral(" ?"));
+}
+} // namespace
+
+// Every help topic of every window, on every unit model (the topics' lines follow the unit
+// type), shows whole at the size its button gives the help window.
+struct HelpTopicsLayout : ProgramFixture, ::testing::WithParamInterface<sim::UnitModel> {
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        sim::ApplyPreset(*drive, GetParam());
+        openPort();
+        f1().show();
+        f1().CheckMonitorSdo->setChecked(true);
+        app->maxPasses = 1;
+        app->PollCanBus();
+        QApplication::processEvents();
+    }
+};
+
+TEST_P(HelpTopicsLayout, EveryTopicShowsWhole)
+{
+    auto& help = app->forms.as<Form16>(16);
+    int topics = 0;
+    for (int n = 1; n <= 38; ++n) {
+        if (n == 16 || !app->forms.listedTitle(n)) continue;
+        VForm& w = app->forms.get(n);
+        w.show();
+        QApplication::processEvents();
+        app->RefreshWindow(n);
+        QApplication::processEvents();
+        if (!app->forms.exists(n)) continue;
+        VForm& shown = app->forms.get(n);
+        for (QPushButton* b : shown.findChildren<QPushButton*>()) {
+            if (!IsHelpButton(b) || !b->isVisibleTo(&shown) || !b->isEnabled()) continue;
+            help.hide();
+            ClickWidget(b);
+            QApplication::processEvents();
+            if (!help.isVisible()) continue; // a drawing of its own
+            ++topics;
+            EXPECT_EQ(Unreadable(help.RichTextBox1Help).join(QStringLiteral("; ")).toStdString(), "")
+                << "window " << n << " button " << b->objectName().toStdString() << " '" << b->text().toStdString()
+                << "'";
+        }
+        if (app->forms.exists(n)) app->forms.get(n).hide();
+    }
+    EXPECT_GT(topics, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModels, HelpTopicsLayout,
+                         ::testing::Values(sim::UnitModel::ZRK_Closed_Loop, sim::UnitModel::ZRK_Open_Loop,
+                                           sim::UnitModel::WPL, sim::UnitModel::Hybrid, sim::UnitModel::Torvex,
+                                           sim::UnitModel::OldV5),
+                         [](const ::testing::TestParamInfo<sim::UnitModel>& i) { return std::string(ModelTag(i.param)); });
+
 // The help window's topics, in the fixed-width font the sizes were given for.
 struct HelpWindowLayout : ProgramFixture {
     Form16& help() { return app->forms.as<Form16>(16); }
-    // Lines of the help text that do not fit the text box, and whether its lines fit its height.
-    QStringList Unreadable()
-    {
-        QPlainTextEdit* box = help().RichTextBox1Help;
-        const QFontMetrics m(box->font());
-        const int width = box->viewport()->width() - 2 * int(box->document()->documentMargin());
-        QStringList out;
-        const QStringList lines = box->toPlainText().split(u'\n');
-        for (const QString& line : lines)
-            if (m.horizontalAdvance(line) > width)
-                out << QStringLiteral("'%1' needs %2, has %3").arg(line).arg(m.horizontalAdvance(line)).arg(width);
-        if (box->verticalScrollBar()->maximum() > 0)
-            out << QStringLiteral("%1 lines need scrolling in %2 px").arg(lines.size()).arg(box->viewport()->height());
-        return out;
-    }
+    QStringList Unreadable() { return ::Unreadable(help().RichTextBox1Help); }
 };
 
 TEST_F(HelpWindowLayout, TopicsShowWholeAtTheirSizes)
@@ -319,6 +419,17 @@ TEST_F(HelpWindowLayout, TopicsShowWholeAtTheirSizes)
         ASSERT_TRUE(help().isVisible());
         EXPECT_EQ(Unreadable().join(QStringLiteral("; ")).toStdString(), "") << b->objectName().toStdString();
     }
+}
+
+// The NMT help drawing's note shows its lines whole, without a scroll bar.
+TEST_F(HelpWindowLayout, TheNmtHelpNoteShowsWhole)
+{
+    f1().show();
+    ClickWidget(f1().Cmd1HelpResetAndNMT);
+    QApplication::processEvents();
+    auto& nmt = app->forms.as<Form18>(18);
+    ASSERT_TRUE(nmt.isVisible());
+    EXPECT_EQ(Unreadable(nmt.Text1).join(QStringLiteral("; ")).toStdString(), "");
 }
 
 TEST_F(HelpWindowLayout, ATallTopicAtASmallTopicsPlaceStaysOnTheScreen)

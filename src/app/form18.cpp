@@ -1,5 +1,7 @@
 #include "app/form18.h"
 
+#include <cmath>
+
 #include "app/diagram.h"
 #include "app/forms.h"
 #include "app/twips.h"
@@ -73,7 +75,10 @@ Form18::Form18(Vantor& app) : VForm(app, 18, QString::fromLatin1(WindowCaption(1
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setPlainText(QString::fromLatin1(kNote).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    const int lineHeight = Text1->fontMetrics().lineSpacing();
-    Text1->setGeometry(Pixels(300), Pixels(150), Pixels(7500), 7 * lineHeight + 12);
+    // tall enough for every line of the note (the empty one after the last line too), so no
+    // scroll bar covers it
+    const int lines = Text1->document()->blockCount();
+    const int margins = 2 * (int(std::ceil(Text1->document()->documentMargin())) + Text1->frameWidth());
+    Text1->setGeometry(Pixels(300), Pixels(150), Pixels(7500), lines * Text1->fontMetrics().lineSpacing() + margins + 2);
     resize(canvas->size());
 }

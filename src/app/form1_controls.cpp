@@ -16,6 +16,7 @@
 #include "app/cia402_texts.h"
 #include "app/form1.h"
 #include "app/forms.h"
+#include "app/layoutkit.h"
 #include "app/nvmstore.h"
 #include "app/sequencetest.h"
 #include "app/vantor.h"
@@ -113,6 +114,18 @@ const ModeButtonRow kModeButtons[6] = {
     {"8", "Cyclic Sync Position", 8}, {"4", "Torque", 4}, {"-4", "Manual EncoderIn Mode", -4},
 };
 
+// A caption with its help button right beside it.
+QHBoxLayout* HelpBeside(QLabel* caption, QPushButton* help)
+{
+    NarrowToText(help);
+    auto* row = new QHBoxLayout;
+    row->addWidget(caption);
+    row->addWidget(help);
+    row->addStretch(1);
+    layoutkit::Pair(help, caption, layoutkit::Side::Right);
+    return row;
+}
+
 } // namespace
 
 QPushButton* Form1::windowButton(const QString& name) const
@@ -161,11 +174,18 @@ void Form1::buildControls()
         Check6041BitLatch[b] = new QCheckBox;
         Check6041BitLatch[b]->setObjectName(QStringLiteral("Check6041BitLatch%1").arg(b));
         Check6041BitLatch[b]->setToolTip(QStringLiteral("Latch, double click to clear"));
-        Text6041Bit[b]->setMaximumWidth(70);
-        bits->addWidget(Check6041BitLatch[b], b % 4, (b / 4) * 2);
-        bits->addWidget(Text6041Bit[b], b % 4, (b / 4) * 2 + 1);
+        // as wide as the longest text the bit's decoder gives
+        layoutkit::FitValues(Text6041Bit[b], StatuswordBitTexts402(b));
+        // per column of four bits: latch, bit box, and room for a help button
+        bits->addWidget(Check6041BitLatch[b], b % 4, (b / 4) * 3);
+        bits->addWidget(Text6041Bit[b], b % 4, (b / 4) * 3 + 1);
     }
     pg->addLayout(bits, 3, 0, 1, 4);
+    // the help on the absolute-reference bit stands beside that bit's box
+    Cmd1_AbsRefLost = Button("Cmd1_AbsRefLost", "?");
+    NarrowToText(Cmd1_AbsRefLost);
+    bits->addWidget(Cmd1_AbsRefLost, 8 % 4, 8 / 4 * 3 + 2);
+    layoutkit::Pair(Cmd1_AbsRefLost, Text6041Bit[8], layoutkit::Side::Right);
     Cmd6041BitLatchClear = Button("Cmd6041BitLatchClear", "Clear All Check Latches");
     pg->addWidget(Cmd6041BitLatchClear, 0, 2, 1, 2);
 
@@ -226,7 +246,9 @@ void Form1::buildControls()
     pg->addWidget(Label19, 10, 2);
     pg->addWidget(Label16, 11, 0);
     pg->addWidget(Text2VelAct, 11, 2);
-    pg->addWidget(LblVelStats, 12, 0, 1, 2);
+    // the velocity filter's help stands beside the velocity statistics
+    Cmd1_Help_Velocity_Filter = Button("Cmd1_Help_Velocity_Filter", "?");
+    pg->addLayout(HelpBeside(LblVelStats, Cmd1_Help_Velocity_Filter), 12, 0, 1, 2);
 
     Label25 = Label("Label25", "Idx5246h=", "ucState3000");
     Text5246 = Box("Text5246", "----", "Motor State", 60);
@@ -244,7 +266,8 @@ void Form1::buildControls()
     auto* nmtBox = new QGroupBox;
     auto* ng = new QGridLayout(nmtBox);
     Label10 = Label("Label10", "DS301, NMT");
-    ng->addWidget(Label10, 0, 0);
+    Cmd1HelpResetAndNMT = Button("Cmd1HelpResetAndNMT", "?");
+    ng->addLayout(HelpBeside(Label10, Cmd1HelpResetAndNMT), 0, 0);
     for (int i = 0; i < 5; ++i) {
         CmdNmt[i] = new QPushButton(QString::fromLatin1(kNmt[i].caption));
         CmdNmt[i]->setObjectName(QStringLiteral("CmdNmt%1").arg(i));
@@ -252,16 +275,13 @@ void Form1::buildControls()
         ng->addWidget(CmdNmt[i], 1 + i / 3, i % 3);
         connect(CmdNmt[i], &QPushButton::clicked, this, [this, i] { CmdNmt_Click(i); });
     }
-    Cmd1HelpResetAndNMT = Button("Cmd1HelpResetAndNMT", "?");
-    ng->addWidget(Cmd1HelpResetAndNMT, 0, 1);
     Label7 = Label("Label7", "Layer Setting Services");
     Cmd1SetNodeId = Button("Cmd1SetNodeId", "Set Node Id To");
     Cmd1Help_LSS_Baudrate = Button("Cmd1Help_LSS_Baudrate", "?");
     CmdDetermineBaudAndNodeId = Button("CmdDetermineBaudAndNodeId", "Detect Baud and NodeId",
                                        "CAN Dongle will be cycled for each baud rate for a BootUp message");
     CmdScanNodes = Button("CmdScanNodes", "Scan Nodes");
-    ng->addWidget(Label7, 3, 0);
-    ng->addWidget(Cmd1Help_LSS_Baudrate, 3, 1);
+    ng->addLayout(HelpBeside(Label7, Cmd1Help_LSS_Baudrate), 3, 0);
     Text1LssNodeId = Box("Text1LssNodeId", "", "New NodeId (hexadecimal) for Set Node Id To", 40);
     auto* lssRow = new QHBoxLayout;
     lssRow->addWidget(Cmd1SetNodeId);
@@ -291,8 +311,6 @@ void Form1::buildControls()
     Cmd1_StoreSetup = Button("Cmd1_StoreSetup", "Read Parameters and Save to File");
     Cmd_SequenceTest = Button("Cmd_SequenceTest", "SequenceTest");
     Cmd38_Test = Button("Cmd38_Test", "MiscTest");
-    Cmd1_AbsRefLost = Button("Cmd1_AbsRefLost", "?");
-    Cmd1_Help_Velocity_Filter = Button("Cmd1_Help_Velocity_Filter", "?");
     Cmd1HelpRollover = Button("Cmd1HelpRollover", "Counter ?");
     Cmd1DisplayForm2 = Button("Cmd1DisplayForm2", "Display Graph");
     ng->addWidget(Cmd1UpgradeMode, 5, 0);
@@ -308,10 +326,6 @@ void Form1::buildControls()
     ng->addWidget(Cmd1_StoreSetup, 9, 0, 1, 2);
     ng->addWidget(Cmd_SequenceTest, 9, 2);
     auto* helps = new QHBoxLayout;
-    for (QPushButton* b : {Cmd1HelpResetAndNMT, Cmd1Help_LSS_Baudrate, Cmd1_AbsRefLost, Cmd1_Help_Velocity_Filter})
-        NarrowToText(b);
-    helps->addWidget(Cmd1_AbsRefLost);
-    helps->addWidget(Cmd1_Help_Velocity_Filter);
     helps->addWidget(Cmd1HelpRollover);
     helps->addStretch(1);
     ng->addWidget(Cmd38_Test, 10, 0);

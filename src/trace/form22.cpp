@@ -3,6 +3,7 @@
 #include <cmath>
 #include <QGridLayout>
 
+#include "app/layoutkit.h"
 #include "app/vantor.h"
 #include "link/textconv.h"
 #include "trace/form9.h"
@@ -18,9 +19,6 @@ const QString kUnknown = QStringLiteral("?");
 Form22::Form22(Vantor& app) : VForm(app, 22, QStringLiteral("Message Timing Monitor, Dec 16th, 2016"))
 {
     auto* lay = new QGridLayout(this);
-    Label1 = new QLabel(QStringLiteral("Cob Id                Last Timing                       Low Limit      High Limit"
-                                       "              Pass/Fail        TimeElapsed"));
-    lay->addWidget(Label1, 0, 0, 1, 6);
     TextCobId = new QLineEdit(QStringLiteral("741"));
     TextCobIdTiming = new QLineEdit(kUnknown);
     TextTimingLimitMsLow = new QLineEdit(QStringLiteral("225"));
@@ -28,7 +26,20 @@ Form22::Form22(Vantor& app) : VForm(app, 22, QStringLiteral("Message Timing Moni
     TextPassFail = new QLineEdit(kUnknown);
     TextTimeElapsed = new QLineEdit(kUnknown);
     QLineEdit* row[] = {TextCobId, TextCobIdTiming, TextTimingLimitMsLow, TextTimingLimitMsHigh, TextPassFail, TextTimeElapsed};
-    for (int i = 0; i < 6; ++i) lay->addWidget(row[i], 1, i);
+    const char* const rowNames[] = {"TextCobId", "TextCobIdTiming", "TextTimingLimitMsLow", "TextTimingLimitMsHigh",
+                                    "TextPassFail", "TextTimeElapsed"};
+    // The column heading's words, each over its own box.
+    const QStringList headings = layoutkit::ColumnHeadings(
+        QStringLiteral("Cob Id                Last Timing                       Low Limit      High Limit"
+                       "              Pass/Fail        TimeElapsed"));
+    for (int i = 0; i < 6; ++i) {
+        Label1[i] = new QLabel(headings.value(i));
+        Label1[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));
+        row[i]->setObjectName(QString::fromLatin1(rowNames[i]));
+        lay->addWidget(Label1[i], 0, i);
+        lay->addWidget(row[i], 1, i);
+        layoutkit::Pair(Label1[i], row[i], layoutkit::Side::Above);
+    }
     Text22CobIdCounter = new QLineEdit(QStringLiteral("Text1"));
     Text22ElapsedLoopTimeMs = new QLineEdit(QStringLiteral("Text1"));
     Text22MaxLoopTimeMs = new QLineEdit(QStringLiteral("Text1"));
