@@ -69,6 +69,7 @@ struct KnownFault {
     const char* reason;
 };
 const KnownFault kStillFailing[] = {
+    {8, "*", "at its smallest size the layout squeezes the PDO cells below their eight hexadecimal digits"},
     {13, "*", "grown descriptions run into the next rows' addresses, cells and help buttons; the right column is cut at the window's edge"},
     {23, "*", "two help buttons stand on one another"},
     {28, "*", "decoded register captions, grown to their texts, run past the window's right edge"},
@@ -196,13 +197,12 @@ bool Crosses(const QLineF& line, const QRectF& r)
     return false;
 }
 
-QStringList Problems(VForm& w)
+// Texts wider (or higher) than their room.
+QStringList ClippedTexts(VForm& w)
 {
     QStringList out;
-    const auto visible = [&](QWidget* c) { return c->isVisibleTo(&w); };
-    // text wider (or higher) than its room
     for (QWidget* c : w.findChildren<QWidget*>()) {
-        if (!visible(c)) continue;
+        if (!c->isVisibleTo(&w)) continue;
         Fit f;
         if (!Measure(c, f)) continue;
         if (f.need.width() > f.room.width() || f.need.height() > f.room.height())
@@ -213,6 +213,13 @@ QStringList Problems(VForm& w)
                        .arg(f.room.width())
                        .arg(f.room.height());
     }
+    return out;
+}
+
+QStringList Problems(VForm& w)
+{
+    QStringList out = ClippedTexts(w);
+    const auto visible = [&](QWidget* c) { return c->isVisibleTo(&w); };
     // controls cut off at the window's edges (a scrolled area shows all of its contents)
     for (QWidget* c : w.findChildren<QWidget*>()) {
         if (!visible(c) || !IsControl(c)) continue;
@@ -309,7 +316,16 @@ TEST_P(WindowLayout, Shows)
         shown.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromStdString(CaseName(c)) + ".png"));
     }
 
-    const QStringList problems = Problems(shown);
+    QStringList problems = Problems(shown);
+    // and at the smallest size a user can shrink it to: a window placed by a layout keeps its
+    // controls at their least sizes there (one placed by position leaves them as they are)
+    if (shown.layout()) {
+        const QSize smallest = shown.minimumSize().expandedTo(shown.minimumSizeHint());
+        shown.resize(smallest);
+        QApplication::processEvents();
+        for (const QString& p : ClippedTexts(shown))
+            problems << QStringLiteral("at its smallest size %1x%2: %3").arg(smallest.width()).arg(smallest.height()).arg(p);
+    }
     const std::string where = "window " + std::to_string(c.window) + " \"" + title.toStdString() + "\" on " +
                               sim::PresetOf(c.model).name;
     if (const KnownFault* known = FaultOf(c)) {
@@ -412,7 +428,7 @@ TEST_P(HelpTopicsLayout, EveryTopicShowsWhole)
             if (!help.isVisible()) continue; // a drawing of its own
             ++topics;
             const QStringList faults = Unreadable(help.RichTextBox1Help);
-            const QString opening = help.RichTextBox1Help->toPlainText().trimmed().section(u'\n', 0, 0);
+            const QString opening = help.RichTextBox1Help->toPlainText().trimmed().section(u'\n', 0, 0).trimmed();
             const std::string where = "window " + std::to_string(n) + " button " + b->objectName().toStdString() +
                                       " '" + b->text().toStdString() + "', topic '" + opening.toStdString() + "'";
             if (const char* known = TopicStillFailing(n, opening)) {

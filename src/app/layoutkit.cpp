@@ -145,6 +145,14 @@ QStringList ColumnHeadings(const QString& heading)
     return heading.trimmed().split(gap, Qt::SkipEmptyParts);
 }
 
+void WrapWithin(QLabel* label, int width)
+{
+    label->setWordWrap(true);
+    label->setMinimumWidth(width);
+    const QMargins m = label->contentsMargins();
+    label->setMinimumHeight(label->heightForWidth(width) + m.top() + m.bottom());
+}
+
 void GrowWithText(QLabel* label)
 {
     label->setProperty(kGrows, true);

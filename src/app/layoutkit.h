@@ -60,6 +60,10 @@ void PlaceInRow(const std::vector<QWidget*>& controls, int left, int gap);
 // column, so that each can stand over its own column.
 QStringList ColumnHeadings(const QString& heading);
 
+// A word-wrapping label in a layout: at least `width` wide and as high as its lines need at
+// that width, so that no layout squeezes its lines, at any window size.
+void WrapWithin(QLabel* label, int width);
+
 // A label whose text comes from the drive: it grows to its text each time the text changes
 // (the label keeps its place; a word-wrapping label grows in height instead).
 void GrowWithText(QLabel* label);

@@ -52,6 +52,10 @@ Form22::Form22(Vantor& app) : VForm(app, 22, QStringLiteral("Message Timing Moni
     lay->addWidget(Text22MaxLoopTimeMs, 2, 3);
     lay->addWidget(Label3, 2, 4);
     lay->addWidget(Cmd1Clear, 2, 5);
+    // every box shows a millisecond count within a day, a count or an identifier
+    for (QLineEdit* box : {TextCobId, TextCobIdTiming, TextTimingLimitMsLow, TextTimingLimitMsHigh, TextPassFail,
+                           TextTimeElapsed, Text22CobIdCounter, Text22ElapsedLoopTimeMs, Text22MaxLoopTimeMs})
+        layoutkit::FitValues(box, {QStringLiteral("86400000")});
     connect(Cmd1Clear, &QPushButton::clicked, this, [this] { Cmd1Clear_Click(); });
     Form_Load();
 }

@@ -7,6 +7,7 @@
 #include "app/dialogs.h"
 #include "app/form1.h"
 #include "app/help.h"
+#include "app/layoutkit.h"
 #include "app/unitfamily.h"
 #include "app/vantor.h"
 #include "link/procedure.h"
@@ -57,7 +58,7 @@ QLineEdit* Field()
 QLabel* Note(const char* text)
 {
     auto* l = new QLabel(QString::fromLatin1(text));
-    l->setWordWrap(true);
+    layoutkit::WrapWithin(l, 300); // whole at the window's smallest size too
     return l;
 }
 } // namespace
