@@ -344,13 +344,13 @@ INSTANTIATE_TEST_SUITE_P(AllWindows, WindowLayout, ::testing::ValuesIn(AllCases(
 } // namespace
 
 namespace {
-// Lines of a text box's text that do not fit its width (a box that wraps lines: words), and
-// whether its lines fit its height.
-QStringList Unreadable(QPlainTextEdit* box)
+// Lines of a text box's text that do not fit its width (a box that wraps lines: words, unless
+// `unwrapped` asks every line to fit as written), and whether its lines fit its height.
+QStringList Unreadable(QPlainTextEdit* box, bool unwrapped = false)
 {
     const QFontMetrics m(box->font());
     const int width = box->viewport()->width() - 2 * int(box->document()->documentMargin());
-    const bool wraps = box->lineWrapMode() != QPlainTextEdit::NoWrap;
+    const bool wraps = box->lineWrapMode() != QPlainTextEdit::NoWrap && !unwrapped;
     QStringList out;
     const QStringList lines = box->toPlainText().split(u'\n');
     for (const QString& line : lines)
@@ -412,7 +412,7 @@ TEST_P(HelpTopicsLayout, EveryTopicShowsWhole)
     auto& help = app->forms.as<Form16>(16);
     int topics = 0;
     for (int n = 1; n <= 38; ++n) {
-        if (n == 16 || !app->forms.listedTitle(n)) continue;
+        if (n == 16 || (n != 1 && !app->forms.listedTitle(n))) continue; // the main window and the listed ones
         VForm& w = app->forms.get(n);
         w.show();
         QApplication::processEvents();
@@ -431,6 +431,14 @@ TEST_P(HelpTopicsLayout, EveryTopicShowsWhole)
             const QString opening = help.RichTextBox1Help->toPlainText().trimmed().section(u'\n', 0, 0).trimmed();
             const std::string where = "window " + std::to_string(n) + " button " + b->objectName().toStdString() +
                                       " '" + b->text().toStdString() + "', topic '" + opening.toStdString() + "'";
+            if (const QByteArray dir = qgetenv("VANTOR_SNAPSHOTS"); !dir.isEmpty()) {
+                QDir().mkpath(QString::fromLocal8Bit(dir));
+                help.grab().save(QDir(QString::fromLocal8Bit(dir))
+                                     .filePath(QStringLiteral("Help_W%1_%2_%3.png")
+                                                   .arg(n)
+                                                   .arg(topics)
+                                                   .arg(QString::fromLatin1(ModelTag(GetParam())))));
+            }
             if (const char* known = TopicStillFailing(n, opening)) {
                 EXPECT_FALSE(faults.isEmpty()) << where << " shows whole now: take it out of kTopicsStillFailing";
                 if (!faults.isEmpty()) std::printf("[ still failing ] %s (%s)\n", where.c_str(), known);
@@ -438,7 +446,7 @@ TEST_P(HelpTopicsLayout, EveryTopicShowsWhole)
             }
             EXPECT_EQ(faults.join(QStringLiteral("; ")).toStdString(), "") << where;
         }
-        if (app->forms.exists(n)) app->forms.get(n).hide();
+        if (n != 1 && app->forms.exists(n)) app->forms.get(n).hide();
     }
     EXPECT_GT(topics, 0);
 }
@@ -452,7 +460,8 @@ INSTANTIATE_TEST_SUITE_P(AllModels, HelpTopicsLayout,
 // The help window's topics, in the fixed-width font the sizes were given for.
 struct HelpWindowLayout : ProgramFixture {
     Form16& help() { return app->forms.as<Form16>(16); }
-    QStringList Unreadable() { return ::Unreadable(help().RichTextBox1Help); }
+    // the main window's topics were written to fit their sizes line by line
+    QStringList Unreadable() { return ::Unreadable(help().RichTextBox1Help, true); }
 };
 
 TEST_F(HelpWindowLayout, TopicsShowWholeAtTheirSizes)
