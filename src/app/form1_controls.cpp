@@ -192,7 +192,6 @@ void Form1::buildControls()
     Label3 = Label("Label3", "Write Idx6060");
     auto* modes = new QHBoxLayout;
     modes->addWidget(Label3);
-    modes->addStretch(1);
     for (int i = 0; i < 6; ++i) {
         Cmd6060[i]->setObjectName(QStringLiteral("Cmd6060_%1").arg(i));
         Cmd6060[i]->setText(QString::fromLatin1(kModeButtons[i].caption));
@@ -200,6 +199,8 @@ void Form1::buildControls()
         NarrowToText(Cmd6060[i]);
         modes->addWidget(Cmd6060[i]);
     }
+    modes->addStretch(1);
+    layoutkit::Pair(Label3, Cmd6060[0]);
     pg->addLayout(modes, 4, 0, 1, 4);
     Label22 = Label("Label22", "Modes of Operations 6061h.0=");
     Text6061 = Box("Text6061", "");
@@ -257,6 +258,27 @@ void Form1::buildControls()
     pg->addWidget(Text5246, 13, 1);
     pg->addWidget(Text5247, 13, 2);
     pg->addWidget(Text1_AppVersion, 13, 3);
+
+    // the state, homing and mode boxes as wide as the longest text their decoders give (an
+    // aborted read reads as 123456)
+    QStringList states, homing, modes402;
+    for (int64_t sw = 0; sw <= 0xFFFF; sw += sw < 0x7F ? 1 : 0x80) {
+        states << HexFixed(sw & 0x6F, 2) + QStringLiteral("h = ") + StateName402(sw);
+        homing << HomingStatusText402(sw, 6);
+    }
+    for (int64_t mode = -128; mode <= 127; ++mode) modes402 << ModeOfOperationText402(mode);
+    modes402 << ModeOfOperationText402(123456);
+    layoutkit::FitValues(Text402State[0], states);
+    layoutkit::FitValues(Text402State[1], homing);
+    layoutkit::FitValues(Text6061, modes402);
+
+    // captions right-aligned against the boxes they name, column headings over their boxes
+    for (auto [caption, box] : {std::pair<QLabel*, QWidget*>{Label20, Text6041}, {Label21, Text402State[0]},
+                                {Label22, Text6061}, {Label25, Text5246}}) {
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        layoutkit::Pair(caption, box);
+    }
+    layoutkit::Pair(Label19, Text2VelAct, layoutkit::Side::Above);
 
     CmdVisibleInvisible = Button("CmdVisibleInvisible", "Make Visible");
     pg->addWidget(CmdVisibleInvisible, 12, 2, 1, 2);

@@ -52,6 +52,13 @@ Form22::Form22(Vantor& app) : VForm(app, 22, QStringLiteral("Message Timing Moni
     lay->addWidget(Text22MaxLoopTimeMs, 2, 3);
     lay->addWidget(Label3, 2, 4);
     lay->addWidget(Cmd1Clear, 2, 5);
+    // the units stand right of the loop-time boxes they belong to
+    Text22ElapsedLoopTimeMs->setObjectName(QStringLiteral("Text22ElapsedLoopTimeMs"));
+    Text22MaxLoopTimeMs->setObjectName(QStringLiteral("Text22MaxLoopTimeMs"));
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label3->setObjectName(QStringLiteral("Label3"));
+    layoutkit::Pair(Label2, Text22ElapsedLoopTimeMs, layoutkit::Side::Right);
+    layoutkit::Pair(Label3, Text22MaxLoopTimeMs, layoutkit::Side::Right);
     // every box shows a millisecond count within a day, a count or an identifier
     for (QLineEdit* box : {TextCobId, TextCobIdTiming, TextTimingLimitMsLow, TextTimingLimitMsHigh, TextPassFail,
                            TextTimeElapsed, Text22CobIdCounter, Text22ElapsedLoopTimeMs, Text22MaxLoopTimeMs})
