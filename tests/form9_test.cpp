@@ -483,8 +483,8 @@ TEST_F(Form9Test, ResizeLaysOutThePanes)
     EXPECT_EQ(f9().CmdScriptOnOff[1]->x(), 6800 / 15);
     // both panes get the same height, and the controls below keep their order
     EXPECT_EQ(pane(0).height(), pane(1).height());
-    EXPECT_LT(f9().TextScriptFilePathName[0]->y(), f9().Label1->y());
-    EXPECT_LT(f9().Label1->y(), f9().TextTxMisc[0]->y());
+    EXPECT_LT(f9().TextScriptFilePathName[0]->y(), f9().Label1[0]->y());
+    EXPECT_LT(f9().Label1[0]->y(), f9().TextTxMisc[0]->y());
     EXPECT_LT(f9().TextTxMisc[0]->y(), f9().TextScriptFilePathName[1]->y());
     // a taller window: the panes grow and the controls below move down by as much
     const int rowY = f9().TextTxMisc[0]->y();

@@ -23,6 +23,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <set>
@@ -30,7 +31,9 @@
 
 #include "app/controls.h"
 #include "app/form16.h"
+#include "app/form18.h"
 #include "app/indexgrid.h"
+#include "app/twipscanvas.h"
 #include "app/forms.h"
 #include "app/layoutkit.h"
 #include "app/vform.h"
@@ -60,27 +63,6 @@ const char* ModelTag(sim::UnitModel m)
 }
 
 std::string CaseName(const LayoutCase& c) { return "W" + std::to_string(c.window) + "_" + ModelTag(c.model); }
-
-// Windows that do not pass yet, with why. Each entry is a window the window engineers still
-// have to rearrange; a window that passes must leave this table (the check says so).
-struct KnownFault {
-    int window;
-    const char* models; // model tags separated by spaces, or "*" for every model
-    const char* reason;
-};
-const KnownFault kStillFailing[] = {
-    {1, "*", "the statusword bit boxes are narrower than their decoded texts"},
-};
-
-const KnownFault* FaultOf(const LayoutCase& c)
-{
-    for (const KnownFault& f : kStillFailing) {
-        if (f.window != c.window) continue;
-        const QStringList models = QString::fromLatin1(f.models).split(u' ', Qt::SkipEmptyParts);
-        if (models.contains(QStringLiteral("*")) || models.contains(QString::fromLatin1(ModelTag(c.model)))) return &f;
-    }
-    return nullptr;
-}
 
 std::vector<LayoutCase> AllCases()
 {
@@ -175,13 +157,31 @@ bool IsControl(const QWidget* w)
            qobject_cast<const QComboBox*>(w);
 }
 
-QStringList Problems(VForm& w)
+// Where a label's text stands: from its left edge, as wide and as high as the text's lines.
+QRectF TextArea(const QLabel* l)
+{
+    const int flags = Qt::TextShowMnemonic | (l->wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect text = l->fontMetrics().boundingRect(l->contentsRect(), flags | int(l->alignment()), l->text());
+    return QRectF(l->mapToParent(text.topLeft()), QSizeF(text.size()));
+}
+
+// Whether a line passes through a rectangle (a line ending at its border, or a pixel into its
+// blank top or bottom row, does not count).
+bool Crosses(const QLineF& line, const QRectF& r)
+{
+    const QRectF inside = r.adjusted(1, 1, -1, -1);
+    const int steps = std::max(2, int(std::ceil(line.length() * 2)));
+    for (int i = 0; i <= steps; ++i)
+        if (inside.contains(line.pointAt(double(i) / steps))) return true;
+    return false;
+}
+
+// Texts wider (or higher) than their room.
+QStringList ClippedTexts(VForm& w)
 {
     QStringList out;
-    const auto visible = [&](QWidget* c) { return c->isVisibleTo(&w); };
-    // text wider (or higher) than its room
     for (QWidget* c : w.findChildren<QWidget*>()) {
-        if (!visible(c)) continue;
+        if (!c->isVisibleTo(&w)) continue;
         Fit f;
         if (!Measure(c, f)) continue;
         if (f.need.width() > f.room.width() || f.need.height() > f.room.height())
@@ -192,6 +192,13 @@ QStringList Problems(VForm& w)
                        .arg(f.room.width())
                        .arg(f.room.height());
     }
+    return out;
+}
+
+QStringList Problems(VForm& w)
+{
+    QStringList out = ClippedTexts(w);
+    const auto visible = [&](QWidget* c) { return c->isVisibleTo(&w); };
     // controls cut off at the window's edges (a scrolled area shows all of its contents)
     for (QWidget* c : w.findChildren<QWidget*>()) {
         if (!visible(c) || !IsControl(c)) continue;
@@ -237,6 +244,23 @@ QStringList Problems(VForm& w)
         out << QStringLiteral("title '%1' needs a window %2 wide, has %3").arg(w.windowTitle()).arg(title).arg(w.width());
     // captions beside the boxes they name
     for (const QString& fault : layoutkit::PairingFaults(&w)) out << fault;
+    // no drawn line runs through a drawing's text
+    for (TwipsCanvas* canvas : w.findChildren<TwipsCanvas*>()) {
+        if (!visible(canvas)) continue;
+        const std::vector<QLineF> lines = canvas->drawnLines();
+        for (QLabel* l : canvas->findChildren<QLabel*>()) {
+            if (!visible(l) || l->text().trimmed().isEmpty()) continue;
+            const QRectF text = TextArea(l);
+            for (const QLineF& line : lines)
+                if (Crosses(line, text))
+                    out << QStringLiteral("a drawn line from %1,%2 to %3,%4 crosses '%5'")
+                               .arg(line.x1())
+                               .arg(line.y1())
+                               .arg(line.x2())
+                               .arg(line.y2())
+                               .arg(l->text());
+        }
+    }
     return out;
 }
 
@@ -277,16 +301,18 @@ TEST_P(WindowLayout, Shows)
 
     Snapshot(shown, CaseName(c));
 
-    const QStringList problems = Problems(shown);
+    QStringList problems = Problems(shown);
+    // and at the smallest size a user can shrink it to: a window placed by a layout keeps its
+    // controls at their least sizes there (one placed by position leaves them as they are)
+    if (shown.layout()) {
+        const QSize smallest = shown.minimumSize().expandedTo(shown.minimumSizeHint());
+        shown.resize(smallest);
+        QApplication::processEvents();
+        for (const QString& p : ClippedTexts(shown))
+            problems << QStringLiteral("at its smallest size %1x%2: %3").arg(smallest.width()).arg(smallest.height()).arg(p);
+    }
     const std::string where = "window " + std::to_string(c.window) + " \"" + title.toStdString() + "\" on " +
                               sim::PresetOf(c.model).name;
-    if (const KnownFault* known = FaultOf(c)) {
-        EXPECT_FALSE(problems.isEmpty()) << where << " shows whole now: take it out of kStillFailing";
-        if (!problems.isEmpty())
-            std::printf("[ still failing ] %s (%s):\n  %s\n", where.c_str(), known->reason,
-                        problems.join(QStringLiteral("\n  ")).toLocal8Bit().constData());
-        return;
-    }
     EXPECT_TRUE(problems.isEmpty()) << where << ":\n  " << problems.join(QStringLiteral("\n  ")).toStdString();
 }
 
@@ -402,24 +428,101 @@ INSTANTIATE_TEST_SUITE_P(DriveStates, WidestTexts, ::testing::ValuesIn(kWidest),
 
 } // namespace
 
+namespace {
+// Lines of a text box's text that do not fit its width (a box that wraps lines: words, unless
+// `unwrapped` asks every line to fit as written), and whether its lines fit its height.
+QStringList Unreadable(QPlainTextEdit* box, bool unwrapped = false)
+{
+    const QFontMetrics m(box->font());
+    const int width = box->viewport()->width() - 2 * int(box->document()->documentMargin());
+    const bool wraps = box->lineWrapMode() != QPlainTextEdit::NoWrap && !unwrapped;
+    QStringList out;
+    const QStringList lines = box->toPlainText().split(u'\n');
+    for (const QString& line : lines)
+        for (const QString& part : wraps ? line.split(u' ') : QStringList{line})
+            if (m.horizontalAdvance(part) > width)
+                out << QStringLiteral("'%1' needs %2, has %3").arg(part).arg(m.horizontalAdvance(part)).arg(width);
+    if (box->horizontalScrollBar()->maximum() > 0) out << QStringLiteral("the lines need scrolling sideways");
+    if (box->verticalScrollBar()->maximum() > 0)
+        out << QStringLiteral("%1 lines need scrolling in %2 px").arg(lines.size()).arg(box->viewport()->height());
+    return out;
+}
+
+// A button that shows a help topic: its caption is a question mark, begins with one, or ends
+// with one after a blank ("Counter ?").
+bool IsHelpButton(const QPushButton* b)
+{
+    const QString t = b->text();
+    return t.startsWith(u'?') || t.endsWith(QStringLiteral(" ?"));
+}
+} // namespace
+
+// Every help topic of every window, on every unit model (the topics' lines follow the unit
+// type), shows whole at the size its button gives the help window.
+struct HelpTopicsLayout : ProgramFixture, ::testing::WithParamInterface<sim::UnitModel> {
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        sim::ApplyPreset(*drive, GetParam());
+        openPort();
+        f1().show();
+        f1().CheckMonitorSdo->setChecked(true);
+        app->maxPasses = 1;
+        app->PollCanBus();
+        QApplication::processEvents();
+    }
+};
+
+TEST_P(HelpTopicsLayout, EveryTopicShowsWhole)
+{
+    auto& help = app->forms.as<Form16>(16);
+    int topics = 0;
+    for (int n = 1; n <= 38; ++n) {
+        if (n == 16 || (n != 1 && !app->forms.listedTitle(n))) continue; // the main window and the listed ones
+        VForm& w = app->forms.get(n);
+        w.show();
+        QApplication::processEvents();
+        app->RefreshWindow(n);
+        QApplication::processEvents();
+        if (!app->forms.exists(n)) continue;
+        VForm& shown = app->forms.get(n);
+        for (QPushButton* b : shown.findChildren<QPushButton*>()) {
+            if (!IsHelpButton(b) || !b->isVisibleTo(&shown) || !b->isEnabled()) continue;
+            help.hide();
+            ClickWidget(b);
+            QApplication::processEvents();
+            if (!help.isVisible()) continue; // a drawing of its own
+            ++topics;
+            const QStringList faults = Unreadable(help.RichTextBox1Help);
+            const QString opening = help.RichTextBox1Help->toPlainText().trimmed().section(u'\n', 0, 0).trimmed();
+            const std::string where = "window " + std::to_string(n) + " button " + b->objectName().toStdString() +
+                                      " '" + b->text().toStdString() + "', topic '" + opening.toStdString() + "'";
+            if (const QByteArray dir = qgetenv("VANTOR_SNAPSHOTS"); !dir.isEmpty()) {
+                QDir().mkpath(QString::fromLocal8Bit(dir));
+                help.grab().save(QDir(QString::fromLocal8Bit(dir))
+                                     .filePath(QStringLiteral("Help_W%1_%2_%3.png")
+                                                   .arg(n)
+                                                   .arg(topics)
+                                                   .arg(QString::fromLatin1(ModelTag(GetParam())))));
+            }
+            EXPECT_EQ(faults.join(QStringLiteral("; ")).toStdString(), "") << where;
+        }
+        if (n != 1 && app->forms.exists(n)) app->forms.get(n).hide();
+    }
+    EXPECT_GT(topics, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModels, HelpTopicsLayout,
+                         ::testing::Values(sim::UnitModel::ZRK_Closed_Loop, sim::UnitModel::ZRK_Open_Loop,
+                                           sim::UnitModel::WPL, sim::UnitModel::Hybrid, sim::UnitModel::Torvex,
+                                           sim::UnitModel::OldV5),
+                         [](const ::testing::TestParamInfo<sim::UnitModel>& i) { return std::string(ModelTag(i.param)); });
+
 // The help window's topics, in the fixed-width font the sizes were given for.
 struct HelpWindowLayout : ProgramFixture {
     Form16& help() { return app->forms.as<Form16>(16); }
-    // Lines of the help text that do not fit the text box, and whether its lines fit its height.
-    QStringList Unreadable()
-    {
-        QPlainTextEdit* box = help().RichTextBox1Help;
-        const QFontMetrics m(box->font());
-        const int width = box->viewport()->width() - 2 * int(box->document()->documentMargin());
-        QStringList out;
-        const QStringList lines = box->toPlainText().split(u'\n');
-        for (const QString& line : lines)
-            if (m.horizontalAdvance(line) > width)
-                out << QStringLiteral("'%1' needs %2, has %3").arg(line).arg(m.horizontalAdvance(line)).arg(width);
-        if (box->verticalScrollBar()->maximum() > 0)
-            out << QStringLiteral("%1 lines need scrolling in %2 px").arg(lines.size()).arg(box->viewport()->height());
-        return out;
-    }
+    // the main window's topics were written to fit their sizes line by line
+    QStringList Unreadable() { return ::Unreadable(help().RichTextBox1Help, true); }
 };
 
 TEST_F(HelpWindowLayout, TopicsShowWholeAtTheirSizes)
@@ -432,6 +535,17 @@ TEST_F(HelpWindowLayout, TopicsShowWholeAtTheirSizes)
         ASSERT_TRUE(help().isVisible());
         EXPECT_EQ(Unreadable().join(QStringLiteral("; ")).toStdString(), "") << b->objectName().toStdString();
     }
+}
+
+// The NMT help drawing's note shows its lines whole, without a scroll bar.
+TEST_F(HelpWindowLayout, TheNmtHelpNoteShowsWhole)
+{
+    f1().show();
+    ClickWidget(f1().Cmd1HelpResetAndNMT);
+    QApplication::processEvents();
+    auto& nmt = app->forms.as<Form18>(18);
+    ASSERT_TRUE(nmt.isVisible());
+    EXPECT_EQ(::Unreadable(nmt.Text1).join(QStringLiteral("; ")).toStdString(), "");
 }
 
 TEST_F(HelpWindowLayout, ATallTopicAtASmallTopicsPlaceStaysOnTheScreen)

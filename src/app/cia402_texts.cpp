@@ -1,4 +1,6 @@
 #include "app/cia402_texts.h"
+
+#include <vector>
 #include "app/unitfamily.h"
 
 #include "link/valuehelpers.h"
@@ -139,6 +141,22 @@ QString StatuswordBitsText402(int64_t statusword, int bit, int64_t mode, int64_t
     const QString s = QString::fromLatin1(text);
     if (s.contains(QStringLiteral("reserved")) || s.contains(QStringLiteral("MS"))) return s;
     return set ? s : s + QStringLiteral(", NOT");
+}
+
+QStringList StatuswordBitTexts402(int bit)
+{
+    QStringList out;
+    const QString unitTypes[] = {QString(), QStringLiteral("ZRK_Closed_Loop")};
+    std::vector<int64_t> modes = {0};
+    for (const auto& row : kModeBits) modes.push_back(row.mode);
+    for (int64_t mode : modes)
+        for (int64_t option : {0, 0x20})
+            for (const QString& unit : unitTypes)
+                for (int64_t sw : {0, 0xFFFF}) {
+                    const QString t = StatuswordBitsText402(sw, bit, mode, option, unit);
+                    if (!out.contains(t)) out << t;
+                }
+    return out;
 }
 
 QString ModeOfOperationText402(int64_t mode)

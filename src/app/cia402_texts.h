@@ -5,6 +5,7 @@
 // on its two's-complement bits) and returns a new text.
 #include <cstdint>
 #include <QString>
+#include <QStringList>
 
 // CiA 402 state name of a statusword (6041h), or "none".
 QString StateName402(int64_t statusword);
@@ -15,6 +16,8 @@ QString HomingStatusText402(int64_t statusword, int64_t mode);
 // (5001h.1), bit 14 on the unit type.
 QString StatuswordBitsText402(int64_t statusword, int bit, int64_t mode, int64_t factoryConfig,
                               const QString& unitType);
+// Every text statusword bit `bit`'s box can show: each mode, option word and unit type, set and clear.
+QStringList StatuswordBitTexts402(int bit);
 // The mode's number, ", " and its name ("reserved" for modes without one).
 QString ModeOfOperationText402(int64_t mode);
 // Two hexadecimal digits, "h = " and the state of the motion generator (5246h).

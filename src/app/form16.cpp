@@ -44,7 +44,10 @@ Form16::Form16(Vantor& app) : VForm(app, 16, QString::fromLatin1(WindowCaption(1
     RichTextBox1Help = new QPlainTextEdit(this);
     RichTextBox1Help->setObjectName(QStringLiteral("RichTextBox1Help"));
     RichTextBox1Help->setReadOnly(true);
-    RichTextBox1Help->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // like any rich text box without a right margin, a line longer than the box wraps at its
+    // width: the topic's sizes hold for the lines they were written for, and a longer line
+    // still shows whole
+    RichTextBox1Help->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     RichTextBox1Help->setFont(HelpFont());
     RichTextBox1Help->setPlainText(QStringLiteral("RichTextBox1"));
     RichTextBox1Help->move(2, 2);

@@ -26,7 +26,7 @@ const DiagramLabel kTimingLabels[] = {
     {nullptr, "Idx2035h2", 6250, 3400},
     {nullptr, "Idx2035h1", 9450, 3400},
     {nullptr, "Idx2037h0", 4900, 3900},
-    {nullptr, "BridgeOn_to Encoder_Settle_Time", 7300, 3700},
+    {nullptr, "BridgeOn_to Encoder_Settle_Time", 4900, 4150}, // under t4's mark, clear of the disable line
     {"Label35", "Idx2034h2 ", 10850, 4500},
     {"Label36", "t5", 11350, 4150},
     {"Label34", "t5 Bridge Pin Disable to BrakeOn", 10850, 4800},

@@ -1,5 +1,9 @@
 #include "app/form18.h"
 
+#include <cmath>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+
 #include "app/diagram.h"
 #include "app/forms.h"
 #include "app/twips.h"
@@ -73,7 +77,14 @@ Form18::Form18(Vantor& app) : VForm(app, 18, QString::fromLatin1(WindowCaption(1
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setPlainText(QString::fromLatin1(kNote).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    const int lineHeight = Text1->fontMetrics().lineSpacing();
-    Text1->setGeometry(Pixels(300), Pixels(150), Pixels(7500), 7 * lineHeight + 12);
+    // tall enough for every line of the note (the empty one after the last line too), so no
+    // scroll bar covers it: the lines as the box lays them out, its margins and its frame
+    Text1->ensurePolished();
+    Text1->setGeometry(Pixels(300), Pixels(150), Pixels(7500), 100);
+    qreal lines = 0;
+    for (QTextBlock b = Text1->document()->begin(); b.isValid(); b = b.next())
+        lines += Text1->document()->documentLayout()->blockBoundingRect(b).height();
+    const int margins = 2 * (int(std::ceil(Text1->document()->documentMargin())) + Text1->frameWidth());
+    Text1->resize(Text1->width(), int(std::ceil(lines)) + margins + 2);
     resize(canvas->size());
 }

@@ -16,6 +16,7 @@
 #include "app/cia402_texts.h"
 #include "app/form1.h"
 #include "app/forms.h"
+#include "app/layoutkit.h"
 #include "app/nvmstore.h"
 #include "app/sequencetest.h"
 #include "app/vantor.h"
@@ -113,6 +114,18 @@ const ModeButtonRow kModeButtons[6] = {
     {"8", "Cyclic Sync Position", 8}, {"4", "Torque", 4}, {"-4", "Manual EncoderIn Mode", -4},
 };
 
+// A caption with its help button right beside it.
+QHBoxLayout* HelpBeside(QLabel* caption, QPushButton* help)
+{
+    NarrowToText(help);
+    auto* row = new QHBoxLayout;
+    row->addWidget(caption);
+    row->addWidget(help);
+    row->addStretch(1);
+    layoutkit::Pair(help, caption, layoutkit::Side::Right);
+    return row;
+}
+
 } // namespace
 
 QPushButton* Form1::windowButton(const QString& name) const
@@ -161,18 +174,24 @@ void Form1::buildControls()
         Check6041BitLatch[b] = new QCheckBox;
         Check6041BitLatch[b]->setObjectName(QStringLiteral("Check6041BitLatch%1").arg(b));
         Check6041BitLatch[b]->setToolTip(QStringLiteral("Latch, double click to clear"));
-        Text6041Bit[b]->setMaximumWidth(70);
-        bits->addWidget(Check6041BitLatch[b], b % 4, (b / 4) * 2);
-        bits->addWidget(Text6041Bit[b], b % 4, (b / 4) * 2 + 1);
+        // as wide as the longest text the bit's decoder gives
+        layoutkit::FitValues(Text6041Bit[b], StatuswordBitTexts402(b));
+        // per column of four bits: latch, bit box, and room for a help button
+        bits->addWidget(Check6041BitLatch[b], b % 4, (b / 4) * 3);
+        bits->addWidget(Text6041Bit[b], b % 4, (b / 4) * 3 + 1);
     }
     pg->addLayout(bits, 3, 0, 1, 4);
+    // the help on the absolute-reference bit stands beside that bit's box
+    Cmd1_AbsRefLost = Button("Cmd1_AbsRefLost", "?");
+    NarrowToText(Cmd1_AbsRefLost);
+    bits->addWidget(Cmd1_AbsRefLost, 8 % 4, 8 / 4 * 3 + 2);
+    layoutkit::Pair(Cmd1_AbsRefLost, Text6041Bit[8], layoutkit::Side::Right);
     Cmd6041BitLatchClear = Button("Cmd6041BitLatchClear", "Clear All Check Latches");
     pg->addWidget(Cmd6041BitLatchClear, 0, 2, 1, 2);
 
     Label3 = Label("Label3", "Write Idx6060");
     auto* modes = new QHBoxLayout;
     modes->addWidget(Label3);
-    modes->addStretch(1);
     for (int i = 0; i < 6; ++i) {
         Cmd6060[i]->setObjectName(QStringLiteral("Cmd6060_%1").arg(i));
         Cmd6060[i]->setText(QString::fromLatin1(kModeButtons[i].caption));
@@ -180,6 +199,8 @@ void Form1::buildControls()
         NarrowToText(Cmd6060[i]);
         modes->addWidget(Cmd6060[i]);
     }
+    modes->addStretch(1);
+    layoutkit::Pair(Label3, Cmd6060[0]);
     pg->addLayout(modes, 4, 0, 1, 4);
     Label22 = Label("Label22", "Modes of Operations 6061h.0=");
     Text6061 = Box("Text6061", "");
@@ -226,7 +247,9 @@ void Form1::buildControls()
     pg->addWidget(Label19, 10, 2);
     pg->addWidget(Label16, 11, 0);
     pg->addWidget(Text2VelAct, 11, 2);
-    pg->addWidget(LblVelStats, 12, 0, 1, 2);
+    // the velocity filter's help stands beside the velocity statistics
+    Cmd1_Help_Velocity_Filter = Button("Cmd1_Help_Velocity_Filter", "?");
+    pg->addLayout(HelpBeside(LblVelStats, Cmd1_Help_Velocity_Filter), 12, 0, 1, 2);
 
     Label25 = Label("Label25", "Idx5246h=", "ucState3000");
     Text5246 = Box("Text5246", "----", "Motor State", 60);
@@ -236,6 +259,27 @@ void Form1::buildControls()
     pg->addWidget(Text5247, 13, 2);
     pg->addWidget(Text1_AppVersion, 13, 3);
 
+    // the state, homing and mode boxes as wide as the longest text their decoders give (an
+    // aborted read reads as 123456)
+    QStringList states, homing, modes402;
+    for (int64_t sw = 0; sw <= 0xFFFF; sw += sw < 0x7F ? 1 : 0x80) {
+        states << HexFixed(sw & 0x6F, 2) + QStringLiteral("h = ") + StateName402(sw);
+        homing << HomingStatusText402(sw, 6);
+    }
+    for (int64_t mode = -128; mode <= 127; ++mode) modes402 << ModeOfOperationText402(mode);
+    modes402 << ModeOfOperationText402(123456);
+    layoutkit::FitValues(Text402State[0], states);
+    layoutkit::FitValues(Text402State[1], homing);
+    layoutkit::FitValues(Text6061, modes402);
+
+    // captions right-aligned against the boxes they name, column headings over their boxes
+    for (auto [caption, box] : {std::pair<QLabel*, QWidget*>{Label20, Text6041}, {Label21, Text402State[0]},
+                                {Label22, Text6061}, {Label25, Text5246}}) {
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        layoutkit::Pair(caption, box);
+    }
+    layoutkit::Pair(Label19, Text2VelAct, layoutkit::Side::Above);
+
     CmdVisibleInvisible = Button("CmdVisibleInvisible", "Make Visible");
     pg->addWidget(CmdVisibleInvisible, 12, 2, 1, 2);
     middleColumn->addWidget(panel);
@@ -244,7 +288,8 @@ void Form1::buildControls()
     auto* nmtBox = new QGroupBox;
     auto* ng = new QGridLayout(nmtBox);
     Label10 = Label("Label10", "DS301, NMT");
-    ng->addWidget(Label10, 0, 0);
+    Cmd1HelpResetAndNMT = Button("Cmd1HelpResetAndNMT", "?");
+    ng->addLayout(HelpBeside(Label10, Cmd1HelpResetAndNMT), 0, 0);
     for (int i = 0; i < 5; ++i) {
         CmdNmt[i] = new QPushButton(QString::fromLatin1(kNmt[i].caption));
         CmdNmt[i]->setObjectName(QStringLiteral("CmdNmt%1").arg(i));
@@ -252,16 +297,13 @@ void Form1::buildControls()
         ng->addWidget(CmdNmt[i], 1 + i / 3, i % 3);
         connect(CmdNmt[i], &QPushButton::clicked, this, [this, i] { CmdNmt_Click(i); });
     }
-    Cmd1HelpResetAndNMT = Button("Cmd1HelpResetAndNMT", "?");
-    ng->addWidget(Cmd1HelpResetAndNMT, 0, 1);
     Label7 = Label("Label7", "Layer Setting Services");
     Cmd1SetNodeId = Button("Cmd1SetNodeId", "Set Node Id To");
     Cmd1Help_LSS_Baudrate = Button("Cmd1Help_LSS_Baudrate", "?");
     CmdDetermineBaudAndNodeId = Button("CmdDetermineBaudAndNodeId", "Detect Baud and NodeId",
                                        "CAN Dongle will be cycled for each baud rate for a BootUp message");
     CmdScanNodes = Button("CmdScanNodes", "Scan Nodes");
-    ng->addWidget(Label7, 3, 0);
-    ng->addWidget(Cmd1Help_LSS_Baudrate, 3, 1);
+    ng->addLayout(HelpBeside(Label7, Cmd1Help_LSS_Baudrate), 3, 0);
     Text1LssNodeId = Box("Text1LssNodeId", "", "New NodeId (hexadecimal) for Set Node Id To", 40);
     auto* lssRow = new QHBoxLayout;
     lssRow->addWidget(Cmd1SetNodeId);
@@ -291,8 +333,6 @@ void Form1::buildControls()
     Cmd1_StoreSetup = Button("Cmd1_StoreSetup", "Read Parameters and Save to File");
     Cmd_SequenceTest = Button("Cmd_SequenceTest", "SequenceTest");
     Cmd38_Test = Button("Cmd38_Test", "MiscTest");
-    Cmd1_AbsRefLost = Button("Cmd1_AbsRefLost", "?");
-    Cmd1_Help_Velocity_Filter = Button("Cmd1_Help_Velocity_Filter", "?");
     Cmd1HelpRollover = Button("Cmd1HelpRollover", "Counter ?");
     Cmd1DisplayForm2 = Button("Cmd1DisplayForm2", "Display Graph");
     ng->addWidget(Cmd1UpgradeMode, 5, 0);
@@ -308,10 +348,6 @@ void Form1::buildControls()
     ng->addWidget(Cmd1_StoreSetup, 9, 0, 1, 2);
     ng->addWidget(Cmd_SequenceTest, 9, 2);
     auto* helps = new QHBoxLayout;
-    for (QPushButton* b : {Cmd1HelpResetAndNMT, Cmd1Help_LSS_Baudrate, Cmd1_AbsRefLost, Cmd1_Help_Velocity_Filter})
-        NarrowToText(b);
-    helps->addWidget(Cmd1_AbsRefLost);
-    helps->addWidget(Cmd1_Help_Velocity_Filter);
     helps->addWidget(Cmd1HelpRollover);
     helps->addStretch(1);
     ng->addWidget(Cmd38_Test, 10, 0);

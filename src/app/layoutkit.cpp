@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QLayout>
 #include <QStyle>
@@ -128,6 +129,28 @@ void FitValues(QLineEdit* box, const QStringList& widest)
     if (box->maximumWidth() < need) box->setMaximumWidth(need);
     box->setMinimumWidth(need);
     if (box->width() < need) box->resize(need, box->height());
+}
+
+void PlaceInRow(const std::vector<QWidget*>& controls, int left, int gap)
+{
+    for (QWidget* c : controls) {
+        c->move(left, c->y());
+        left += c->width() + gap;
+    }
+}
+
+QStringList ColumnHeadings(const QString& heading)
+{
+    static const QRegularExpression gap(QStringLiteral("\\s{2,}"));
+    return heading.trimmed().split(gap, Qt::SkipEmptyParts);
+}
+
+void WrapWithin(QLabel* label, int width)
+{
+    label->setWordWrap(true);
+    label->setMinimumWidth(width);
+    const QMargins m = label->contentsMargins();
+    label->setMinimumHeight(label->heightForWidth(width) + m.top() + m.bottom());
 }
 
 void GrowWithText(QLabel* label)

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 #include <QStringList>
+#include <vector>
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +54,18 @@ void UseDesignFonts();
 // layout does with the space (and widens a box placed by position).
 int TextRoom(const QLineEdit* box, const QString& sample);
 void FitValues(QLineEdit* box, const QStringList& widest);
+
+// Controls placed by position, put side by side from `left` with `gap` pixels between them,
+// each keeping its top and size (a row whose boxes were widened to their values).
+void PlaceInRow(const std::vector<QWidget*>& controls, int left, int gap);
+
+// A heading written as one line with its columns' words apart by runs of blanks, one text per
+// column, so that each can stand over its own column.
+QStringList ColumnHeadings(const QString& heading);
+
+// A word-wrapping label in a layout: at least `width` wide and as high as its lines need at
+// that width, so that no layout squeezes its lines, at any window size.
+void WrapWithin(QLabel* label, int width);
 
 // A label whose text comes from the drive: it grows to its text each time the text changes
 // (the label keeps its place; a word-wrapping label grows in height instead).

@@ -89,6 +89,14 @@ bool TwipsCanvas::isElementVisible(const QString& name) const
 
 bool TwipsCanvas::hasElement(const QString& name) const { return find(name) || label(name); }
 
+std::vector<QLineF> TwipsCanvas::drawnLines() const
+{
+    std::vector<QLineF> out;
+    for (const Shape& s : shapes_)
+        if (s.visible && !s.circle) out.emplace_back(at(s.at.x1), at(s.at.y1), at(s.at.x2), at(s.at.y2));
+    return out;
+}
+
 void TwipsCanvas::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

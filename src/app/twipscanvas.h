@@ -5,6 +5,7 @@
 // like those of any label.
 #include <cstdint>
 #include <vector>
+#include <QLineF>
 #include <QString>
 #include <QWidget>
 
@@ -37,6 +38,8 @@ public:
     void setElementVisible(const QString& name, bool visible);
     bool isElementVisible(const QString& name) const;
     bool hasElement(const QString& name) const;
+    // The visible lines as they are drawn, in pixels of the canvas.
+    std::vector<QLineF> drawnLines() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

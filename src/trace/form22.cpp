@@ -3,6 +3,7 @@
 #include <cmath>
 #include <QGridLayout>
 
+#include "app/layoutkit.h"
 #include "app/vantor.h"
 #include "link/textconv.h"
 #include "trace/form9.h"
@@ -18,9 +19,6 @@ const QString kUnknown = QStringLiteral("?");
 Form22::Form22(Vantor& app) : VForm(app, 22, QStringLiteral("Message Timing Monitor, Dec 16th, 2016"))
 {
     auto* lay = new QGridLayout(this);
-    Label1 = new QLabel(QStringLiteral("Cob Id                Last Timing                       Low Limit      High Limit"
-                                       "              Pass/Fail        TimeElapsed"));
-    lay->addWidget(Label1, 0, 0, 1, 6);
     TextCobId = new QLineEdit(QStringLiteral("741"));
     TextCobIdTiming = new QLineEdit(kUnknown);
     TextTimingLimitMsLow = new QLineEdit(QStringLiteral("225"));
@@ -28,7 +26,20 @@ Form22::Form22(Vantor& app) : VForm(app, 22, QStringLiteral("Message Timing Moni
     TextPassFail = new QLineEdit(kUnknown);
     TextTimeElapsed = new QLineEdit(kUnknown);
     QLineEdit* row[] = {TextCobId, TextCobIdTiming, TextTimingLimitMsLow, TextTimingLimitMsHigh, TextPassFail, TextTimeElapsed};
-    for (int i = 0; i < 6; ++i) lay->addWidget(row[i], 1, i);
+    const char* const rowNames[] = {"TextCobId", "TextCobIdTiming", "TextTimingLimitMsLow", "TextTimingLimitMsHigh",
+                                    "TextPassFail", "TextTimeElapsed"};
+    // The column heading's words, each over its own box.
+    const QStringList headings = layoutkit::ColumnHeadings(
+        QStringLiteral("Cob Id                Last Timing                       Low Limit      High Limit"
+                       "              Pass/Fail        TimeElapsed"));
+    for (int i = 0; i < 6; ++i) {
+        Label1[i] = new QLabel(headings.value(i));
+        Label1[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));
+        row[i]->setObjectName(QString::fromLatin1(rowNames[i]));
+        lay->addWidget(Label1[i], 0, i);
+        lay->addWidget(row[i], 1, i);
+        layoutkit::Pair(Label1[i], row[i], layoutkit::Side::Above);
+    }
     Text22CobIdCounter = new QLineEdit(QStringLiteral("Text1"));
     Text22ElapsedLoopTimeMs = new QLineEdit(QStringLiteral("Text1"));
     Text22MaxLoopTimeMs = new QLineEdit(QStringLiteral("Text1"));
@@ -41,6 +52,17 @@ Form22::Form22(Vantor& app) : VForm(app, 22, QStringLiteral("Message Timing Moni
     lay->addWidget(Text22MaxLoopTimeMs, 2, 3);
     lay->addWidget(Label3, 2, 4);
     lay->addWidget(Cmd1Clear, 2, 5);
+    // the units stand right of the loop-time boxes they belong to
+    Text22ElapsedLoopTimeMs->setObjectName(QStringLiteral("Text22ElapsedLoopTimeMs"));
+    Text22MaxLoopTimeMs->setObjectName(QStringLiteral("Text22MaxLoopTimeMs"));
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label3->setObjectName(QStringLiteral("Label3"));
+    layoutkit::Pair(Label2, Text22ElapsedLoopTimeMs, layoutkit::Side::Right);
+    layoutkit::Pair(Label3, Text22MaxLoopTimeMs, layoutkit::Side::Right);
+    // every box shows a millisecond count within a day, a count or an identifier
+    for (QLineEdit* box : {TextCobId, TextCobIdTiming, TextTimingLimitMsLow, TextTimingLimitMsHigh, TextPassFail,
+                           TextTimeElapsed, Text22CobIdCounter, Text22ElapsedLoopTimeMs, Text22MaxLoopTimeMs})
+        layoutkit::FitValues(box, {QStringLiteral("86400000")});
     connect(Cmd1Clear, &QPushButton::clicked, this, [this] { Cmd1Clear_Click(); });
     Form_Load();
 }

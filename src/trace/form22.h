@@ -1,6 +1,7 @@
 #pragma once
 // The message timing monitor: watches the interval between frames of one COB-ID against a low
 // and a high limit, widened by the polling tick's loop time, and the gap since the last one.
+#include <array>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,7 +24,8 @@ public:
     QLineEdit* Text22ElapsedLoopTimeMs;
     QLineEdit* Text22MaxLoopTimeMs;
     QPushButton* Cmd1Clear;
-    QLabel* Label1;
+    // the column heading, one label over each column of the first row
+    std::array<QLabel*, 6> Label1;
     QLabel* Label2;
     QLabel* Label3;
 

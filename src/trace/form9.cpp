@@ -142,7 +142,11 @@ Form9::Form9(Vantor& app) : VForm(app, 9, QStringLiteral("Message Screen and Scr
     LabelMsgUnits = new QLabel(QStringLiteral("h"), c);
     LabelMsgUnits->setToolTip(QStringLiteral("Click to toggle between hex and decimal"));
     OnClick(LabelMsgUnits, [this] { LabelMsgUnits_Click(); });
-    Label1 = new QLabel(QStringLiteral("CanId    RTR    DLC    Data[0..7]"), c);
+    const QStringList headings = layoutkit::ColumnHeadings(QStringLiteral("CanId    RTR    DLC    Data[0..7]"));
+    for (int i = 0; i < 4; ++i) {
+        Label1[i] = new QLabel(headings.value(i), c);
+        Label1[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));
+    }
     CmdHelp_RdWr = new QPushButton(QStringLiteral("?"), c);
     connect(CmdHelp_RdWr, &QPushButton::clicked, this, [this] { CmdHelp_RdWr_Click(); });
     CmdReverse_State2_Test = new QPushButton(QStringLiteral("Reverse State2 Test"), c);
@@ -162,7 +166,7 @@ Form9::Form9(Vantor& app) : VForm(app, 9, QStringLiteral("Message Screen and Scr
     PlaceTwips(RichTextBox1_MsgBd[0], 120, 450, 8000, 6000);
     PlaceTwips(RichTextBox1_MsgBd[1], 8300, 450, 9500, 6000);
     PlaceTwips(TextScriptFilePathName[0], 120, 7000, 7800, 285);
-    PlaceTwips(Label1, 1340, 7400, 5500, 240);
+    for (QLabel* l : Label1) PlaceTwips(l, 1340, 7400, 900, 240);
     PlaceTwips(CmdSendMsg[0], 120, 7600, 1150, 300);
     for (int i = 0; i < 11; ++i) {
         // heading order: id, frame type, length, then the data bytes
@@ -193,6 +197,24 @@ Form9::Form9(Vantor& app) : VForm(app, 9, QStringLiteral("Message Screen and Scr
                                qMax(CmdScriptOverloadTest->width(), CmdReverse_State2_Test->width()));
     for (QPushButton* b : {CmdScriptOpEnableBrakeSyncTimings, CmdScriptOverloadTest, CmdReverse_State2_Test})
         b->resize(testWidth, b->height());
+
+    // The message row: each box as wide as the widest entry it takes (a 29-bit identifier, a
+    // byte, in either base with its "&h"), side by side in the heading's order, then the units,
+    // the help and Send Sync.
+    std::vector<QWidget*> row;
+    for (int i : {8, 10, 9, 0, 1, 2, 3, 4, 5, 6, 7}) {
+        layoutkit::FitValues(TextTxMisc[i], i == 8 ? QStringList{QStringLiteral("&h1FFFFFFF"), QStringLiteral("536870911")}
+                                                   : QStringList{QStringLiteral("&hFF"), QStringLiteral("255")});
+        row.push_back(TextTxMisc[i]);
+    }
+    row.insert(row.end(), {LabelMsgUnits, CmdHelp_RdWr, CmdSendMsg[3]});
+    layoutkit::PlaceInRow(row, Pixels(1340), 2);
+    // identifier, frame type, length, first data byte: each heading over its box
+    const int headed[] = {8, 10, 9, 0};
+    for (int i = 0; i < 4; ++i) {
+        Label1[i]->setGeometry(TextTxMisc[headed[i]]->x(), Label1[i]->y(), Label1[i]->sizeHint().width(), Label1[i]->height());
+        layoutkit::Pair(Label1[i], TextTxMisc[headed[i]], layoutkit::Side::Above, false);
+    }
 
     resize(Pixels(18000), Pixels(9000));
     Form_Load();
@@ -471,7 +493,7 @@ void Form9::Form_Resize()
             {1650, {TextScriptFilePathName[0]}},
             {1560, {Label2[0], TraceCount[0]}},
             {1440, {CmdClearTrace}},
-            {1290, {Label1}},
+            {1290, {Label1.begin(), Label1.end()}},
             {1200, {Label2[1], TraceCount[1]}},
             {1050, row1050},
             {750, {CmdSendMsg[1], CmdSendMsg[2], TextScriptFilePathName[1]}},

@@ -29,7 +29,8 @@ public:
     std::array<QPushButton*, 4> CmdSendMsg{};
     std::array<QLineEdit*, 11> TextTxMisc{};            // 0..7 data, 8 id, 9 length, 10 frame type
     QLabel* LabelMsgUnits;
-    QLabel* Label1;
+    // the message row's column heading, one label over each column's first box
+    std::array<QLabel*, 4> Label1;
     std::array<QLineEdit*, 2> TextScriptFilePathName{}; // 0 last script, 1 last saved trace
     QPushButton* CmdHelp_RdWr;
     QPushButton* CmdReverse_State2_Test;

@@ -52,6 +52,13 @@ Form3::Form3(Vantor& app)
     Cmd3SetBaud500 = new QPushButton(QStringLiteral("SetBusTo500k"));
     Cmd3Unlock = new QPushButton(QStringLiteral("Unlock"));
     Text3Status = Box(QStringLiteral("Status"));
+    Text3Status->setObjectName(QStringLiteral("Text3Status"));
+    // the longest texts the upgrade steps, the file reader and the download put there
+    layoutkit::FitValues(Text3Status, {QStringLiteral("Download Failed, Checksum not zero:FFFFFFFF"),
+                                       QStringLiteral("File ends without its end record (S7, S8 or S9)"),
+                                       QStringLiteral("Caution: UnitType and FileType Mis-Match"),
+                                       QStringLiteral("Not an Intel HEX record in line 9999999"),
+                                       QStringLiteral("BootPatch Implementing...") + QString(30, u'*')});
     Cmd3Download = new QPushButton(QStringLiteral("Download"));
     Text3InitialTxWaitCount = Box(QStringLiteral("4000"));
     Text3MaxDLC = Box(QStringLiteral("8"));
@@ -70,13 +77,26 @@ Form3::Form3(Vantor& app)
     lay->addWidget(Cmd3Unlock, row, 0);
     lay->addWidget(Cmd3Download, row, 1);
     lay->addWidget(Text3Status, row++, 2, 1, 2);
-    lay->addWidget(new QLabel(QStringLiteral("Initial Tx Wait Count")), row, 0);
+    for (auto [box, name] : {std::pair{Text3InitialTxWaitCount, "Text3InitialTxWaitCount"}, std::pair{Text3MaxDLC, "Text3MaxDLC"},
+                             std::pair{Text3WaitCount, "Text3WaitCount"}, std::pair{Text3LoadedAddr, "Text3LoadedAddr"},
+                             std::pair{Text3DwnLoadTime, "Text3DwnLoadTime"}})
+        box->setObjectName(QString::fromLatin1(name));
+    // captions beside and above the boxes they name
+    const auto caption = [](const char* name, const char* text, QWidget* box, layoutkit::Side side) {
+        auto* l = new QLabel(QString::fromLatin1(text));
+        l->setObjectName(QString::fromLatin1(name));
+        if (side == layoutkit::Side::Left) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        layoutkit::Pair(l, box, side);
+        return l;
+    };
+    using layoutkit::Side;
+    lay->addWidget(caption("LabelInitialTxWaitCount", "Initial Tx Wait Count", Text3InitialTxWaitCount, Side::Left), row, 0);
     lay->addWidget(Text3InitialTxWaitCount, row, 1);
-    lay->addWidget(new QLabel(QStringLiteral("Max DLC")), row, 2);
+    lay->addWidget(caption("LabelMaxDLC", "Max DLC", Text3MaxDLC, Side::Left), row, 2);
     lay->addWidget(Text3MaxDLC, row++, 3);
-    lay->addWidget(new QLabel(QStringLiteral("Wait Count")), row, 0);
-    lay->addWidget(new QLabel(QStringLiteral("Loaded Address")), row, 1);
-    lay->addWidget(new QLabel(QStringLiteral("Download Time")), row++, 2);
+    lay->addWidget(caption("LabelWaitCount", "Wait Count", Text3WaitCount, Side::Above), row, 0);
+    lay->addWidget(caption("LabelLoadedAddress", "Loaded Address", Text3LoadedAddr, Side::Above), row, 1);
+    lay->addWidget(caption("LabelDownloadTime", "Download Time", Text3DwnLoadTime, Side::Above), row++, 2);
     lay->addWidget(Text3WaitCount, row, 0);
     lay->addWidget(Text3LoadedAddr, row, 1);
     lay->addWidget(Text3DwnLoadTime, row++, 2);

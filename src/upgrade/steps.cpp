@@ -7,6 +7,7 @@
 #include "app/dialogs.h"
 #include "app/form1.h"
 #include "app/help.h"
+#include "app/layoutkit.h"
 #include "app/unitfamily.h"
 #include "app/vantor.h"
 #include "link/procedure.h"
@@ -36,12 +37,15 @@ const HelpLine kRestoreWritesLines[] = {
     {"Consult Factory for Details"},
     {"", NotZrkOrWpl},
     {"Legacy Torvex units: restoring the factory option writes", NotZrkOrWpl},
-    {"1) Load the boot-restore image \"BootRestoreQVA5_CAN.qrx\" as you would load an application", NotZrkOrWpl},
-    {"   firmware (Unlock, Warmboot Version, VerifyConfig, Erase, Download).", NotZrkOrWpl},
+    {"1) Load the boot-restore image \"BootRestoreQVA5_CAN.qrx\"", NotZrkOrWpl},
+    {"   as you would load an application firmware (Unlock,", NotZrkOrWpl},
+    {"   Warmboot Version, VerifyConfig, Erase, Download).", NotZrkOrWpl},
     {"2) The unit stays in boot mode afterwards: CYCLE POWER.", NotZrkOrWpl},
-    {"3) Load an application firmware again, for example \"CANopen_QVA_Release_v5p54.qrx\".", NotZrkOrWpl},
-    {"4) In the Factory Unit Configuration window inspect the options, the serial and part numbers", NotZrkOrWpl},
-    {"   and the PWM values (objects 5001h sub 1 to 5004h sub 1).", NotZrkOrWpl},
+    {"3) Load an application firmware again, for example", NotZrkOrWpl},
+    {"   \"CANopen_QVA_Release_v5p54.qrx\".", NotZrkOrWpl},
+    {"4) In the Factory Unit Configuration window inspect the", NotZrkOrWpl},
+    {"   options, the serial and part numbers and the PWM values", NotZrkOrWpl},
+    {"   (objects 5001h sub 1 to 5004h sub 1).", NotZrkOrWpl},
     {"5) The remaining writes should then show \"3,2,2,7\".", NotZrkOrWpl},
     {"", NotZrkOrWpl},
     {"04/18/2023", NotZrkOrWpl},
@@ -57,7 +61,7 @@ QLineEdit* Field()
 QLabel* Note(const char* text)
 {
     auto* l = new QLabel(QString::fromLatin1(text));
-    l->setWordWrap(true);
+    layoutkit::WrapWithin(l, 300); // whole at the window's smallest size too
     return l;
 }
 } // namespace

@@ -47,20 +47,16 @@ const HelpLine kAutoSyncHelp[] = {
 };
 
 const HelpLine kModes[] = {
+    // the lines are packed to fit the help window's given size
     "Idx2702h, Hybrid Mode Functionality ",
     "",
     "  Bit 7  VelCur",
     "    0 = Fixed current intensity, regardless of phase alignment",
     "    1 = Variable current intensity, based on phase alignment",
     "  Bits 6..5  Bnds",
-    "    00 = 1.1 Full Steps",
-    "    01 = 1.3",
-    "    10 = 1.5",
-    "    11 = 1.7",
+    "    00 = 1.1 Full Steps,  01 = 1.3,  10 = 1.5,  11 = 1.7",
     "  Bits 1..0  MakeUp Mode",
-    "    00 = Don't MakeUp",
-    "    01 = reserved",
-    "    10 = MakeUp at 2.5MHz",
+    "    00 = Don't MakeUp,  01 = reserved,  10 = MakeUp at 2.5MHz",
     {"    11 = MakeUp at MakeUp Speed (Idx2703)", Zrk},
     {"    11 = MakeUp at MakeUp Period (Idx2703)", NotZrk},
 };
