@@ -273,17 +273,26 @@ void Snapshot(QWidget& w, const std::string& name)
     }
 }
 
-struct WindowLayout : ProgramFixture, ::testing::WithParamInterface<LayoutCase> {
-    void SetUp() override
+// The program on the simulated drive (posing as `model` when one is given) after one refresh
+// pass with cycle reading, so the unit type is decided.
+struct OnePassFixture : ProgramFixture {
+    void startOn(std::optional<sim::UnitModel> model)
     {
-        ProgramFixture::SetUp();
-        sim::ApplyPreset(*drive, GetParam().model);
+        if (model) sim::ApplyPreset(*drive, *model);
         openPort();
         f1().show();
         f1().CheckMonitorSdo->setChecked(true);
         app->maxPasses = 1;
-        app->PollCanBus(); // one refresh pass: the unit type is decided
+        app->PollCanBus();
         QApplication::processEvents();
+    }
+};
+
+struct WindowLayout : OnePassFixture, ::testing::WithParamInterface<LayoutCase> {
+    void SetUp() override
+    {
+        OnePassFixture::SetUp();
+        startOn(GetParam().model);
     }
 };
 
@@ -391,19 +400,13 @@ const WidestCase kWidest[] = {
      }},
 };
 
-struct WidestTexts : ProgramFixture, ::testing::WithParamInterface<WidestCase> {};
+struct WidestTexts : OnePassFixture, ::testing::WithParamInterface<WidestCase> {};
 
 TEST_P(WidestTexts, ShowWholeOnTheScreen)
 {
     const WidestCase& c = GetParam();
-    if (c.model) sim::ApplyPreset(*drive, *c.model);
+    startOn(c.model);
     c.set(*drive);
-    openPort();
-    f1().show();
-    f1().CheckMonitorSdo->setChecked(true);
-    app->maxPasses = 1;
-    app->PollCanBus();
-    QApplication::processEvents();
     VForm& w = app->forms.get(c.window);
     // kept near the screen's bottom right corner, as a settings file may keep it
     w.move(layoutkit::AvailableScreen().bottomRight() - QPoint(200, 200));
@@ -459,17 +462,11 @@ bool IsHelpButton(const QPushButton* b)
 
 // Every help topic of every window, on every unit model (the topics' lines follow the unit
 // type), shows whole at the size its button gives the help window.
-struct HelpTopicsLayout : ProgramFixture, ::testing::WithParamInterface<sim::UnitModel> {
+struct HelpTopicsLayout : OnePassFixture, ::testing::WithParamInterface<sim::UnitModel> {
     void SetUp() override
     {
-        ProgramFixture::SetUp();
-        sim::ApplyPreset(*drive, GetParam());
-        openPort();
-        f1().show();
-        f1().CheckMonitorSdo->setChecked(true);
-        app->maxPasses = 1;
-        app->PollCanBus();
-        QApplication::processEvents();
+        OnePassFixture::SetUp();
+        startOn(GetParam());
     }
 };
 
@@ -497,14 +494,7 @@ TEST_P(HelpTopicsLayout, EveryTopicShowsWhole)
             const QString opening = help.RichTextBox1Help->toPlainText().trimmed().section(u'\n', 0, 0).trimmed();
             const std::string where = "window " + std::to_string(n) + " button " + b->objectName().toStdString() +
                                       " '" + b->text().toStdString() + "', topic '" + opening.toStdString() + "'";
-            if (const QByteArray dir = qgetenv("VANTOR_SNAPSHOTS"); !dir.isEmpty()) {
-                QDir().mkpath(QString::fromLocal8Bit(dir));
-                help.grab().save(QDir(QString::fromLocal8Bit(dir))
-                                     .filePath(QStringLiteral("Help_W%1_%2_%3.png")
-                                                   .arg(n)
-                                                   .arg(topics)
-                                                   .arg(QString::fromLatin1(ModelTag(GetParam())))));
-            }
+            Snapshot(help, "Help_W" + std::to_string(n) + "_" + std::to_string(topics) + "_" + ModelTag(GetParam()));
             EXPECT_EQ(faults.join(QStringLiteral("; ")).toStdString(), "") << where;
         }
         if (n != 1 && app->forms.exists(n)) app->forms.get(n).hide();
