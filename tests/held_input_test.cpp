@@ -48,15 +48,11 @@ TEST(HeldUserInput, WaitsForTheOutermostHoldAndKeepsItsOrder)
 
 // The motor registers window (and the device control window) on the simulated drive, with a
 // "Read Ram" click that the user makes right after a chosen transfer of a group.
-struct HeldClick : RegisterFixture {
-    Form24* motor = nullptr;
-
+struct HeldClick : RegisterWindowFixture<Form24, 24> {
     void SetUp() override
     {
-        RegisterFixture::SetUp();
-        ClickWidget(f1().findChild<QPushButton*>(QStringLiteral("CmdQ7kReg")));
-        motor = &app->forms.as<Form24>(24);
-        ASSERT_TRUE(motor->isVisible());
+        RegisterWindowFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(openBy("CmdQ7kReg"));
         registerMemory().setDataByte(0x0200, 0x11);
         registerMemory().setDataByte(0x1FFF, 0xC3);
         registerMemory().writes.clear();
@@ -105,7 +101,7 @@ struct Procedure {
 const Procedure kProcedures[] = {
     {"register row write: 0200h typed 7E", 1,
      {"W5302.1=0200", "R5007.0", "W5007.0=A302", "W5302.2=7E", "W5007.0=0007"},
-     [](HeldClick& t) { RetypeText(t.motor->grid->TextOfIndex[0], QStringLiteral("7E")); },
+     [](HeldClick& t) { RetypeText(t.w->grid->TextOfIndex[0], QStringLiteral("7E")); },
      [](HeldClick& t) { t.app->RefreshWindow(24); },
      [](HeldClick& t) {
          EXPECT_EQ(t.registerMemory().dataByte(0x0200), 0x7E) << "0200h written";
@@ -117,7 +113,7 @@ const Procedure kProcedures[] = {
      {"W5302.1=0200", "R5302.2"},
      [](HeldClick&) {},
      [](HeldClick& t) { t.app->RefreshWindow(24); },
-     [](HeldClick& t) { EXPECT_EQ(t.motor->grid->TextOfIndex[0]->text(), QStringLiteral("11")) << "not 1FFFh's C3"; }},
+     [](HeldClick& t) { EXPECT_EQ(t.w->grid->TextOfIndex[0]->text(), QStringLiteral("11")) << "not 1FFFh's C3"; }},
     // The hybrid window's turn strobes 2021h in a bracket of its own first.
     {"lead/lag update of the hybrid registers window, Update is On", 2,
      {"R5007.0", "W5007.0=A302", "W5302.1=205D", "R5302.2", "W5302.2=", "W5007.0=0007"},
@@ -138,7 +134,7 @@ const Procedure kProcedures[] = {
      }},
     {"velocity strobe", 1,
      {"R5007.0", "W5302.1=021B", "W5007.0=A302", "W5302.2=", "W5007.0=0007"},
-     [](HeldClick& t) { ClickWidget(t.motor->Cmd_Wr_Vstrobe[0]); },
+     [](HeldClick& t) { ClickWidget(t.w->Cmd_Wr_Vstrobe[0]); },
      [](HeldClick& t) { t.app->RefreshWindow(24); },
      [](HeldClick& t) {
          ASSERT_EQ(t.registerMemory().writes.size(), 1u);
