@@ -5,6 +5,7 @@
 #include <functional>
 #include <QPushButton>
 
+#include "app/registers.h"
 #include "register_fixture.h"
 #include "upgrade/form3.h"
 #include "windows/hardware/form21.h"
@@ -184,6 +185,16 @@ TEST_F(HeldClick, AClickAfterAnyTransferOfAGroupRunsAfterTheGroup)
 
 // --- register rows: all or nothing ----------------------------------------------------------------
 
+// What goes wrong with the failing byte's write.
+enum class RowFault {
+    SaveUnread,     // 5007h.0 cannot be read: its bracket does not run
+    CodeRefused,    // the drive takes no access code at all: every code write, and so the byte, refused
+    CodeLate,       // the reply to the code write comes after its wait (the drive took the code)
+    DataRefused,    // the drive answers the byte's write with an abort
+    DataLate,       // the reply to the byte's write comes after its wait (the drive took the byte)
+    RestoreRefused, // the drive answers the code restore with an abort
+};
+
 struct RowWriteCase {
     const char* name;
     const char* button; // opens the window
@@ -194,30 +205,74 @@ struct RowWriteCase {
     const char* before;   // entered first, with no fault
     const char* typed;
     int failingByte;      // 1 = the row's first byte
-    bool codeRefused;     // the drive takes no access code: every data byte is refused (else the
-                          // save of 5007h.0 fails for the failing byte alone)
+    RowFault fault;
     std::vector<uint32_t> written; // data bytes that reached the drive, in order
     const char* shown;    // the read-back
     const char* line;     // the message list's line
 };
 
 const RowWriteCase kRowWrites[] = {
-    {"U2 row, first byte", "CmdQ7kReg", 24, 6, 0x5302, 0x0206, "BEEF", "3333", 1, false, {}, "BEEF",
+    {"U2 row, first byte", "CmdQ7kReg", 24, 6, 0x5302, 0x0206, "BEEF", "3333", 1, RowFault::SaveUnread, {}, "BEEF",
      "Register 0206h: write stopped at byte 1 of 2 (address 0206h), Idx5007h.0 could not be read"},
-    {"U2 row, second byte", "CmdQ7kReg", 24, 6, 0x5302, 0x0206, "BEEF", "3333", 2, false, {0x33}, "BE33",
+    {"U2 row, second byte", "CmdQ7kReg", 24, 6, 0x5302, 0x0206, "BEEF", "3333", 2, RowFault::SaveUnread, {0x33}, "BE33",
      "Register 0206h: write stopped at byte 2 of 2 (address 0207h), Idx5007h.0 could not be read"},
-    {"factor bound, first byte", "CmdLatticeFactorBounds", 27, 3, 0x5303, 0x01000050, "-2", "256", 1, false, {}, "-2",
+    {"factor bound, first byte", "CmdLatticeFactorBounds", 27, 3, 0x5303, 0x01000050, "-2", "256", 1,
+     RowFault::SaveUnread, {}, "-2",
      "Register 50h: write stopped at byte 1 of 4 (address 01000050h), Idx5007h.0 could not be read"},
-    {"factor bound, second byte", "CmdLatticeFactorBounds", 27, 3, 0x5303, 0x01000050, "-2", "256", 2, false, {0x00},
-     "-256", "Register 50h: write stopped at byte 2 of 4 (address 01000051h), Idx5007h.0 could not be read"},
-    {"factor bound, last byte", "CmdLatticeFactorBounds", 27, 3, 0x5303, 0x01000050, "-2", "-5", 4, false,
-     {0xFB, 0xFF, 0xFF}, "-5",
+    {"factor bound, second byte", "CmdLatticeFactorBounds", 27, 3, 0x5303, 0x01000050, "-2", "256", 2,
+     RowFault::SaveUnread, {0x00}, "-256",
+     "Register 50h: write stopped at byte 2 of 4 (address 01000051h), Idx5007h.0 could not be read"},
+    {"factor bound, last byte", "CmdLatticeFactorBounds", 27, 3, 0x5303, 0x01000050, "-2", "-5", 4,
+     RowFault::SaveUnread, {0xFB, 0xFF, 0xFF}, "-5",
      "Register 50h: write stopped at byte 4 of 4 (address 01000053h), Idx5007h.0 could not be read"},
-    {"U2 row, access code refused", "CmdQ7kReg", 24, 6, 0x5302, 0x0206, "BEEF", "3333", 1, true, {}, "BEEF",
-     "Register 0206h: write stopped at byte 1 of 2 (address 0206h), the drive refused the byte"},
+    {"U2 row, access code refused", "CmdQ7kReg", 24, 6, 0x5302, 0x0206, "BEEF", "3333", 1, RowFault::CodeRefused, {},
+     "BEEF", "Register 0206h: write stopped at byte 1 of 2 (address 0206h), the drive refused the access code (Idx5007h.0)"},
+    {"U2 row, access code answered late", "CmdQ7kReg", 24, 6, 0x5302, 0x0206, "BEEF", "3333", 1, RowFault::CodeLate,
+     {0x33}, "BE33",
+     "Register 0206h: write stopped at byte 1 of 2 (address 0206h), no reply in time to the access code (Idx5007h.0)"},
+    {"factor bound, byte refused", "CmdLatticeFactorBounds", 27, 3, 0x5303, 0x01000050, "-2", "256", 2,
+     RowFault::DataRefused, {0x00, 0x01}, "-65280",
+     "Register 50h: write stopped at byte 2 of 4 (address 01000051h), the drive refused the byte"},
+    {"U2 row, byte answered late", "CmdQ7kReg", 24, 6, 0x5302, 0x0206, "BEEF", "3333", 2, RowFault::DataLate,
+     {0x33, 0x33}, "3333",
+     "Register 0206h: write stopped at byte 2 of 2 (address 0207h), no reply in time to the byte"},
+    {"U2 row, restore refused", "CmdQ7kReg", 24, 6, 0x5302, 0x0206, "BEEF", "3333", 1, RowFault::RestoreRefused,
+     {0x33}, "BE33",
+     "Register 0206h: write stopped at byte 1 of 2 (address 0206h), the drive refused the access code restore "
+     "(Idx5007h.0)"},
 };
 
-struct RowWrite : RegisterFixture, ::testing::WithParamInterface<RowWriteCase> {};
+struct RowWrite : RegisterFixture, ::testing::WithParamInterface<RowWriteCase> {
+    // The reply to one write of the failing byte's bracket (0 the code, 1 the byte, 2 the restore)
+    // comes `lateMs` late, or is an abort when lateMs is 0.
+    void faultReply(const RowWriteCase& c, int which, double lateMs)
+    {
+        auto codeWrites = std::make_shared<int>(0);
+        auto dataWrites = std::make_shared<int>(0);
+        bus.replyFilter = [=, this](CanMsg& m) {
+            if (m.ID != 0x5C1 || (m.DATA[0] != 0x60 && m.DATA[0] != 0x80)) return true;
+            const uint32_t index = m.DATA[1] | (m.DATA[2] << 8);
+            int kind, byte;
+            if (index == regwin::kAccessCodeObject) {
+                kind = (*codeWrites)++ % 2 == 0 ? 0 : 2;
+                byte = (*codeWrites + 1) / 2;
+            } else if (index == c.object && m.DATA[3] == regwin::kByteSub) {
+                kind = 1;
+                byte = ++*dataWrites;
+            } else {
+                return true;
+            }
+            if (kind != which || byte != c.failingByte) return true;
+            if (lateMs > 0) {
+                bus.inject(m, lateMs);
+                return false;
+            }
+            m.DATA[0] = 0x80;
+            m.DATA[4] = 0x20; m.DATA[5] = 0x00; m.DATA[6] = 0x00; m.DATA[7] = 0x08;
+            return true;
+        };
+    }
+};
 
 TEST_P(RowWrite, StopsAtTheFirstByteThatCannotBeWritten)
 {
@@ -232,10 +287,18 @@ TEST_P(RowWrite, StopsAtTheFirstByteThatCannotBeWritten)
     ASSERT_EQ(cell->text(), QString::fromLatin1(c.before));
 
     registerMemory().writes.clear();
-    if (c.codeRefused)
-        drive->od().find(0x5007, 0)->onWrite = [](sim::OdEntry&) { return sim::Abort::General; };
-    else
+    switch (c.fault) {
+    case RowFault::SaveUnread:
         registerMemory().failAccessCodeReadAt(c.object, c.address + static_cast<uint32_t>(c.failingByte - 1));
+        break;
+    case RowFault::CodeRefused:
+        drive->od().find(0x5007, 0)->onWrite = [](sim::OdEntry&) { return sim::Abort::General; };
+        break;
+    case RowFault::CodeLate: faultReply(c, 0, 200); break;
+    case RowFault::DataRefused: faultReply(c, 1, 0); break;
+    case RowFault::DataLate: faultReply(c, 1, 200); break;
+    case RowFault::RestoreRefused: faultReply(c, 2, 0); break;
+    }
     const int lines = f1().List1->count();
     RetypeText(cell, QString::fromLatin1(c.typed));
     takeSent();
@@ -243,16 +306,18 @@ TEST_P(RowWrite, StopsAtTheFirstByteThatCannotBeWritten)
 
     std::vector<uint32_t> written;
     for (const auto& wr : registerMemory().writes) {
-        EXPECT_LT(wr.address, c.address + static_cast<uint32_t>(c.failingByte - 1)) << "a byte from the failing one on";
+        EXPECT_LE(wr.address, c.address + static_cast<uint32_t>(c.failingByte - 1)) << "a byte after the failing one";
         written.push_back(wr.value);
     }
     EXPECT_EQ(written, c.written);
     const QStringList sent = sdo();
-    EXPECT_EQ(sent.count(QStringLiteral("W5007.0=A302")), c.failingByte - (c.codeRefused ? 0 : 1))
+    const bool bracketRan = c.fault != RowFault::SaveUnread;
+    EXPECT_EQ(sent.count(QStringLiteral("W5007.0=A302")), c.failingByte - (bracketRan ? 0 : 1))
         << "no bracket after the failing byte";
     EXPECT_EQ(cell->text(), QString::fromLatin1(c.shown)) << "read back from the drive";
     ASSERT_EQ(f1().List1->count(), lines + 1);
     EXPECT_EQ(f1().List1->item(lines)->text(), QString::fromLatin1(c.line));
+    EXPECT_EQ(drive->od().get(0x5007, 0), 7u) << "the access code put back";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RowWrite, ::testing::ValuesIn(kRowWrites),

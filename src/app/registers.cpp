@@ -13,15 +13,17 @@ bool WithAccessCode(Link& link, const std::function<void()>& body)
 }
 
 bool WithAccessCode(Link& link, const std::function<void()>& body, const AccessCodeStyle& style,
-                    const std::function<void()>& afterSave)
+                    const std::function<void()>& afterSave, AccessCodeResults* results)
 {
     const UserInputHold hold(link.pump());
     const double saved = link.SdoReadIndex(kAccessCodeObject, 0, style.signedRead);
     if (!link.SdoReadOk) return false; // nothing known to restore: leave the drive as it is
     if (afterSave) afterSave();
-    link.SdoWriteIndex(kAccessCodeObject, 0, kFactoryAccessCode, 2, style.trace);
+    const int code = link.SdoWriteIndex(kAccessCodeObject, 0, kFactoryAccessCode, 2, style.trace);
+    const Link::WriteEnd codeEnd = Link::WriteEndOf(code, link.LastSdoReply);
     body();
-    link.SdoWriteIndex(kAccessCodeObject, 0, static_cast<int64_t>(saved), 2, style.trace);
+    const int restore = link.SdoWriteIndex(kAccessCodeObject, 0, static_cast<int64_t>(saved), 2, style.trace);
+    if (results) *results = {codeEnd, Link::WriteEndOf(restore, link.LastSdoReply)};
     return true;
 }
 
@@ -101,6 +103,27 @@ uint32_t MapRegister(RegisterMap map, uint32_t reg)
 }
 
 namespace {
+// Why a bracketed byte write stopped a row, in the order its writes went out; empty when all of
+// them were taken.
+QString BracketFailure(const AccessCodeResults& bracket, Link::WriteEnd data)
+{
+    const std::pair<Link::WriteEnd, const char*> writes[] = {
+        {bracket.code, "the access code (Idx5007h.0)"},
+        {data, "the byte"},
+        {bracket.restore, "the access code restore (Idx5007h.0)"},
+    };
+    for (const auto& [end, what] : writes) {
+        const QString w = QString::fromLatin1(what);
+        switch (end) {
+        case Link::WriteEnd::Taken: continue;
+        case Link::WriteEnd::NoReply: return QStringLiteral("no reply in time to ") + w;
+        case Link::WriteEnd::Refused: return QStringLiteral("the drive refused ") + w;
+        case Link::WriteEnd::OtherReply: return QStringLiteral("an unexpected reply to ") + w;
+        }
+    }
+    return QString();
+}
+
 class RegisterRowAccess : public GridRowAccess {
 public:
     RegisterRowAccess(Vantor& app, const RegisterRowOptions& o) : win_(app, o.object), o_(o) {}
@@ -128,15 +151,19 @@ public:
             win_.select(a, o_.traceSelections);
             if (!have) continue;
             const uint8_t b = static_cast<uint8_t>(h.mid(2 * (r.size - i), 2).toUInt(nullptr, 16));
-            int result = 0;
+            Link& link = win_.link();
+            Link::WriteEnd data{};
+            AccessCodeResults bracket;
             const bool ran = WithAccessCode(
-                win_.link(), [&] { result = win_.write(regwin::kByteSub, b, 1, o_.bracket.trace); }, o_.bracket);
-            if (ran && result == 0) continue;
-            win_.link().AddMsgListLine(QStringLiteral("Register ") + r.address + QStringLiteral(": write stopped at byte ") +
-                                       QString::number(i) + QStringLiteral(" of ") + QString::number(r.size) +
-                                       QStringLiteral(" (address ") + HexFixed(a, win_.addressSize()) +
-                                       (ran ? QStringLiteral("h), the drive refused the byte")
-                                            : QStringLiteral("h), Idx5007h.0 could not be read")));
+                link,
+                [&] { data = Link::WriteEndOf(win_.write(regwin::kByteSub, b, 1, o_.bracket.trace), link.LastSdoReply); },
+                o_.bracket, {}, &bracket);
+            const QString failure = ran ? BracketFailure(bracket, data) : QStringLiteral("Idx5007h.0 could not be read");
+            if (failure.isEmpty()) continue;
+            link.AddMsgListLine(QStringLiteral("Register ") + r.address + QStringLiteral(": write stopped at byte ") +
+                                QString::number(i) + QStringLiteral(" of ") + QString::number(r.size) +
+                                QStringLiteral(" (address ") + HexFixed(a, win_.addressSize()) + QStringLiteral("h), ") +
+                                failure);
             return;
         }
     }

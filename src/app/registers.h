@@ -11,8 +11,8 @@
 
 #include "app/indexgrid.h"
 #include "link/clock.h"
+#include "link/link.h"
 
-class Link;
 class Vantor;
 
 namespace regwin {
@@ -30,7 +30,8 @@ constexpr uint32_t kLatticeRegisterBase = 0x01000000;
 // the saved value back. When the saved value cannot be read (an abort, or no reply) the bracket
 // does nothing at all - no code, no body, no "restore" of a value that was never there - and
 // returns false. The whole bracket holds user input (UserInputHold): no click starts other bus
-// work between its transfers.
+// work between its transfers. The code and the restore are written whatever became of the
+// writes before them; `results` (when given) tells how each ended.
 bool WithAccessCode(Link& link, const std::function<void()>& body);
 // How a bracket's own transfers go: its writes traced (the code, the restore and whatever the
 // body writes with `trace`), the saved code read as a signed number; and a step run after the
@@ -40,8 +41,12 @@ struct AccessCodeStyle {
     bool trace = false;
     bool signedRead = false;
 };
+struct AccessCodeResults {
+    Link::WriteEnd code{};    // the factory code's write
+    Link::WriteEnd restore{}; // the saved value's write back
+};
 bool WithAccessCode(Link& link, const std::function<void()>& body, const AccessCodeStyle& style,
-                    const std::function<void()>& afterSave = {});
+                    const std::function<void()>& afterSave = {}, AccessCodeResults* results = nullptr);
 
 // One register-window object of the current node. Transfers are untraced unless asked. A selection
 // and the data access that follows it belong together: readAt/readValueAt/writeByte/setBits make
@@ -111,7 +116,8 @@ uint32_t MapRegister(RegisterMap map, uint32_t reg);
 // significant first; writes go byte by byte, each in its own access-code bracket. A row shows "na"
 // when its bytes do not form a number (the object missing, a byte read aborted or unanswered).
 // A row is read, and written, under one hold. A write stops at the first byte that cannot be
-// written (its bracket could not run, or the drive refused the byte): the bytes after it are not
-// touched, and the main window's message list names the register and the byte; the read-back that
-// follows shows what the drive holds.
+// written (its bracket could not run, or one of the bracket's writes failed: no reply in time, an
+// abort, another reply): the bytes after it are not touched, and the main window's message list
+// names the register, the byte, the write that failed and how; the read-back that follows shows
+// what the drive holds.
 std::unique_ptr<GridRowAccess> MakeRegisterRowAccess(Vantor& app, const RegisterRowOptions& options);

@@ -346,6 +346,14 @@ int Link::SdoWriteIndex(uint32_t index, int sub, int64_t value, int size, bool t
     return result;
 }
 
+Link::WriteEnd Link::WriteEndOf(int result, const CanMsg& reply)
+{
+    if (result == 0) return WriteEnd::Taken;
+    if (result == kNoReplyWriteCode) return WriteEnd::NoReply;
+    if (result != 2 && result != 3 && reply.DATA[0] == 0x80) return WriteEnd::Refused;
+    return WriteEnd::OtherReply;
+}
+
 double Link::SdoReplyValue(const CanMsg& frame, bool isSigned)
 {
     const int n = 4 - (frame.DATA[0] & 0x0C) / 4;

@@ -117,6 +117,14 @@ public:
     static constexpr double kAbortValue = 123456;
     static constexpr double kNoReplyValue = 0;
     static constexpr int kNoReplyWriteCode = 9;
+    // How a write ended, told from its result code and the reply it left in LastSdoReply.
+    enum class WriteEnd {
+        Taken,      // result 0
+        NoReply,    // no reply within the wait
+        Refused,    // an abort reply for the object
+        OtherReply, // a reply naming another object, or not the write's answer
+    };
+    static WriteEnd WriteEndOf(int result, const CanMsg& reply);
 
     // --- SDO client, texts (segmented) ---
     // Text of the object (one character per byte, Latin-1); empty when the node does not answer
