@@ -4,6 +4,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <QApplication>
 #include <QKeyEvent>
@@ -101,6 +102,19 @@ inline void ClickWidget(QWidget* w)
     QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
 }
+
+// The user's keyboard and mouse as the window system delivers them: each event goes to the
+// QWindow of the widget's top-level window and through Qt's input handling (activation, focus,
+// the widget under the pointer, focus proxies) as a real key or click does - never straight to a
+// widget. The window is made the active one first, as the window manager does when the user
+// turns to it.
+void ActivateWindow(QWidget* w);
+// Presses and releases the mouse button over `w` (at `at` in its coordinates, else its centre).
+void UserClick(QWidget* w, std::optional<QPoint> at = std::nullopt);
+// One key, pressed and released, to the active window: `text` is what it types.
+void UserKey(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString());
+// Types `text` into the active window, a key a character; "\n" is the Return key.
+void UserTypes(QWidget* w, const QString& text);
 
 // Frames handed to the trace, with their prefix and kind.
 struct RecordingTrace : TraceSink {

@@ -1,9 +1,11 @@
 // The upgrade window: methods and boot identifiers, the boot-loader exchange and unlock, the
 // recent-file list, the terminal, and downloads into the simulated boot loader.
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
 #include "firmware_images.h"
+#include "app/settings.h"
 #include "fixture.h"
 #include "sim/boot/bootloader.h"
 #include "upgrade/form3.h"
@@ -368,29 +370,41 @@ QStringList Items(QComboBox* c)
     return l;
 }
 
+// The user clicks into the file box, selects its text, types `path` and confirms it with Return
+// or with the keypad's Enter, all through the window system.
+void TypeFileName(QComboBox* c, const QString& path, bool keypadEnter = false)
+{
+    UserClick(c->lineEdit());
+    UserKey(c, Qt::Key_A, Qt::ControlModifier);
+    UserTypes(c, path);
+    if (keypadEnter) UserKey(c, Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"));
+    else UserKey(c, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+}
+
 TEST_F(UpgradeWindow, RecentFilesChangeOnlyOnACommittedChoice)
 {
     QComboBox* c = f3().Combo1PgmFile;
-    // a new file joins a list that is not full at its end
-    chooseFile(QStringLiteral("a.qrx"));
-    chooseFile(QStringLiteral("b.qrx"));
+    // a new file joins a list that is not full at its end, with Return or the keypad's Enter
+    TypeFileName(c, QStringLiteral("a.qrx"));
+    TypeFileName(c, QStringLiteral("b.qrx"), true);
     EXPECT_EQ(Items(c), QStringList({"a.qrx", "b.qrx"}));
     EXPECT_EQ(c->currentText(), QStringLiteral("b.qrx"));
     // a listed file moves to the top without a second entry
-    chooseFile(QStringLiteral("b.qrx"));
+    TypeFileName(c, QStringLiteral("b.qrx"));
     EXPECT_EQ(Items(c), QStringList({"b.qrx", "a.qrx"}));
-    for (const char* n : {"c.qrx", "d.qrx", "e.qrx"}) chooseFile(QString::fromLatin1(n));
+    for (const char* n : {"c.qrx", "d.qrx", "e.qrx"}) TypeFileName(c, QString::fromLatin1(n), true);
     EXPECT_EQ(Items(c), QStringList({"b.qrx", "a.qrx", "c.qrx", "d.qrx", "e.qrx"}));
-    // typing a path changes nothing until Enter
-    c->lineEdit()->clear();
-    TypeKeys(c->lineEdit(), QStringLiteral("F.QRX"));
+    // typing a path changes nothing until it is confirmed
+    UserClick(c->lineEdit());
+    UserKey(c, Qt::Key_A, Qt::ControlModifier);
+    UserTypes(c, QStringLiteral("F.QRX"));
     EXPECT_EQ(Items(c), QStringList({"b.qrx", "a.qrx", "c.qrx", "d.qrx", "e.qrx"}));
-    PressEnter(c->lineEdit());
+    UserKey(c, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     // a sixth file goes on top and the last entry drops off
     EXPECT_EQ(Items(c), QStringList({"F.QRX", "b.qrx", "a.qrx", "c.qrx", "d.qrx"}));
     EXPECT_EQ(c->currentText(), QStringLiteral("F.QRX"));
     // a file already listed moves to the top, once
-    chooseFile(QStringLiteral("c.qrx"));
+    TypeFileName(c, QStringLiteral("c.qrx"));
     EXPECT_EQ(Items(c), QStringList({"c.qrx", "F.QRX", "b.qrx", "a.qrx", "d.qrx"}));
     EXPECT_EQ(c->currentText(), QStringLiteral("c.qrx"));
     // picking from the list is a choice too
@@ -398,6 +412,32 @@ TEST_F(UpgradeWindow, RecentFilesChangeOnlyOnACommittedChoice)
     emit c->activated(4);
     EXPECT_EQ(Items(c), QStringList({"d.qrx", "c.qrx", "F.QRX", "b.qrx", "a.qrx"}));
     EXPECT_EQ(c->currentText(), QStringLiteral("d.qrx"));
+}
+
+// A full path typed and confirmed reaches the settings file on close, and the list of the next
+// start.
+TEST_F(UpgradeWindow, TypedFilesAreKeptInTheSettingsFile)
+{
+    const QString first = workDir.filePath(QStringLiteral("CAN_q7k.kvt"));
+    const QString second = workDir.filePath(QStringLiteral("CAN_wpl.qrx"));
+    TypeFileName(f3().Combo1PgmFile, first);
+    TypeFileName(f3().Combo1PgmFile, second, true);
+    f3().close();
+    QFile file(QDir(workDir.path()).filePath(QString::fromLatin1(settings::kFileName)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
+    QStringList block;
+    for (const QString& l : lines)
+        if (l.startsWith(QStringLiteral("Pgm"))) block << l;
+    EXPECT_EQ(block, QStringList({QStringLiteral("PgmList=") + first, QStringLiteral("PgmList=") + second,
+                                  QStringLiteral("PgmText=") + second}));
+
+    app.reset();
+    app = MakeProgram(bus, clock, pump, dialogs);
+    app->st.glbWorkDir = workDir.path();
+    f3().show();
+    EXPECT_EQ(Items(f3().Combo1PgmFile), QStringList({first, second}));
+    EXPECT_EQ(f3().Combo1PgmFile->currentText(), second);
 }
 
 TEST_F(UpgradeWindow, BrowseOpensInTheFilesFolderAndAddsTheChoice)

@@ -113,11 +113,11 @@ Form3::Form3(Vantor& app)
     onUserClick(Cmd3Unlock, &Form3::Cmd3Unlock_Click);
     onUserClick(Cmd3Download, &Form3::Cmd3Download_Click);
     connect(Combo_UnitNumber_Method, &QComboBox::activated, this, [this](int i) { Combo_UnitNumber_Method_Click(i); });
-    // A file picked from the list, or Enter in the box, is a committed choice.
+    // A file picked from the list, or a name confirmed in the box with Return or the keypad's
+    // Enter, is a committed choice. The keys reach the box's line edit through the combo box,
+    // which hands them on past the line edit's event filters: its own signal tells the Enter.
     connect(Combo1PgmFile, &QComboBox::activated, this, [this](int) { Combo1PgmFile_Change(); });
-    OnKeyPress(Combo1PgmFile->lineEdit(), [this](int k) {
-        if (k == 13) Combo1PgmFile_Change();
-    });
+    connect(Combo1PgmFile->lineEdit(), &QLineEdit::returnPressed, this, [this] { Combo1PgmFile_Change(); });
     OnKeyPress(Text3Terminal, [this](int k) {
         if (k == 13) SendTerminalLine();
     });
