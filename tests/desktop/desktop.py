@@ -71,8 +71,13 @@ def find(root, name=None, role=None, timeout=30, where=None):
         time.sleep(0.2)
 
 
+WINDOW_ROLES = ("frame", "filler", "dialog", "window")
+
+
 def window(root, title, timeout=30):
-    return find(root, name=title, role="frame", timeout=timeout)
+    """A window of the program by its title. Qt shows a plain top-level widget as a 'filler'
+    directly under the application, a main window as a 'frame'."""
+    return find(root, name=title, timeout=timeout, where=lambda n: n.getRoleName() in WINDOW_ROLES)
 
 
 def click(node, button=1, dx=None, dy=None):
