@@ -88,18 +88,26 @@ TEST_F(FactoryWindow, OptionWordReadDecidesTheUnitTypeForEveryVersion)
     EXPECT_EQ(w->Text7_UnitType_5001->text(), QStringLiteral("Zrk17 Closed or Pdx1"));
 }
 
+// A box that shows "Read failed" holds nothing of the drive's: neither the Write button nor Enter
+// in the box (the user clicks into it and confirms, through the window system) writes it; the
+// message list says so, as for a box never filled.
 TEST_F(FactoryWindow, NoBoxIsWrittenFromAFailedRead)
 {
     struct Case {
         const char* name;
         uint32_t object;
+        std::function<QWidget*(Form7*)> box;
         std::function<QString(Form7*)> shown;
     };
     const Case cases[] = {
-        {"option word", 0x5001, [](Form7* f) { return f->Text5001h1_ConfigOptions->text(); }},
-        {"serial number", 0x5002, [](Form7* f) { return f->Text5002h1_AsciiSerialNumber->text(); }},
-        {"part number", 0x5003, [](Form7* f) { return f->Text5003h1_AsciiPartNum->text(); }},
-        {"motor configuration", 0x5004, [](Form7* f) { return f->Combo5004h1_MotorConfigParam->currentText(); }},
+        {"option word", 0x5001, [](Form7* f) { return f->Text5001h1_ConfigOptions; },
+         [](Form7* f) { return f->Text5001h1_ConfigOptions->text(); }},
+        {"serial number", 0x5002, [](Form7* f) { return f->Text5002h1_AsciiSerialNumber; },
+         [](Form7* f) { return f->Text5002h1_AsciiSerialNumber->text(); }},
+        {"part number", 0x5003, [](Form7* f) { return f->Text5003h1_AsciiPartNum; },
+         [](Form7* f) { return f->Text5003h1_AsciiPartNum->text(); }},
+        {"motor configuration", 0x5004, [](Form7* f) { return f->Combo5004h1_MotorConfigParam->lineEdit(); },
+         [](Form7* f) { return f->Combo5004h1_MotorConfigParam->currentText(); }},
     };
     // A version on which the abort value 0001E240h would make the unit "ZRK_Open_Loop".
     app->st.glbVersion = QStringLiteral("V7.23.4");
@@ -109,29 +117,40 @@ TEST_F(FactoryWindow, NoBoxIsWrittenFromAFailedRead)
     turn();
     app->st.glbUnitType = QStringLiteral("Hybrid");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString obj = QStringLiteral("%1.1").arg(c.object, 4, 16).toUpper();
-        const uint32_t left = identity->writesLeft(c.object);
-        app->st.glbUnitType = QStringLiteral("Hybrid");
-        // The drive aborts the read of the object (the abort value 123456 = 0001E240h, or "").
-        bus.replyFilter = [&c](CanMsg& m) {
-            if (m.ID == 0x5C1 && static_cast<uint32_t>(m.DATA[1] | (m.DATA[2] << 8)) == c.object && m.DATA[3] == 1 && m.DATA[0] != 0x60) {
-                m.DATA[0] = 0x80;
-                m.DATA[4] = 0x00; m.DATA[5] = 0x00; m.DATA[6] = 0x02; m.DATA[7] = 0x06;
+        for (const bool enterInBox : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (enterInBox ? ", Enter in the box" : ", Write"));
+            const QString obj = QStringLiteral("%1.1").arg(c.object, 4, 16).toUpper();
+            const uint32_t left = identity->writesLeft(c.object);
+            app->st.glbUnitType = QStringLiteral("Hybrid");
+            // The drive aborts the read of the object (the abort value 123456 = 0001E240h, or "").
+            bus.replyFilter = [&c](CanMsg& m) {
+                if (m.ID == 0x5C1 && static_cast<uint32_t>(m.DATA[1] | (m.DATA[2] << 8)) == c.object &&
+                    m.DATA[3] == 1 && m.DATA[0] != 0x60) {
+                    m.DATA[0] = 0x80;
+                    m.DATA[4] = 0x00; m.DATA[5] = 0x00; m.DATA[6] = 0x02; m.DATA[7] = 0x06;
+                }
+                return true;
+            };
+            UserClick(w->Cmd500xh0Read);
+            turn();
+            bus.replyFilter = nullptr;
+            ASSERT_EQ(c.shown(w), QString::fromLatin1(Form7::kReadFailed));
+            if (c.object == 0x5001) { EXPECT_EQ(app->st.glbUnitType, QStringLiteral("Hybrid")) << "unit type kept"; }
+            sdo();
+            const int lines = f1().List1->count();
+            if (enterInBox) {
+                UserClick(c.box(w));
+                UserKey(c.box(w), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
             }
-            return true;
-        };
-        ClickWidget(w->Cmd500xh0Read);
-        turn();
-        bus.replyFilter = nullptr;
-        EXPECT_EQ(c.shown(w), QString::fromLatin1(Form7::kReadFailed));
-        if (c.object == 0x5001) { EXPECT_EQ(app->st.glbUnitType, QStringLiteral("Hybrid")) << "unit type kept"; }
-        sdo();
-        ClickWidget(w->Cmd500xh0Write);
-        turn();
-        EXPECT_FALSE(wrote(sdo(), obj)) << "nothing written from the failed read";
-        EXPECT_EQ(identity->writesLeft(c.object), left) << "no write counter used up";
-        EXPECT_NE(c.shown(w), QString::fromLatin1(Form7::kReadFailed)) << "read back after the Write";
+            UserClick(w->Cmd500xh0Write);
+            turn();
+            QStringList added;
+            for (int i = lines; i < f1().List1->count(); ++i) added << f1().List1->item(i)->text();
+            EXPECT_TRUE(added.contains(Form7::NotWrittenLine(c.object))) << added.join(QLatin1Char('|')).toStdString();
+            EXPECT_FALSE(wrote(sdo(), obj)) << "nothing written from the failed read";
+            EXPECT_EQ(identity->writesLeft(c.object), left) << "no write counter used up";
+            EXPECT_NE(c.shown(w), QString::fromLatin1(Form7::kReadFailed)) << "read back after the Write";
+        }
     }
     EXPECT_EQ(drive->od().get(0x5001, 1), 0u);
     EXPECT_EQ(drive->od().get(0x5004, 1), 0x2EAA5F11u);

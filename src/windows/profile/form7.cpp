@@ -229,7 +229,8 @@ Form7::Form7(Vantor& app) : VForm(app, 7, QStringLiteral("Factory Unit Configura
             [this] { ShowHelpTopic(this->app(), factory::kHelpRestoreWrites); });
     connect(Text5001h1_ConfigOptions, &QLineEdit::textChanged, this, [this] { Idx5001h1_Display_Buttons(); });
     // Whatever fills a box (a read, the user's keys, a preset, a sample) makes it hold a value; a
-    // failed read takes that back after showing its mark.
+    // failed read takes that back after showing its mark. Only a change of its text fills it: a
+    // key that changes nothing (Enter on the mark of a failed read) leaves it as it was.
     for (QLineEdit* box : {Text5001h1_ConfigOptions, Text5002h1_AsciiSerialNumber, Text5003h1_AsciiPartNum,
                            Text5005h1_MotherBd_AsciiSerialNumber})
         connect(box, &QLineEdit::textChanged, this, [box] { setFilled(box, true); });
@@ -239,7 +240,6 @@ Form7::Form7(Vantor& app) : VForm(app, 7, QStringLiteral("Factory Unit Configura
     // Word boxes: any key holds the box; Enter asks for the write.
     auto wordKeys = [this](QWidget* box, QWidget* keysFrom) {
         OnKeyPress(keysFrom, [box](int key) {
-            setFilled(box, true);
             SetTag(box, key == 13 ? QStringLiteral("W") : QString());
         });
     };
@@ -250,7 +250,6 @@ Form7::Form7(Vantor& app) : VForm(app, 7, QStringLiteral("Factory Unit Configura
     // Text boxes: Enter cuts the text to what the object holds and asks for the write.
     auto textKeys = [](QLineEdit* box, int cut) {
         OnKeyPress(box, [box, cut](int key) {
-            setFilled(box, true);
             SetTag(box, QString());
             if (key == 13) {
                 box->setText(vb::Left(box->text(), cut));
