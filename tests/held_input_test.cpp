@@ -315,8 +315,15 @@ TEST_P(RowWrite, StopsAtTheFirstByteThatCannotBeWritten)
     EXPECT_EQ(sent.count(QStringLiteral("W5007.0=A302")), c.failingByte - (bracketRan ? 0 : 1))
         << "no bracket after the failing byte";
     EXPECT_EQ(cell->text(), QString::fromLatin1(c.shown)) << "read back from the drive";
-    ASSERT_EQ(f1().List1->count(), lines + 1);
+    ASSERT_GE(f1().List1->count(), lines + 1);
     EXPECT_EQ(f1().List1->item(lines)->text(), QString::fromLatin1(c.line));
+    // A reply that comes after its wait has ended is taken by the next read (the read-back) as a
+    // reply naming another object, and said so; nothing else follows the row's line.
+    const bool late = c.fault == RowFault::CodeLate || c.fault == RowFault::DataLate;
+    EXPECT_LE(f1().List1->count(), lines + (late ? 2 : 1));
+    for (int i = lines + 1; i < f1().List1->count(); ++i)
+        EXPECT_TRUE(f1().List1->item(i)->text().startsWith(QStringLiteral("Err=Mismatch, ExpIndex =")))
+            << f1().List1->item(i)->text().toStdString();
     EXPECT_EQ(drive->od().get(0x5007, 0), 7u) << "the access code put back";
 }
 

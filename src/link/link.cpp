@@ -152,32 +152,12 @@ uint32_t Link::SdoSendReadRequest(int node, uint32_t index, int sub, bool trace)
     return CanWriteMsg(NodeCobId(0x600, node), 0, trace, 8, 0x40, index & 0xFF, (index >> 8) & 0xFF, sub & 0xFF, 0, 0, 0, 0);
 }
 
-bool Link::Request::answeredBy(const CanMsg& m) const
-{
-    if (m.ID != replyId || m.DATA[2] * 256u + m.DATA[1] != index || m.DATA[3] != sub) return false;
-    const uint8_t cmd = m.DATA[0];
-    if (cmd == 0x80) return true; // an abort answers either kind
-    return write ? cmd == 0x60 : (cmd & 0xE0) == 0x40;
-}
-
-Link::Request Link::sdoRequest(int node, uint32_t index, int sub, bool write) const
-{
-    return {NodeCobId(0x580, node), index & 0xFFFF, sub & 0xFF, write};
-}
-
 uint32_t Link::SdoSendUnawaitedReadRequest(int node, uint32_t index, int sub, bool trace)
-{
-    rememberUnawaited(sdoRequest(node, index, sub, false), false);
-    return SdoSendReadRequest(node, index, sub, trace);
-}
-
-void Link::rememberUnanswered(const Request& r) { rememberUnawaited(r, true); }
-
-void Link::rememberUnawaited(const Request& r, bool unanswered)
 {
     constexpr size_t kMaxUnawaited = 16;
     if (unawaited_.size() >= kMaxUnawaited) unawaited_.erase(unawaited_.begin());
-    unawaited_.push_back({r, clock_.MonotonicMs(), unanswered});
+    unawaited_.push_back({NodeCobId(0x580, node), index & 0xFFFF, sub & 0xFF, clock_.MonotonicMs()});
+    return SdoSendReadRequest(node, index, sub, trace);
 }
 
 bool Link::takeUnawaitedReply(const CanMsg& m)
@@ -185,16 +165,12 @@ bool Link::takeUnawaitedReply(const CanMsg& m)
     if (unawaited_.empty()) return false;
     const double now = clock_.MonotonicMs();
     std::erase_if(unawaited_, [&](const Unawaited& u) { return now - u.sentMs > kUnawaitedMs; });
+    const uint32_t index = m.DATA[2] * 256u + m.DATA[1];
     for (auto it = unawaited_.begin(); it != unawaited_.end(); ++it) {
-        if (!it->request.answeredBy(m)) continue;
-        if (it->unanswered && awaited_ && awaited_->answeredBy(m)) {
-            // It names what the running request asks for: as good as that request's reply, whose
-            // own reply is now the one that may still come.
-            it->sentMs = now;
-            return false;
+        if (it->replyId == m.ID && it->index == index && it->sub == m.DATA[3]) {
+            unawaited_.erase(it);
+            return true;
         }
-        unawaited_.erase(it);
-        return true;
     }
     return false;
 }
@@ -260,15 +236,11 @@ double Link::SdoReadIndex(uint32_t index, int sub, bool isSigned)
     CanMsg rec;       // the node's last reply (zero-filled until one comes)
     const uint32_t wantIndex = index & 0xFFFF;
     const int wantSub = sub & 0xFF;
-    const Request request = sdoRequest(glbNodeId, index, sub, false);
-    const Awaiting awaiting(*this, request);
     bool matched = false;
-    int sent = 0; // requests the adapter took
     for (int pass = 0; pass <= 3 && !matched; ++pass) {
         if (pass == 0 || pass == 2) {
             const uint32_t st = SdoSendReadRequest(glbNodeId, index, sub, false);
             if (st != 0) sdoErrRetLine(st, index, sub);
-            else ++sent;
         }
         const Stopwatch watch(clock_);
         int count = 0;
@@ -297,8 +269,6 @@ double Link::SdoReadIndex(uint32_t index, int sub, bool isSigned)
             pump_.DoEvents();
         }
     }
-    // Requests not answered yet (the repeated one, or both): their replies may still come.
-    for (int i = matched ? 1 : 0; i < sent; ++i) rememberUnanswered(request);
     LastSdoReply = rec;
     if (!matched) {
         // No reply for this object came (none at all, or only replies naming another object):
@@ -317,8 +287,6 @@ double Link::SdoReadIndex(uint32_t index, int sub, bool isSigned)
 int Link::SdoWriteIndex(uint32_t index, int sub, int64_t value, int size, bool trace)
 {
     CanMsg rec;
-    const Request request = sdoRequest(glbNodeId, index, sub, true);
-    const Awaiting awaiting(*this, request);
     SdoSendWriteRequest(glbNodeId, index, sub, value, size, trace);
     const Stopwatch watch(clock_);
     uint32_t status;
@@ -334,8 +302,6 @@ int Link::SdoWriteIndex(uint32_t index, int sub, int64_t value, int size, bool t
     if (status != 0 && !closing()) status = sdoNodeReply(glbNodeId, rec, 0);
     LastSdoWriteMs = elapsed;
     LastSdoReply = rec;
-    const bool otherObject = rec.DATA[2] * 256u + rec.DATA[1] != (index & 0xFFFF) || rec.DATA[3] != (sub & 0xFF);
-    if (status != 0 || otherObject) rememberUnanswered(request); // its reply may still come
     if (status != 0) return kNoReplyWriteCode;
     int result = 0;
     if (rec.DATA[0] != 0x60) result = 8;

@@ -102,11 +102,7 @@ public:
     uint32_t SdoSendWriteRequest(int node, uint32_t index, int sub, int64_t value, int size, bool trace);
     // A read request whose reply no one waits for (the node scan): that reply is an ordinary
     // received frame, handed to the polling tick and its trace, never taken as the answer of
-    // some later SDO wait. It is told apart by node, index, sub-index and kind (read or write) for
-    // kUnawaitedMs. So is the reply of a read or write whose wait ended without it: when it comes
-    // late, it goes to the tick and its trace, not to the next request's wait (unless it names
-    // what that request asks for: then it is as good as the reply, and the request's own reply,
-    // still to come, is the late one).
+    // some later SDO wait. It is told apart by node, index and sub-index for kUnawaitedMs.
     uint32_t SdoSendUnawaitedReadRequest(int node, uint32_t index, int sub, bool trace);
     static constexpr double kUnawaitedMs = 2311;
     // Value read; 123456 after an abort. A read that got no reply at all returns kNoReplyValue
@@ -182,41 +178,13 @@ private:
     // The program is closing: waits end at once.
     bool closing() const { return pump_.programClosing(); }
     void overtimeCheck(double elapsedMs);
-    // An SDO request as its reply names it.
-    struct Request {
+    // True (and forgotten) when m replies to an unawaited read request.
+    bool takeUnawaitedReply(const CanMsg& m);
+    struct Unawaited {
         uint32_t replyId;
         uint32_t index;
         int sub;
-        bool write;
-        bool answeredBy(const CanMsg& m) const;
-    };
-    // The request the running SdoReadIndex or SdoWriteIndex waits for, for as long as it lives.
-    class Awaiting {
-    public:
-        Awaiting(Link& link, const Request& r) : link_(link), before_(link.awaited_), request_(r)
-        {
-            link.awaited_ = &request_;
-        }
-        ~Awaiting() { link_.awaited_ = before_; }
-        Awaiting(const Awaiting&) = delete;
-        Awaiting& operator=(const Awaiting&) = delete;
-
-    private:
-        Link& link_;
-        const Request* before_;
-        Request request_;
-    };
-    const Request* awaited_ = nullptr;
-    Request sdoRequest(int node, uint32_t index, int sub, bool write) const;
-    // True (and forgotten) when m replies to an unawaited request, or late to an unanswered one.
-    bool takeUnawaitedReply(const CanMsg& m);
-    // The wait for r's reply ended without it: a late reply is not the next request's.
-    void rememberUnanswered(const Request& r);
-    void rememberUnawaited(const Request& r, bool unanswered);
-    struct Unawaited {
-        Request request;
         double sentMs;
-        bool unanswered; // the program waited for it in vain (else: no one ever waited)
     };
     std::vector<Unawaited> unawaited_;
     void countNoReply();
