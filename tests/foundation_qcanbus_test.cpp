@@ -136,6 +136,39 @@ TEST(QCanBusBackend, UnknownPluginLeavesThePortClosedAndSaysWhich)
     EXPECT_TRUE(f.Label2->text().startsWith(QStringLiteral("Closed, ")));
 }
 
+// A plugin that is there with an interface that is not (socketcan without that network
+// interface): the port label reads "Initted" with the failed open's status, and the message list
+// gives the plugin's own words for the failure.
+TEST(QCanBusBackend, InterfaceThatCannotBeOpenedIsNamedInTheMessageList)
+{
+    TestApp();
+    if (!QCanBus::instance()->plugins().contains(QStringLiteral("socketcan"))) GTEST_SKIP() << "no socketcan plugin";
+    FakeClock clock;
+    FakeEventPump pump{clock};
+    ScriptedDialogs dialogs;
+    QCanBusAdapter adapter(QStringLiteral("socketcan:nosuchif9"));
+    auto app = MakeProgram(adapter, clock, pump, dialogs);
+    QTemporaryDir dir;
+    app->st.glbWorkDir = dir.path();
+    Form1& f = app->form1();
+    f.show();
+    f.ListBox1_BaudSelect->setCurrentRow(0);
+    ClickWidget(f.CAN_InitKey);
+    const QString label = f.Label2->text();
+    EXPECT_TRUE(label.startsWith(QStringLiteral("Initted, "))) << label.toStdString();
+    EXPECT_TRUE(label.endsWith(QStringLiteral(", 1M"))) << label.toStdString();
+    EXPECT_NE(label, QStringLiteral("Initted, 0, 1M"));
+    ASSERT_FALSE(adapter.lastError().isEmpty());
+    ASSERT_EQ(f.List1->count(), 1);
+    EXPECT_EQ(f.List1->item(0)->text(),
+              QStringLiteral("Cannot open CAN adapter socketcan:nosuchif9: ") + adapter.lastError());
+
+    // Closed and opened again, it says so again, once.
+    ClickWidget(f.CAN_CloseKey);
+    ClickWidget(f.CAN_InitKey);
+    EXPECT_EQ(f.List1->count(), 1);
+}
+
 // Over the virtualcan plugin a frame reaches the adapter only while events are pumped. A frame
 // that comes in during a wait's last pump came in time: the wait returns it, not a time-out. The
 // plugin's connection sends each frame at once (low delay), after every open.

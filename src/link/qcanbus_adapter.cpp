@@ -43,6 +43,12 @@ QString QCanBusAdapter::unavailableReason() const
            (plugins.isEmpty() ? QStringLiteral("none") : plugins.join(QStringLiteral(", ")));
 }
 
+QString QCanBusAdapter::openFailure() const
+{
+    if (lastError_.isEmpty()) return QString();
+    return QStringLiteral("Cannot open CAN adapter ") + plugin_ + u':' + interface_ + QStringLiteral(": ") + lastError_;
+}
+
 uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
 {
     if (device_) {
