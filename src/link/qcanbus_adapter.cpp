@@ -5,9 +5,13 @@
 #include <QCanBusFrame>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QTcpSocket>
+#include <QUrl>
 #include <QVariant>
 #include <cstring>
+
+#include "link/virtualcanbus.h"
 
 using namespace CanStatusBits;
 
@@ -76,6 +80,7 @@ uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
     });
     const int bitrate = BaudCodeToBitrate(bitTimingCode);
     if (bitrate > 0) device_->setConfigurationParameter(QCanBusDevice::BitRateKey, bitrate);
+    hostVirtualBus();
     if (!device_->connectDevice()) {
         lastError_ = device_->errorString();
         device_.reset();
@@ -95,6 +100,18 @@ uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
     setLowDelay();
     lastError_.clear();
     return 0;
+}
+
+void QCanBusAdapter::hostVirtualBus()
+{
+    if (plugin_ != QLatin1String("virtualcan")) return;
+    // Where the plugin would start its own server: a bus on the local host, at the port of the
+    // interface's address ("tcp://127.0.0.1:PORT/can0"), by default its standard port.
+    const QUrl url(interface_);
+    const QHostAddress address = url.host().isEmpty() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(url.host());
+    if (!address.isLoopback()) return;
+    const int port = url.port(kVirtualCanDefaultPort);
+    if (port > 0 && port <= 0xFFFF) HostVirtualCanBus(static_cast<uint16_t>(port));
 }
 
 void QCanBusAdapter::setLowDelay()

@@ -39,6 +39,10 @@ private:
     // Plugins that talk over a network connection (virtualcan) get it switched to low delay, so
     // that each small frame goes out at once instead of waiting for the peer's acknowledgement.
     void setLowDelay();
+    // A virtualcan bus on the local host that no one serves yet is served by this program, with
+    // its connections at low delay as well (the plugin's own server would not set them so).
+    void hostVirtualBus();
+    static constexpr int kVirtualCanDefaultPort = 35468; // the plugin's standard port
 
     QString plugin_;
     QString interface_;
