@@ -151,7 +151,25 @@ struct LoaderNode {
         SetLowDelay(*node.device);
         return true;
     }
+    // The bus relays frames to the loader only once it has taken the loader's joining, which
+    // comes on a connection of its own: a frame no node answers is sent until the loader has it.
+    bool hears(const std::function<void()>& sendProbe)
+    {
+        node.recording = true;
+        const bool heard = waitFor(
+            [&] {
+                if (node.exchanges.empty()) sendProbe();
+                return !node.exchanges.empty();
+            },
+            3000);
+        node.recording = false;
+        node.exchanges.clear();
+        return heard;
+    }
 };
+
+// A frame no simulated node answers.
+const CanMsg kProbe = makeCanMsg(0x123, 0, {});
 
 // The recorded exchanges played by a bare loop on the plugin into a fresh loader: each frame
 // written, then its answers awaited on the event loop. Wall seconds of the `timed` part, or -1.
@@ -161,7 +179,7 @@ double BareReplay(const QString& bus, const std::vector<VirtualCanNode::Exchange
     LoaderNode peer;
     std::unique_ptr<QCanBusDevice> host(QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), bus));
     if (!host || !host->connectDevice() || !waitFor([&] { return host->state() == QCanBusDevice::ConnectedState; }, 3000) ||
-        !peer.connect(bus))
+        !peer.connect(bus) || !peer.hears([&] { host->writeFrame(ToQtFrame(kProbe)); }))
         return -1;
     SetLowDelay(*host);
     long expected = 0, received = 0;
@@ -253,7 +271,8 @@ void FirmwareDownloadQtBus(benchmark::State& state, BusServer server)
             f1.ListBox1_BaudSelect->setCurrentRow(2); // 500 kbit/s
             f1.CAN_InitKey->click();
             LoaderNode peer;
-            if (!f1.Label2->text().startsWith(QStringLiteral("Initted, 0")) || !peer.connect(bus)) {
+            if (!f1.Label2->text().startsWith(QStringLiteral("Initted, 0")) || !peer.connect(bus) ||
+                !peer.hears([&] { adapter.CAN_Write(kProbe); })) {
                 state.SkipWithError("virtual bus not available");
                 return;
             }
