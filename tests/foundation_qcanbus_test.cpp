@@ -266,6 +266,8 @@ TEST(VirtualCanRelayLines, FramesGoToTheOtherClientsOfTheirChannel)
         {"not a frame: one part", 1, "can0:291\n", {}, false},
         {"not a frame: two colons", 1, "can0:291#:#05\n", {}, false},
         {"not a frame: four parts", 1, "can0:1#2#3#4\n", {}, false},
+        {"not a frame: a line break inside", 1, "can0:1#2#3\n4\n", {}, false},
+        {"not a frame: a blank inside", 1, "can0:1#2 #3\n", {}, false},
         {"empty line", 1, "\n", {}, false},
         {"no channel", 1, ":291##05\n", {}, false},
         {"leaves can0, and the server lets it go", 4, "disconnect:can0\n", {}, true},

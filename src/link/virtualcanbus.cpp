@@ -30,6 +30,10 @@ VirtualCanRelay::Outcome VirtualCanRelay::take(int client, const QByteArray& lin
     const QByteArray channel = command.left(colon);
     const QByteArray frame = command.mid(colon + 1);
     if (frame.count('#') != 2) return out;
+    // The plugin's clients write nothing but printable characters into a frame; anything else
+    // (a line break above all) would reach the receivers as more than one line.
+    for (const char ch : frame)
+        if (ch < '!' || ch > '~') return out;
     for (const auto& [other, joinedChannels] : channels_)
         if (other != client && joinedChannels.count(channel)) out.deliveries.push_back({other, frame});
     return out;

@@ -31,7 +31,8 @@ public:
     void addClient(int client) { channels_[client]; }
     void removeClient(int client) { channels_.erase(client); }
     // One line a client sent (its '\n' and surrounding blanks may still be on it). A line that is
-    // none of the protocol's is dropped, so that no client is sent a line it cannot take apart.
+    // none of the protocol's is dropped, so that no client is sent a line it cannot take apart:
+    // a frame is passed on only with its two '#' and printable characters alone.
     Outcome take(int client, const QByteArray& line);
     bool joined(int client, const QByteArray& channel) const;
 
