@@ -312,14 +312,15 @@ TEST_P(ExampleUpgrade, StepByStepInTheUpgradeWindow)
     ClickWidget(f3().WriteToResetIdx5300h0With6103);
     ASSERT_TRUE(loader().active());
     ClickWidget(f3().Cmd3PgmSteps);
-    EXPECT_EQ(f3().Text3VerifyConfig->text(), QStringLiteral("UnitType=%1, FileType=%1").arg(type));
     if (QByteArray(e.version) == "") {
+        // The file is checked before anything goes to the loader.
         EXPECT_TRUE(f3().Text3Status->text().startsWith(QStringLiteral("Checksum wrong in line ")))
             << f3().Text3Status->text().toStdString();
         EXPECT_TRUE(loader().image().empty());
-        EXPECT_EQ(std::count(loader().lines.begin(), loader().lines.end(), QByteArray("::M")), 0);
+        EXPECT_TRUE(loader().lines.empty());
         return;
     }
+    EXPECT_EQ(f3().Text3VerifyConfig->text(), QStringLiteral("UnitType=%1, FileType=%1").arg(type));
     EXPECT_EQ(f3().Text3Status->text(), QStringLiteral("Application Download Complete"));
     ClickWidget(f3().Cmd3RunApp);
     EXPECT_EQ(f3().Text3Status->text(), QStringLiteral("Run"));

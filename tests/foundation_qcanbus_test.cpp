@@ -97,22 +97,38 @@ TEST(QCanBusBackend, FramesBothWaysOverVirtualCan)
     peer->disconnectDevice();
 }
 
+// The program on a Qt CAN adapter, its main window shown.
+struct ProgramOnAdapter {
+    FakeClock clock;
+    FakeEventPump pump{clock};
+    ScriptedDialogs dialogs;
+    QCanBusAdapter adapter;
+    QTemporaryDir dir;
+    std::unique_ptr<Vantor> app;
+    explicit ProgramOnAdapter(const QString& name) : adapter(name)
+    {
+        TestApp();
+        app = MakeProgram(adapter, clock, pump, dialogs);
+        app->st.glbWorkDir = dir.path();
+        app->form1().show();
+    }
+    // The user picks the first bit rate and clicks "CAN_Init".
+    Form1& openAtFirstBitRate()
+    {
+        Form1& f = app->form1();
+        f.ListBox1_BaudSelect->setCurrentRow(0);
+        ClickWidget(f.CAN_InitKey);
+        return f;
+    }
+};
+
 // A plugin that does not exist opens nothing: the port label stays closed, so the polling tick
 // treats the port as closed, and the message list names the plugins there are.
 TEST(QCanBusBackend, UnknownPluginLeavesThePortClosedAndSaysWhich)
 {
-    TestApp();
-    FakeClock clock;
-    FakeEventPump pump{clock};
-    ScriptedDialogs dialogs;
-    QCanBusAdapter adapter(QStringLiteral("bogus:xyz"));
-    auto app = MakeProgram(adapter, clock, pump, dialogs);
-    QTemporaryDir dir;
-    app->st.glbWorkDir = dir.path();
-    Form1& f = app->form1();
-    f.show();
-    f.ListBox1_BaudSelect->setCurrentRow(0);
-    ClickWidget(f.CAN_InitKey);
+    ProgramOnAdapter p(QStringLiteral("bogus:xyz"));
+    auto& app = p.app;
+    Form1& f = p.openAtFirstBitRate();
     EXPECT_TRUE(f.Label2->text().startsWith(QStringLiteral("Closed"))) << f.Label2->text().toStdString();
     ASSERT_EQ(f.List1->count(), 1);
     const QString line = f.List1->item(0)->text();
@@ -145,17 +161,9 @@ TEST(QCanBusBackend, InterfaceThatCannotBeOpenedIsNamedInTheMessageList)
 {
     TestApp();
     if (!QCanBus::instance()->plugins().contains(QStringLiteral("socketcan"))) GTEST_SKIP() << "no socketcan plugin";
-    FakeClock clock;
-    FakeEventPump pump{clock};
-    ScriptedDialogs dialogs;
-    QCanBusAdapter adapter(QStringLiteral("socketcan:nosuchif9"));
-    auto app = MakeProgram(adapter, clock, pump, dialogs);
-    QTemporaryDir dir;
-    app->st.glbWorkDir = dir.path();
-    Form1& f = app->form1();
-    f.show();
-    f.ListBox1_BaudSelect->setCurrentRow(0);
-    ClickWidget(f.CAN_InitKey);
+    ProgramOnAdapter p(QStringLiteral("socketcan:nosuchif9"));
+    QCanBusAdapter& adapter = p.adapter;
+    Form1& f = p.openAtFirstBitRate();
     const QString label = f.Label2->text();
     EXPECT_TRUE(label.startsWith(QStringLiteral("Initted, "))) << label.toStdString();
     EXPECT_TRUE(label.endsWith(QStringLiteral(", 1M"))) << label.toStdString();

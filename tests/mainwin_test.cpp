@@ -419,16 +419,9 @@ TEST_F(MainWindowTest, StateBoxKeypadStepsTheStateDiagram)
 // bits the drive never set. The next good reading shows the drive's state again.
 TEST_F(MainWindowTest, FailedStatuswordReadShowsNoState)
 {
-    struct Case {
-        const char* name;
-        uint32_t gate;
-    } const cases[] = {
-        {"aborted", sim::Abort::General},
-        {"unanswered", sim::OdEntry::kNoAnswer},
-    };
     f1().show();
     sim::OdEntry& statusword = *drive->od().find(0x6041, 0);
-    for (const Case& c : cases) {
+    for (const FailedReadCase& c : kFailedReads) {
         SCOPED_TRACE(c.name);
         statusword.readGate = nullptr;
         refreshTurn();
