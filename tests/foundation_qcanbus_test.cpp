@@ -294,17 +294,27 @@ TEST(VirtualCanRelayLines, FramesGoToTheOtherClientsOfTheirChannel)
     EXPECT_TRUE(relay.take(2, "can0:291##05\n").deliveries.empty()) << "a client gone sends nothing";
 }
 
+// The program's adapter opened first on a private local virtual bus, which it therefore serves.
+struct ProgramServedBus : ::testing::Test {
+    QString bus;
+    std::unique_ptr<QCanBusAdapter> adapter;
+    void SetUp() override
+    {
+        TestApp();
+        if (!HasVirtualCanPlugin()) GTEST_SKIP() << "no virtualcan plugin";
+        bus = PrivateVirtualCanBus();
+        ASSERT_FALSE(bus.isEmpty());
+        adapter = std::make_unique<QCanBusAdapter>(QStringLiteral("virtualcan:") + bus);
+        ASSERT_EQ(adapter->CAN_Init(0x14, 0), 0u) << adapter->lastError().toStdString();
+    }
+};
+
 // The program opened first on a local virtual bus no one serves: it serves the bus itself, and a
 // drive or tool that joins later (any client of the plugin) gets the frames at once: each
 // connection of the bus sends each frame without waiting for an acknowledgement.
-TEST(QCanBusBackend, ProgramServesTheBusItOpensFirstAtLowDelay)
+TEST_F(ProgramServedBus, ProgramServesTheBusItOpensFirstAtLowDelay)
 {
-    TestApp();
-    if (!HasVirtualCanPlugin()) GTEST_SKIP() << "no virtualcan plugin";
-    const QString bus = PrivateVirtualCanBus();
-    ASSERT_FALSE(bus.isEmpty());
-    QCanBusAdapter adapter(QStringLiteral("virtualcan:") + bus);
-    ASSERT_EQ(adapter.CAN_Init(0x14, 0), 0u) << adapter.lastError().toStdString();
+    QCanBusAdapter& adapter = *this->adapter;
     SystemClock clock;
     VirtualCanNode drive(clock);
     sim::SetUpStandardDrive(drive.bus.addDrive(0x41));
@@ -332,14 +342,9 @@ TEST(QCanBusBackend, ProgramServesTheBusItOpensFirstAtLowDelay)
 // Clients of the plugin on the bus the program serves: frames both ways and between two others,
 // with their flags, never back to their sender; a client leaving, and the program closing and
 // opening again, while the others stay on the bus. (Channels are kept apart by the relay, above.)
-TEST(QCanBusBackend, PluginClientsShareTheBusTheProgramServes)
+TEST_F(ProgramServedBus, PluginClientsShareTheBusTheProgramServes)
 {
-    TestApp();
-    if (!HasVirtualCanPlugin()) GTEST_SKIP() << "no virtualcan plugin";
-    const QString bus = PrivateVirtualCanBus();
-    ASSERT_FALSE(bus.isEmpty());
-    QCanBusAdapter adapter(QStringLiteral("virtualcan:") + bus);
-    ASSERT_EQ(adapter.CAN_Init(0x14, 0), 0u) << adapter.lastError().toStdString();
+    QCanBusAdapter& adapter = *this->adapter;
     std::unique_ptr<QCanBusDevice> clients[2];
     for (auto& c : clients) {
         c.reset(QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), bus));

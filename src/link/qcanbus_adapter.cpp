@@ -15,6 +15,16 @@
 
 using namespace CanStatusBits;
 
+namespace {
+
+// A failed open always has a text for the user, also where the plugin gives none.
+QString OrNoReason(const QString& error)
+{
+    return error.isEmpty() ? QStringLiteral("the plugin gives no reason") : error;
+}
+
+} // namespace
+
 bool QCanBusAdapter::splitName(const QString& text, QString& plugin, QString& iface)
 {
     const int colon = text.indexOf(u':');
@@ -71,7 +81,7 @@ uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
     QString err;
     device_.reset(QCanBus::instance()->createDevice(plugin_, interface_, &err));
     if (!device_) {
-        lastError_ = err;
+        lastError_ = OrNoReason(err);
         return RESOURCE;
     }
     // A connection made again later (after the plugin lost it) is switched to low delay as well.
@@ -82,7 +92,7 @@ uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
     if (bitrate > 0) device_->setConfigurationParameter(QCanBusDevice::BitRateKey, bitrate);
     hostVirtualBus();
     if (!device_->connectDevice()) {
-        lastError_ = device_->errorString();
+        lastError_ = OrNoReason(device_->errorString());
         device_.reset();
         return RESOURCE | NOVXD;
     }
@@ -93,7 +103,7 @@ uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
     while (device_ && device_->state() == QCanBusDevice::ConnectingState && t.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     if (!device_ || device_->state() != QCanBusDevice::ConnectedState) {
-        lastError_ = device_ ? device_->errorString() : QStringLiteral("closed while connecting");
+        lastError_ = device_ ? OrNoReason(device_->errorString()) : QStringLiteral("closed while connecting");
         device_.reset();
         return RESOURCE | NOVXD;
     }

@@ -21,7 +21,8 @@ public:
     uint32_t CAN_VersionInfo(char* buffer255) override;
     // An unknown plugin, with the plugins there are; or a name without PLUGIN:INTERFACE.
     QString unavailableReason() const override;
-    // "Cannot open PLUGIN:INTERFACE: " and the plugin's own error text, after a failed open.
+    // "Cannot open CAN adapter PLUGIN:INTERFACE: " and the plugin's own error text, after a
+    // failed open.
     QString openFailure() const override;
     // 0 while a received frame waits to be read; otherwise -1 (frames announce themselves).
     int msUntilInput() override;
