@@ -6,7 +6,9 @@
 // FirmwareDownloadQtBus: a whole firmware download through the Qt backend into the simulated boot
 // loader behind a second Qt CAN device, against the wall time of the same frames exchanged by a
 // bare loop on the plugin (each frame written, then the loader's answers to it awaited). Reports
-// `ratio` = download time / bare time. Goal: at most 1.5.
+// `ratio` = download time / bare time. Goal: at most 1.5. Measured on both arrangements of the
+// bus: the program opened first and serves the bus the loader joins (ProgramServesBus), and the
+// program joining a bus another process serves (OtherProcessServesBus).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -16,6 +18,7 @@
 #include <cstdio>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "cputime.h"
@@ -141,27 +144,44 @@ struct LoaderNode {
         sim::FindBootLoader(drive)->enter();
     }
     sim::BootLoader& loader() { return *sim::FindBootLoader(drive); }
-    bool connect()
+    // Joins the bus; the loader's own connection sends each frame at once, as a drive's would.
+    bool connect(const QString& bus)
     {
-        if (!node.connectTo(BenchBus()) || !waitFor([&] { return node.connected(); }, 3000)) return false;
+        if (!node.connectTo(bus) || !waitFor([&] { return node.connected(); }, 3000)) return false;
         SetLowDelay(*node.device);
-        SetBusServerLowDelay(BenchBus());
         return true;
+    }
+    // The bus relays frames to the loader only once it has taken the loader's joining, which
+    // comes on a connection of its own: a frame no node answers is sent until the loader has it.
+    bool hears(const std::function<void()>& sendProbe)
+    {
+        node.recording = true;
+        const bool heard = waitFor(
+            [&] {
+                if (node.exchanges.empty()) sendProbe();
+                return !node.exchanges.empty();
+            },
+            3000);
+        node.recording = false;
+        node.exchanges.clear();
+        return heard;
     }
 };
 
+// A frame no simulated node answers.
+const CanMsg kProbe = makeCanMsg(0x123, 0, {});
+
 // The recorded exchanges played by a bare loop on the plugin into a fresh loader: each frame
 // written, then its answers awaited on the event loop. Wall seconds of the `timed` part, or -1.
-double BareReplay(const std::vector<VirtualCanNode::Exchange>& untimed,
+double BareReplay(const QString& bus, const std::vector<VirtualCanNode::Exchange>& untimed,
                   const std::vector<VirtualCanNode::Exchange>& timed)
 {
     LoaderNode peer;
-    std::unique_ptr<QCanBusDevice> host(QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), BenchBus()));
+    std::unique_ptr<QCanBusDevice> host(QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), bus));
     if (!host || !host->connectDevice() || !waitFor([&] { return host->state() == QCanBusDevice::ConnectedState; }, 3000) ||
-        !peer.connect())
+        !peer.connect(bus) || !peer.hears([&] { host->writeFrame(ToQtFrame(kProbe)); }))
         return -1;
     SetLowDelay(*host);
-    SetBusServerLowDelay(BenchBus());
     long expected = 0, received = 0;
     auto play = [&](const std::vector<VirtualCanNode::Exchange>& exchanges) {
         for (const auto& e : exchanges) {
@@ -193,10 +213,40 @@ double BareReplay(const std::vector<VirtualCanNode::Exchange>& untimed,
 
 constexpr int kQtDownloadImageBytes = 8 * 1024; // 16-byte records: 512 data lines
 
-void FirmwareDownloadQtBus(benchmark::State& state)
+// Who serves the bus of a download run.
+enum class BusServer { Program, OtherProcess };
+
+// Another process that serves a virtual bus (this benchmark program, started to do only that),
+// as long as this object lives.
+struct OtherBusServer {
+    QProcess process;
+    bool start(const QString& bus)
+    {
+        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve-virtualcan-bus"), bus});
+        bool ready = false;
+        return process.waitForStarted(3000) && waitFor([&] {
+                   if (!ready && process.canReadLine()) ready = process.readLine().startsWith("ready");
+                   return ready;
+               }, 3000);
+    }
+    ~OtherBusServer()
+    {
+        process.closeWriteChannel(); // its end of input: it stops
+        if (!process.waitForFinished(3000)) process.kill();
+    }
+};
+
+void FirmwareDownloadQtBus(benchmark::State& state, BusServer server)
 {
     if (!HasVirtualCanPlugin()) {
         state.SkipWithError("no virtualcan plugin");
+        return;
+    }
+    // A bus of its own: the program must find it unserved (or served by the other process).
+    const QString bus = PrivateVirtualCanBus();
+    OtherBusServer other;
+    if (bus.isEmpty() || (server == BusServer::OtherProcess && !other.start(bus))) {
+        state.SkipWithError("virtual bus not available");
         return;
     }
     const auto img = fwimg::Image(0, kQtDownloadImageBytes);
@@ -214,15 +264,21 @@ void FirmwareDownloadQtBus(benchmark::State& state)
             SystemClock clock;
             QtEventPump pump;
             ScriptedDialogs dialogs;
-            QCanBusAdapter adapter(QStringLiteral("virtualcan:") + BenchBus());
+            QCanBusAdapter adapter(QStringLiteral("virtualcan:") + bus);
             auto app = MakeProgram(adapter, clock, pump, dialogs);
             app->st.glbWorkDir = QStringLiteral("/nonexistent");
             Form1& f1 = app->form1();
             f1.ListBox1_BaudSelect->setCurrentRow(2); // 500 kbit/s
             f1.CAN_InitKey->click();
             LoaderNode peer;
-            if (!f1.Label2->text().startsWith(QStringLiteral("Initted, 0")) || !peer.connect()) {
+            if (!f1.Label2->text().startsWith(QStringLiteral("Initted, 0")) || !peer.connect(bus) ||
+                !peer.hears([&] { adapter.CAN_Write(kProbe); })) {
                 state.SkipWithError("virtual bus not available");
+                return;
+            }
+            // The arrangement is the one asked for: this process serves the bus, or it does not.
+            if (BusServerSockets(bus).empty() != (server == BusServer::OtherProcess)) {
+                state.SkipWithError("the bus is not served where it should be");
                 return;
             }
             Form3& f3 = app->forms.as<Form3>(3);
@@ -243,7 +299,7 @@ void FirmwareDownloadQtBus(benchmark::State& state)
             }
             f1.CAN_CloseKey_Click();
         }
-        const double bareSeconds = BareReplay(unlock, download);
+        const double bareSeconds = BareReplay(bus, unlock, download);
         if (bareSeconds <= 0) {
             state.SkipWithError("bare replay failed");
             return;
@@ -257,5 +313,12 @@ void FirmwareDownloadQtBus(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(FirmwareDownloadQtBus)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(FirmwareDownloadQtBus, ProgramServesBus, BusServer::Program)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(FirmwareDownloadQtBus, OtherProcessServesBus, BusServer::OtherProcess)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(QtBackendCycleReading)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

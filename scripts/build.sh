@@ -4,5 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+source scripts/builddir.sh
+forget_foreign_build build
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_UNITY=OFF -DVANTOR_PCH=ON >/dev/null
 cmake --build build -j "$(nproc)"

@@ -4,6 +4,8 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$repo/scripts/deps.sh"
+source "$repo/scripts/builddir.sh"
+forget_foreign_build "$repo/build"
 # build/ as it is, or configured anew when there is none
 [ -f "$repo/build/CMakeCache.txt" ] || cmake -S "$repo" -B "$repo/build" -G Ninja >/dev/null
 cmake --build "$repo/build" -j "$(nproc)" --target vantor-examples

@@ -6,6 +6,8 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$repo/scripts/deps.sh"
+source "$repo/scripts/builddir.sh"
+forget_foreign_build "$repo/build"
 # The first build of a checkout (no build/ yet) is made for the quickest first window: optimised
 # without debug information, the sources compiled a few at a time in combined units. Once build/
 # exists it is built as it was configured (scripts/build.sh configures it for its own build).

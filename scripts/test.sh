@@ -7,6 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+source scripts/builddir.sh
+forget_foreign_build build-asan
 jobs="${VANTOR_JOBS:-$(nproc)}"
 
 # Qt keeps some of its allocations until the process ends: leak reports are off, every other

@@ -312,14 +312,15 @@ TEST_P(ExampleUpgrade, StepByStepInTheUpgradeWindow)
     ClickWidget(f3().WriteToResetIdx5300h0With6103);
     ASSERT_TRUE(loader().active());
     ClickWidget(f3().Cmd3PgmSteps);
-    EXPECT_EQ(f3().Text3VerifyConfig->text(), QStringLiteral("UnitType=%1, FileType=%1").arg(type));
     if (QByteArray(e.version) == "") {
+        // The file is checked before anything goes to the loader.
         EXPECT_TRUE(f3().Text3Status->text().startsWith(QStringLiteral("Checksum wrong in line ")))
             << f3().Text3Status->text().toStdString();
         EXPECT_TRUE(loader().image().empty());
-        EXPECT_EQ(std::count(loader().lines.begin(), loader().lines.end(), QByteArray("::M")), 0);
+        EXPECT_TRUE(loader().lines.empty());
         return;
     }
+    EXPECT_EQ(f3().Text3VerifyConfig->text(), QStringLiteral("UnitType=%1, FileType=%1").arg(type));
     EXPECT_EQ(f3().Text3Status->text(), QStringLiteral("Application Download Complete"));
     ClickWidget(f3().Cmd3RunApp);
     EXPECT_EQ(f3().Text3Status->text(), QStringLiteral("Run"));
@@ -346,6 +347,46 @@ TEST_P(ExampleUpgrade, RepeatUpgradeFromTheMainWindow)
     }
     EXPECT_EQ(dialogs.shown, QStringList({QStringLiteral("Application Version Determined to be ") + e.version}));
     EXPECT_EQ(drive().od().text(0x100A, 0), QByteArray(e.version));
+}
+
+// A file of another type given to "Repeat Upgrade" (the README's note): the drive is taken into
+// its boot loader, with its application marked corrupt, before the loader can tell the unit's
+// type, so it stays there after the mismatch. Cycle reading then gets no answers and "Run
+// Application" answers "Run Failed"; "Repeat Upgrade" with the file of the unit's type is the way
+// out, from the loader as from the application.
+TEST_F(Started, AFileOfAnotherTypeLeavesTheDriveInItsLoaderUntilTheRightFileIsUpgraded)
+{
+    start({QStringLiteral("vantor")});
+    openAndReadCycle(2);
+    ClickWidget(f1().Cmd1UpgradeMode);
+    RetypeText(f3().Combo1PgmFile->lineEdit(), ExamplePath("WPL_CAN_v9p05p0.kvt"));
+    f3().close();
+    ClickWidget(f1().CmdUpgradePt1);
+    EXPECT_EQ(f3().Text3Status->text(), QStringLiteral("Caution: UnitType and FileType Mis-Match"));
+    EXPECT_TRUE(loader().active());
+    EXPECT_TRUE(loader().image().empty()) << "nothing erased or written";
+
+    // The user goes back to cycle reading: the application does not answer.
+    f3().close();
+    if (!f1().Label2->text().startsWith(QStringLiteral("Initted"))) ClickWidget(f1().CAN_InitKey);
+    const long timeoutsBefore = app->link.glbNoReplyTimeouts;
+    if (!f1().CheckMonitorSdo->isChecked()) ClickWidget(f1().CheckMonitorSdo);
+    readCycle(1);
+    EXPECT_GT(app->link.glbNoReplyTimeouts, timeoutsBefore);
+    ClickWidget(f1().CheckMonitorSdo);
+
+    ClickWidget(f1().Cmd1UpgradeMode);
+    ClickWidget(f3().Cmd3RunApp);
+    EXPECT_EQ(f3().Text3Status->text(), QStringLiteral("Run Failed"));
+    EXPECT_TRUE(loader().active());
+
+    RetypeText(f3().Combo1PgmFile->lineEdit(), ExamplePath("ZRK_CAN_v7p24p0.kvt"));
+    f3().close();
+    dialogs.shown.clear();
+    ClickWidget(f1().CmdUpgradePt1);
+    EXPECT_EQ(dialogs.shown, QStringList({QStringLiteral("Application Version Determined to be V7.24.0")}));
+    EXPECT_FALSE(loader().active());
+    EXPECT_EQ(drive().od().text(0x100A, 0), QByteArray("V7.24.0"));
 }
 
 std::vector<UpgradeCase> UpgradeCases()

@@ -18,10 +18,22 @@
 #include "program/program.h"
 #include "link/clock.h"
 #include "sim/setup.h"
+#include "sim/objects/od.h"
 #include "sim/simbus.h"
 
 // Starts a QApplication once for all tests (offscreen).
 QApplication& TestApp();
+
+// The two ways a read fails on the simulated drive, as read gates of its objects: the drive
+// aborts it, or it does not answer at all.
+struct FailedReadCase {
+    const char* name;
+    uint32_t gate;
+};
+inline constexpr FailedReadCase kFailedReads[] = {
+    {"aborted", sim::Abort::General},
+    {"unanswered", sim::OdEntry::kNoAnswer},
+};
 
 struct ProgramFixture : ::testing::Test {
     FakeClock clock{36000.0, 0.0001};

@@ -13,6 +13,8 @@
 #include "fixture.h"
 #include "link/link.h"
 #include "link/qcanbus_adapter.h"
+#include "link/virtualcanbus.h"
+#include "sim/setup.h"
 #include "virtualcan.h"
 
 namespace {
@@ -95,22 +97,38 @@ TEST(QCanBusBackend, FramesBothWaysOverVirtualCan)
     peer->disconnectDevice();
 }
 
+// The program on a Qt CAN adapter, its main window shown.
+struct ProgramOnAdapter {
+    FakeClock clock;
+    FakeEventPump pump{clock};
+    ScriptedDialogs dialogs;
+    QCanBusAdapter adapter;
+    QTemporaryDir dir;
+    std::unique_ptr<Vantor> app;
+    explicit ProgramOnAdapter(const QString& name) : adapter(name)
+    {
+        TestApp();
+        app = MakeProgram(adapter, clock, pump, dialogs);
+        app->st.glbWorkDir = dir.path();
+        app->form1().show();
+    }
+    // The user picks the first bit rate and clicks "CAN_Init".
+    Form1& openAtFirstBitRate()
+    {
+        Form1& f = app->form1();
+        f.ListBox1_BaudSelect->setCurrentRow(0);
+        ClickWidget(f.CAN_InitKey);
+        return f;
+    }
+};
+
 // A plugin that does not exist opens nothing: the port label stays closed, so the polling tick
 // treats the port as closed, and the message list names the plugins there are.
 TEST(QCanBusBackend, UnknownPluginLeavesThePortClosedAndSaysWhich)
 {
-    TestApp();
-    FakeClock clock;
-    FakeEventPump pump{clock};
-    ScriptedDialogs dialogs;
-    QCanBusAdapter adapter(QStringLiteral("bogus:xyz"));
-    auto app = MakeProgram(adapter, clock, pump, dialogs);
-    QTemporaryDir dir;
-    app->st.glbWorkDir = dir.path();
-    Form1& f = app->form1();
-    f.show();
-    f.ListBox1_BaudSelect->setCurrentRow(0);
-    ClickWidget(f.CAN_InitKey);
+    ProgramOnAdapter p(QStringLiteral("bogus:xyz"));
+    auto& app = p.app;
+    Form1& f = p.openAtFirstBitRate();
     EXPECT_TRUE(f.Label2->text().startsWith(QStringLiteral("Closed"))) << f.Label2->text().toStdString();
     ASSERT_EQ(f.List1->count(), 1);
     const QString line = f.List1->item(0)->text();
@@ -134,6 +152,31 @@ TEST(QCanBusBackend, UnknownPluginLeavesThePortClosedAndSaysWhich)
     f.CheckMonitorSdo->setChecked(false);
     ClickWidget(f.CAN_CloseKey);
     EXPECT_TRUE(f.Label2->text().startsWith(QStringLiteral("Closed, ")));
+}
+
+// A plugin that is there with an interface that is not (socketcan without that network
+// interface): the port label reads "Initted" with the failed open's status, and the message list
+// gives the plugin's own words for the failure.
+TEST(QCanBusBackend, InterfaceThatCannotBeOpenedIsNamedInTheMessageList)
+{
+    TestApp();
+    if (!QCanBus::instance()->plugins().contains(QStringLiteral("socketcan"))) GTEST_SKIP() << "no socketcan plugin";
+    ProgramOnAdapter p(QStringLiteral("socketcan:nosuchif9"));
+    QCanBusAdapter& adapter = p.adapter;
+    Form1& f = p.openAtFirstBitRate();
+    const QString label = f.Label2->text();
+    EXPECT_TRUE(label.startsWith(QStringLiteral("Initted, "))) << label.toStdString();
+    EXPECT_TRUE(label.endsWith(QStringLiteral(", 1M"))) << label.toStdString();
+    EXPECT_NE(label, QStringLiteral("Initted, 0, 1M"));
+    ASSERT_FALSE(adapter.lastError().isEmpty());
+    ASSERT_EQ(f.List1->count(), 1);
+    EXPECT_EQ(f.List1->item(0)->text(),
+              QStringLiteral("Cannot open CAN adapter socketcan:nosuchif9: ") + adapter.lastError());
+
+    // Closed and opened again, it says so again, once.
+    ClickWidget(f.CAN_CloseKey);
+    ClickWidget(f.CAN_InitKey);
+    EXPECT_EQ(f.List1->count(), 1);
 }
 
 // Over the virtualcan plugin a frame reaches the adapter only while events are pumped. A frame
@@ -203,6 +246,172 @@ TEST(QCanBusBackend, FrameArrivingInTheLastPumpIsTakenAndTheConnectionHasLowDela
     EXPECT_TRUE(adapter.lowDelay());
     adapter.CAN_Close();
     peer->disconnectDevice();
+}
+
+// --- the bus the program serves ---
+
+// The relay's lines, as the plugin's clients send them: joins and leaves, frames to the other
+// clients of the frame's channel only, and nothing a client could not take apart.
+TEST(VirtualCanRelayLines, FramesGoToTheOtherClientsOfTheirChannel)
+{
+    VirtualCanRelay relay;
+    for (int c : {1, 2, 3, 4}) relay.addClient(c);
+    for (const auto& [client, line] : std::vector<std::pair<int, QByteArray>>{
+             {1, "connect:can0\n"}, {2, "connect:can0\n"}, {3, "connect:can1\n"}, {4, "  connect:can0 \r\n"}})
+        EXPECT_TRUE(relay.take(client, line).deliveries.empty());
+    using Deliveries = std::vector<std::pair<int, QByteArray>>;
+    struct Case {
+        const char* what;
+        int from;
+        QByteArray line;
+        Deliveries to;
+        bool closes;
+    } const cases[] = {
+        {"frame on can0", 1, "can0:1601#X#4000100000000000\n", {{2, "1601#X#4000100000000000"}, {4, "1601#X#4000100000000000"}}, false},
+        {"remote frame without data", 2, "can0:1857#R#\n", {{1, "1857#R#"}, {4, "1857#R#"}}, false},
+        {"frame on can1: no one else there", 3, "can1:291##05\n", {}, false},
+        {"channel no one joined", 1, "can7:291##05\n", {}, false},
+        {"not a frame: one part", 1, "can0:291\n", {}, false},
+        {"not a frame: two colons", 1, "can0:291#:#05\n", {}, false},
+        {"not a frame: four parts", 1, "can0:1#2#3#4\n", {}, false},
+        {"not a frame: a line break inside", 1, "can0:1#2#3\n4\n", {}, false},
+        {"not a frame: a blank inside", 1, "can0:1#2 #3\n", {}, false},
+        {"empty line", 1, "\n", {}, false},
+        {"no channel", 1, ":291##05\n", {}, false},
+        {"leaves can0, and the server lets it go", 4, "disconnect:can0\n", {}, true},
+        {"after the leave", 1, "can0:291##05\n", {{2, "291##05"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const VirtualCanRelay::Outcome out = relay.take(c.from, c.line);
+        Deliveries got;
+        for (const auto& d : out.deliveries) got.push_back({d.client, d.line});
+        EXPECT_EQ(got, c.to);
+        EXPECT_EQ(out.closeSender, c.closes);
+    }
+    relay.removeClient(2);
+    EXPECT_TRUE(relay.take(1, "can0:291##05\n").deliveries.empty());
+    EXPECT_TRUE(relay.take(2, "can0:291##05\n").deliveries.empty()) << "a client gone sends nothing";
+}
+
+// The program's adapter opened first on a private local virtual bus, which it therefore serves.
+struct ProgramServedBus : ::testing::Test {
+    QString bus;
+    std::unique_ptr<QCanBusAdapter> adapter;
+    void SetUp() override
+    {
+        TestApp();
+        if (!HasVirtualCanPlugin()) GTEST_SKIP() << "no virtualcan plugin";
+        bus = PrivateVirtualCanBus();
+        ASSERT_FALSE(bus.isEmpty());
+        adapter = std::make_unique<QCanBusAdapter>(QStringLiteral("virtualcan:") + bus);
+        ASSERT_EQ(adapter->CAN_Init(0x14, 0), 0u) << adapter->lastError().toStdString();
+    }
+};
+
+// The program opened first on a local virtual bus no one serves: it serves the bus itself, and a
+// drive or tool that joins later (any client of the plugin) gets the frames at once: each
+// connection of the bus sends each frame without waiting for an acknowledgement.
+TEST_F(ProgramServedBus, ProgramServesTheBusItOpensFirstAtLowDelay)
+{
+    QCanBusAdapter& adapter = *this->adapter;
+    SystemClock clock;
+    VirtualCanNode drive(clock);
+    sim::SetUpStandardDrive(drive.bus.addDrive(0x41));
+    ASSERT_TRUE(drive.connectTo(bus));
+    ASSERT_TRUE(waitFor([&] { return drive.connected(); }));
+    // The plugin's device counts as connected once its connection is up; its joining the channel
+    // may still be on its way: the first request is sent again until it is answered.
+    const CanMsg request = makeCanMsg(0x641, 8, {0x40, 0x00, 0x10, 0, 0, 0, 0, 0});
+    CanMsg reply;
+    bool replied = false;
+    ASSERT_TRUE(waitFor([&] {
+        if (!replied && drive.sdoRequests == 0) adapter.CAN_Write(request);
+        replied = replied || adapter.CAN_Read(reply) == 0;
+        return replied;
+    }));
+    EXPECT_EQ(uint32_t{reply.ID}, 0x5C1u);
+    EXPECT_EQ(reply.DATA[0] & 0xE0, 0x40);
+
+    const std::vector<int> served = BusServerSockets(bus);
+    EXPECT_EQ(served.size(), 2u) << "the program's connection and the drive's";
+    for (int fd : served) EXPECT_TRUE(SendsAtOnce(fd)) << "socket " << fd;
+    adapter.CAN_Close();
+}
+
+// Clients of the plugin on the bus the program serves: frames both ways and between two others,
+// with their flags, never back to their sender; a client leaving, and the program closing and
+// opening again, while the others stay on the bus. (Channels are kept apart by the relay, above.)
+TEST_F(ProgramServedBus, PluginClientsShareTheBusTheProgramServes)
+{
+    QCanBusAdapter& adapter = *this->adapter;
+    std::unique_ptr<QCanBusDevice> clients[2];
+    for (auto& c : clients) {
+        c.reset(QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), bus));
+        ASSERT_TRUE(c && c->connectDevice());
+        ASSERT_TRUE(waitFor([&] { return c->state() == QCanBusDevice::ConnectedState; }));
+    }
+    QCanBusDevice& a = *clients[0];
+    QCanBusDevice& b = *clients[1];
+    // Frames a client has had, by identifier; and a frame from the program, sent until `to` has it
+    // (a client joins its channel on its own time after it connected).
+    std::map<int, std::vector<QCanBusFrame>> heard[2];
+    const auto listen = [&] {
+        for (int i = 0; i < 2; ++i)
+            while (clients[i]->framesAvailable() > 0) {
+                const QCanBusFrame f = clients[i]->readFrame();
+                heard[i][static_cast<int>(f.frameId())].push_back(f);
+            }
+    };
+    const auto fromProgramUntilHeard = [&](uint32_t id, int to) {
+        return waitFor([&] {
+            if (heard[to][static_cast<int>(id)].empty()) adapter.CAN_Write(makeCanMsg(id, 1, {7}));
+            listen();
+            return !heard[to][static_cast<int>(id)].empty();
+        });
+    };
+    ASSERT_TRUE(fromProgramUntilHeard(0x700, 0));
+    ASSERT_TRUE(fromProgramUntilHeard(0x700, 1));
+
+    // An extended remote frame from `b` reaches the program and `a`, flags and all.
+    QCanBusFrame rtr(0x1ABCDEF, QByteArray(2, '\0'));
+    rtr.setExtendedFrameFormat(true);
+    rtr.setFrameType(QCanBusFrame::RemoteRequestFrame);
+    b.writeFrame(rtr);
+    CanMsg m;
+    bool got = false;
+    ASSERT_TRUE(waitFor([&] { return got = got || adapter.CAN_Read(m) == 0; }));
+    EXPECT_EQ(uint32_t{m.ID}, 0x1ABCDEFu);
+    EXPECT_EQ(m.MSGTYPE, 3);
+    // The program's next frame is relayed after `b`'s was: once `b` has it, a copy of its own
+    // frame would have come before it.
+    ASSERT_TRUE(fromProgramUntilHeard(0x701, 1));
+    ASSERT_TRUE(waitFor([&] {
+        listen();
+        return !heard[0][0x1ABCDEF].empty();
+    }));
+    const QCanBusFrame atA = heard[0][0x1ABCDEF].front();
+    EXPECT_TRUE(atA.hasExtendedFrameFormat());
+    EXPECT_EQ(atA.frameType(), QCanBusFrame::RemoteRequestFrame);
+    EXPECT_TRUE(heard[1][0x1ABCDEF].empty()) << "a frame came back to its sender";
+
+    // A data frame from `a` reaches `b` with its bytes.
+    a.writeFrame(QCanBusFrame(0x5C1, QByteArray::fromHex("4341600037020000")));
+    ASSERT_TRUE(waitFor([&] {
+        listen();
+        return !heard[1][0x5C1].empty();
+    }));
+    EXPECT_EQ(heard[1][0x5C1].front().payload(), QByteArray::fromHex("4341600037020000"));
+
+    // `b` leaves; the program closes and opens again: `a` is still on the bus and hears it.
+    b.disconnectDevice();
+    EXPECT_TRUE(waitFor([&] { return b.state() == QCanBusDevice::UnconnectedState; }));
+    ASSERT_EQ(adapter.CAN_Close(), 0u);
+    ASSERT_EQ(adapter.CAN_Init(0x14, 0), 0u) << adapter.lastError().toStdString();
+    EXPECT_EQ(a.state(), QCanBusDevice::ConnectedState);
+    EXPECT_TRUE(fromProgramUntilHeard(0x702, 0));
+    adapter.CAN_Close();
+    a.disconnectDevice();
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The main window's controls and commands, driven as a user does, with the simulated drive on the
 // other end of the bus.
 #include "mainwin_helpers.h"
+#include "app/cia402_texts.h"
+#include "app/colours.h"
+#include "link/valuehelpers.h"
 
 namespace {
 
@@ -409,6 +412,39 @@ TEST_F(MainWindowTest, StateBoxKeypadStepsTheStateDiagram)
     takeSent();
     refreshTurn();
     for (const QString& r : SdoRequests(takeSent())) EXPECT_FALSE(r.startsWith(QStringLiteral("W6040"))) << r.toStdString();
+}
+
+// A statusword read that fails shows no state in the statusword panel: its abort value 123456
+// (0001E240h) would read as "E240h" and "0040h = Switch On Disabled", and would latch and colour
+// bits the drive never set. The next good reading shows the drive's state again.
+TEST_F(MainWindowTest, FailedStatuswordReadShowsNoState)
+{
+    f1().show();
+    sim::OdEntry& statusword = *drive->od().find(0x6041, 0);
+    for (const FailedReadCase& c : kFailedReads) {
+        SCOPED_TRACE(c.name);
+        statusword.readGate = nullptr;
+        refreshTurn();
+        const QString state = f1().Text402State[0]->text();
+        ASSERT_EQ(state, QStringLiteral("0040h = ") + StateName402(0x40));
+        ClickWidget(f1().Cmd6041BitLatchClear);
+
+        statusword.readGate = [gate = c.gate] { return gate; };
+        refreshTurn();
+        EXPECT_EQ(f1().Text6041->text(), QStringLiteral("------"));
+        EXPECT_EQ(f1().Text402State[0]->text(), QString());
+        EXPECT_EQ(f1().Text402State[1]->text(), QString());
+        for (int b = 0; b < 16; ++b) {
+            EXPECT_EQ(f1().Text6041Bit[b]->text(), QStringLiteral("Bit%1").arg(b));
+            EXPECT_EQ(f1().Check6041BitLatch[b]->checkState(), Qt::Unchecked) << "bit " << b;
+            EXPECT_EQ(BackColourOf(f1().Text6041Bit[b]), colour::WindowBackground) << "bit " << b;
+        }
+
+        statusword.readGate = nullptr;
+        refreshTurn();
+        EXPECT_EQ(f1().Text402State[0]->text(), state);
+        EXPECT_EQ(f1().Text6041->text(), HexFixed(cia().statusword(), 2) + QStringLiteral("h"));
+    }
 }
 
 TEST_F(MainWindowTest, ModeRequestsWriteSixtySixtyOnTheRefreshTurn)

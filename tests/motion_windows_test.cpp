@@ -118,17 +118,10 @@ TEST_F(MotionFixture, StatuswordMarksItsStateButton)
 // read as "Switch On Disabled" and as input 16 on.
 TEST_F(MotionFixture, FailedStatuswordOrInputReadShowsNoState)
 {
-    struct Case {
-        const char* name;
-        uint32_t gate;
-    } const cases[] = {
-        {"aborted", sim::Abort::General},
-        {"unanswered", sim::OdEntry::kNoAnswer},
-    };
     useUnit(sim::UnitModel::WPL, "WPL");
     f10().show();
     f4().show();
-    for (const Case& c : cases) {
+    for (const FailedReadCase& c : kFailedReads) {
         SCOPED_TRACE(c.name);
         // A turn with answers first: state 4 marked, inputs 17 and 19 lit, bridge pin disabled.
         drive->od().find(0x6041, 0)->onRead = [](sim::OdEntry& e) { e.setU32(0x0237); };

@@ -1,6 +1,7 @@
 // The upgrade steps of the upgrade window, the program steps and the main window's one-button
 // upgrade, on the simulated drive and its boot loader.
 #include <QFile>
+#include <QFileInfo>
 
 #include "app/colours.h"
 #include "app/controls.h"
@@ -588,14 +589,29 @@ TEST_F(ProgramSteps, AMismatchRunsOnlyTheFirstThreeSteps)
     EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("Upgrade Warning"));
 }
 
-TEST_F(ProgramSteps, AFileThatFailsItsCheckErasesNothing)
+// A file that cannot be loaded whole (missing, or cut short) is named before anything goes to the
+// unit: no unlock, no version or type question, no erase.
+TEST_F(ProgramSteps, AFileThatFailsItsCheckSendsNothing)
 {
-    QByteArray text = fwimg::ToHex(img);
-    text.chop(13); // no end record
-    chooseFile(writeFile("CAN_q7k_cut.qrx", text));
-    ClickWidget(f3().Cmd3PgmSteps);
-    EXPECT_EQ(loader().lines, (std::vector<QByteArray>{":ZumTok", "::c", "::o"}));
-    EXPECT_EQ(f3().Text3Status->text(), QStringLiteral("File ends without its end record (01)"));
+    QByteArray cut = fwimg::ToHex(img);
+    cut.chop(13); // no end record
+    const QString cutPath = writeFile("CAN_q7k_cut.qrx", cut);
+    const QString missing = QFileInfo(cutPath).absolutePath() + QStringLiteral("/CAN_q7k_none.qrx");
+    const struct {
+        QString path;
+        QString status;
+    } cases[] = {
+        {cutPath, QStringLiteral("File ends without its end record (01)")},
+        {missing, QStringLiteral("Cannot read file ") + missing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        loader().lines.clear();
+        chooseFile(c.path);
+        ClickWidget(f3().Cmd3PgmSteps);
+        EXPECT_TRUE(loader().lines.empty());
+        EXPECT_EQ(f3().Text3Status->text(), c.status);
+    }
 }
 
 TEST_F(ProgramSteps, ClicksDuringTheStepsWaitForTheirEnd)

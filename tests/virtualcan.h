@@ -48,7 +48,8 @@ inline QString PrivateVirtualCanBus()
 }
 
 // The plugin runs one bus server per process, on the port of the first device that connects:
-// every device of one process uses this one private bus.
+// where a plain plugin device may be the first on the bus, every device of one process uses this
+// one private bus. (The program's adapter serves a bus no one serves yet itself, on any port.)
 inline const QString& ProcessVirtualCanBus()
 {
     static const QString url = PrivateVirtualCanBus();
@@ -86,26 +87,35 @@ inline void SetLowDelay(QCanBusDevice& device)
         if (s->state() == QAbstractSocket::ConnectedState) s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 
-// The same for the bus server's side of every connection, when this process runs the server of
-// the bus on `busUrl` (the plugin keeps it out of reach of the object tree): every socket of the
-// process whose local port is the bus's.
-inline void SetBusServerLowDelay(const QString& busUrl)
+// The bus server's side of each connection of the bus on `busUrl`, where this process serves
+// that bus: every connected socket of the process whose own port is the bus's.
+inline std::vector<int> BusServerSockets(const QString& busUrl)
 {
+    std::vector<int> fds;
     const int port = QUrl(busUrl).port();
-    if (port <= 0) return;
+    if (port <= 0) return fds;
     DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir) return;
+    if (!dir) return fds;
     while (dirent* e = ::readdir(dir)) {
         const int fd = std::atoi(e->d_name);
         if (fd <= 2 || fd == ::dirfd(dir)) continue;
-        sockaddr_in a{};
-        socklen_t len = sizeof a;
+        sockaddr_in a{}, peer{};
+        socklen_t len = sizeof a, peerLen = sizeof peer;
         if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0 || a.sin_family != AF_INET) continue;
         if (ntohs(a.sin_port) != port) continue;
-        const int on = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) continue; // the listening socket
+        fds.push_back(fd);
     }
     ::closedir(dir);
+    return fds;
+}
+
+// Whether a socket sends each write at once (TCP_NODELAY), as the system has it.
+inline bool SendsAtOnce(int fd)
+{
+    int on = 0;
+    socklen_t len = sizeof on;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &len) == 0 && on != 0;
 }
 
 // Simulated drives on a Qt CAN device of their own: every frame the device receives goes to the

@@ -17,3 +17,6 @@ bool ChangeControlword(Vantor& app, const char* what, const std::function<int64_
 // The statusword for a command that chooses its write by the drive's state, or nothing (with the
 // message line) when the read failed.
 std::optional<int64_t> ReadStatuswordForChange(Vantor& app, const char* what);
+// The statusword as the drive reports it now, or nothing when the read failed: a display shows no
+// state then (the abort code would pass for one). No message line.
+std::optional<int64_t> StatuswordNow(Vantor& app);

@@ -229,15 +229,19 @@ void Form1::CANinit(int code)
         AddMsgListLine(adapter.unavailableReason());
         return;
     }
+    QString failure;
     if (Label2->text().left(6) == QStringLiteral("Closed")) {
         const uint32_t status = adapter.CAN_Init(static_cast<uint16_t>(code), 0);
         Label2->setText(QStringLiteral("Initted, ") + QString::number(status) + QStringLiteral(", ") + BaudCodeToText(code));
+        // The status alone does not say that the interface is missing or busy: the message list does.
+        if (status != 0) failure = adapter.openFailure();
     } else {
         st.glbRetCanStatus = adapter.CAN_Status();
         Label2->setText(QStringLiteral("Initted, ") + QString::number(st.glbRetCanStatus));
     }
     List1->clear();
     LabelCanStatus->setText(QString());
+    if (!failure.isEmpty()) AddMsgListLine(failure);
 }
 
 void Form1::closeByPortLabel()

@@ -5,6 +5,7 @@
 #include "app/cia402_commands.h"
 #include "app/cia402_texts.h"
 #include "app/colours.h"
+#include "app/controlword.h"
 #include "app/controls.h"
 #include "app/form1.h"
 #include "app/mainpanel.h"
@@ -53,13 +54,15 @@ void ShowStateChange(QListWidget* list, QLineEdit* box, int64_t value, const QSt
     box->setText(text);
 }
 
-void StatuswordBits(Form1& f, Vantor& app, int64_t sw, int64_t mode)
+// Without a statusword (a failed read) each box shows only its bit's number, none set.
+void StatuswordBits(Form1& f, Vantor& app, std::optional<int64_t> sw, int64_t mode)
 {
     for (int b = 0; b < 16; ++b) {
         QLineEdit* box = f.Text6041Bit[b];
         const int n = static_cast<int>(vb::Val(vb::Mid(box->text(), 4, 2)));
-        box->setText(StatuswordBitsText402(sw, n, mode, app.st.glbFactoryConfig, app.st.glbUnitType));
-        const bool set = n >= 0 && n < 16 && (sw & (int64_t{1} << n)) != 0;
+        box->setText(sw ? StatuswordBitsText402(*sw, n, mode, app.st.glbFactoryConfig, app.st.glbUnitType)
+                        : QStringLiteral("Bit%1").arg(n));
+        const bool set = sw && n >= 0 && n < 16 && (*sw & (int64_t{1} << n)) != 0;
         if (set) f.Check6041BitLatch[b]->setCheckState(Qt::Checked); // cleared only by the user
         const BitColour* c = ColourOfBit(b);
         if (!c || (c->notInTorqueMode && mode == 4)) continue;
@@ -116,12 +119,20 @@ void RefreshMainWindow(Vantor& app)
     const int64_t cw = ReadSigned(link, 0x6040);
     if (link.SdoReadOk) st.ControlwordCopy = static_cast<int>(cw & 0xFF);
 
-    const int64_t sw = ReadSigned(link, 0x6041);
-    f.Text6041->setText(HexFixed(sw, 2) + QStringLiteral("h"));
-    f.Text402State[0]->setText(HexFixed(sw & 0x6F, 2) + QStringLiteral("h = ") + StateName402(sw));
+    // A failed read shows no state: its abort code would pass for a statusword. The boxes show
+    // what they show before the first reading.
+    const std::optional<int64_t> sw = StatuswordNow(app);
     // The mode shown by the previous turn.
     const int64_t mode = static_cast<int64_t>(vb::Val(vb::Left(f.Text6061->text(), 2)));
-    f.Text402State[1]->setText(HomingStatusText402(sw, mode));
+    if (sw) {
+        f.Text6041->setText(HexFixed(*sw, 2) + QStringLiteral("h"));
+        f.Text402State[0]->setText(HexFixed(*sw & 0x6F, 2) + QStringLiteral("h = ") + StateName402(*sw));
+        f.Text402State[1]->setText(HomingStatusText402(*sw, mode));
+    } else {
+        f.Text6041->setText(QStringLiteral("------"));
+        f.Text402State[0]->clear();
+        f.Text402State[1]->clear();
+    }
 
     if (!Tag(f.Text402State[0]).isEmpty()) {
         if (vb::ParseDecimal(Tag(f.Text402State[0]))) Exercise402Transitions(app);

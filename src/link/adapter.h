@@ -43,6 +43,9 @@ public:
     // Why this adapter cannot be had on this machine at all (a driver or plugin that does not
     // exist), for the user; empty when it can be opened, or when only an open can tell.
     virtual QString unavailableReason() const { return QString(); }
+    // Why the last CAN_Init failed, in the driver's or plugin's own words, for the user; empty
+    // after an open that succeeded or when the adapter has nothing to add to its status.
+    virtual QString openFailure() const { return QString(); }
 };
 
 // The bit-rate table of the main window's list.

@@ -5,11 +5,25 @@
 #include <QCanBusFrame>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QTcpSocket>
+#include <QUrl>
 #include <QVariant>
 #include <cstring>
 
+#include "link/virtualcanbus.h"
+
 using namespace CanStatusBits;
+
+namespace {
+
+// A failed open always has a text for the user, also where the plugin gives none.
+QString OrNoReason(const QString& error)
+{
+    return error.isEmpty() ? QStringLiteral("the plugin gives no reason") : error;
+}
+
+} // namespace
 
 bool QCanBusAdapter::splitName(const QString& text, QString& plugin, QString& iface)
 {
@@ -43,6 +57,12 @@ QString QCanBusAdapter::unavailableReason() const
            (plugins.isEmpty() ? QStringLiteral("none") : plugins.join(QStringLiteral(", ")));
 }
 
+QString QCanBusAdapter::openFailure() const
+{
+    if (lastError_.isEmpty()) return QString();
+    return QStringLiteral("Cannot open CAN adapter ") + plugin_ + u':' + interface_ + QStringLiteral(": ") + lastError_;
+}
+
 uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
 {
     if (device_) {
@@ -61,7 +81,7 @@ uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
     QString err;
     device_.reset(QCanBus::instance()->createDevice(plugin_, interface_, &err));
     if (!device_) {
-        lastError_ = err;
+        lastError_ = OrNoReason(err);
         return RESOURCE;
     }
     // A connection made again later (after the plugin lost it) is switched to low delay as well.
@@ -70,8 +90,9 @@ uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
     });
     const int bitrate = BaudCodeToBitrate(bitTimingCode);
     if (bitrate > 0) device_->setConfigurationParameter(QCanBusDevice::BitRateKey, bitrate);
+    hostVirtualBus();
     if (!device_->connectDevice()) {
-        lastError_ = device_->errorString();
+        lastError_ = OrNoReason(device_->errorString());
         device_.reset();
         return RESOURCE | NOVXD;
     }
@@ -82,13 +103,25 @@ uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
     while (device_ && device_->state() == QCanBusDevice::ConnectingState && t.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     if (!device_ || device_->state() != QCanBusDevice::ConnectedState) {
-        lastError_ = device_ ? device_->errorString() : QStringLiteral("closed while connecting");
+        lastError_ = device_ ? OrNoReason(device_->errorString()) : QStringLiteral("closed while connecting");
         device_.reset();
         return RESOURCE | NOVXD;
     }
     setLowDelay();
     lastError_.clear();
     return 0;
+}
+
+void QCanBusAdapter::hostVirtualBus()
+{
+    if (plugin_ != QLatin1String("virtualcan")) return;
+    // Where the plugin would start its own server: a bus on the local host, at the port of the
+    // interface's address ("tcp://127.0.0.1:PORT/can0"), by default its standard port.
+    const QUrl url(interface_);
+    const QHostAddress address = url.host().isEmpty() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(url.host());
+    if (!address.isLoopback()) return;
+    const int port = url.port(kVirtualCanDefaultPort);
+    if (port > 0 && port <= 0xFFFF) HostVirtualCanBus(static_cast<uint16_t>(port));
 }
 
 void QCanBusAdapter::setLowDelay()

@@ -21,6 +21,9 @@ public:
     uint32_t CAN_VersionInfo(char* buffer255) override;
     // An unknown plugin, with the plugins there are; or a name without PLUGIN:INTERFACE.
     QString unavailableReason() const override;
+    // "Cannot open CAN adapter PLUGIN:INTERFACE: " and the plugin's own error text, after a
+    // failed open.
+    QString openFailure() const override;
     // 0 while a received frame waits to be read; otherwise -1 (frames announce themselves).
     int msUntilInput() override;
     // Whether every network connection of the open device sends at once (no Nagle delay);
@@ -37,6 +40,10 @@ private:
     // Plugins that talk over a network connection (virtualcan) get it switched to low delay, so
     // that each small frame goes out at once instead of waiting for the peer's acknowledgement.
     void setLowDelay();
+    // A virtualcan bus on the local host that no one serves yet is served by this program, with
+    // its connections at low delay as well (the plugin's own server would not set them so).
+    void hostVirtualBus();
+    static constexpr int kVirtualCanDefaultPort = 35468; // the plugin's standard port
 
     QString plugin_;
     QString interface_;

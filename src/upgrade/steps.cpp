@@ -430,6 +430,8 @@ void Form3::Cmd3PgmSteps_Click()
 {
     const ProcedureGuard guard(SequenceRunning);
     if (!guard) return;
+    // A file that cannot be loaded whole stops the sequence before anything goes to the unit.
+    if (!PgmFileReadyToErase()) return;
     const UserInputHold hold(app().pump); // the whole sequence belongs together
     Cmd3Unlock_Click();
     Cmd3WarmbootVersion_Click();

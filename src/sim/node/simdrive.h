@@ -110,8 +110,10 @@ private:
     template <class T>
     T* findExact() const
     {
-        for (const auto& b : behaviours_)
-            if (typeid(*b) == typeid(T)) return static_cast<T*>(b.get());
+        for (const auto& b : behaviours_) {
+            const Behaviour& behaviour = *b;
+            if (typeid(behaviour) == typeid(T)) return static_cast<T*>(b.get());
+        }
         return nullptr;
     }
     void adopt(std::unique_ptr<Behaviour> b);

@@ -247,10 +247,8 @@ void Form10::HighlightFsaState402(int state)
 
 void Form10::ShowFsaState402()
 {
-    Link& link = app().link;
-    const double sw = link.SdoReadIndex(0x6041, 0, true);
-    // A failed read is no state: the abort value would pass for one ("Switch On Disabled").
-    HighlightFsaState402(link.SdoReadOk ? FsaStateOf(static_cast<int64_t>(sw)) : -1);
+    const auto sw = StatuswordNow(app());
+    HighlightFsaState402(sw ? FsaStateOf(*sw) : -1);
 }
 
 void Form10::RefreshDsp402ControlWindow()

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
-
 uint32_t Bits(double v) { return static_cast<uint32_t>(static_cast<int64_t>(v)); }
 QLineEdit* Cell(Form34& f, int row) { return f.grid->TextOfIndex[row]; }
 QLabel* Caption(Form34& f, int row) { return f.grid->LabelOfIdx[row]; }

@@ -238,7 +238,7 @@ Form7::Form7(Vantor& app) : VForm(app, 7, QStringLiteral("Factory Unit Configura
             [this] { setFilled(Combo5004h1_MotorConfigParam, true); });
 
     // Word boxes: any key holds the box; Enter asks for the write.
-    auto wordKeys = [this](QWidget* box, QWidget* keysFrom) {
+    auto wordKeys = [](QWidget* box, QWidget* keysFrom) {
         OnKeyPress(keysFrom, [box](int key) {
             SetTag(box, key == 13 ? QStringLiteral("W") : QString());
         });
