@@ -3,7 +3,7 @@
 # answers slowly, so the register window's reads last long enough for keys and clicks to arrive
 # in the middle of them.
 # sizes: 1920x1080
-import os
+import shutil
 import sys
 import tempfile
 import time
@@ -73,17 +73,20 @@ try:
 
     print(f"window open at {time.monotonic() - t0:.1f} s", flush=True)
 
-    # Typed in small letters: the drive's value is read back in capitals, so a cell that shows
-    # capitals was written and read again, one that keeps small letters is still being edited.
-    for n, (value, pause) in enumerate([("b46e", 0.0), ("5a3c", 0.0), ("c0de", 0.05), ("1f2d", 0.1), ("0e7a", 0.15)]):
-        before = texts(main)
-        # the main window, clicked last, covers most of the register window: the user brings the
-        # register window up by the strip of it that shows, then clicks the cell
+    def bring_up_registers():
+        # The main window, clicked last, covers most of the register window: the user brings the
+        # register window up by the strip of it that shows.
         if active_window_name() != "Q7k Motor Registers":
             rx, ry, rw, rh = d.extents(regs)
             d.click(regs, dx=rw - 6, dy=rh // 2)
             if not wait_for(lambda: active_window_name() == "Q7k Motor Registers", 10):
                 d.fail("the register window does not come up when clicked")
+
+    # Typed in small letters: the drive's value is read back in capitals, so a cell that shows
+    # capitals was written and read again, one that keeps small letters is still being edited.
+    for n, (value, pause) in enumerate([("b46e", 0.0), ("5a3c", 0.05), ("c0de", 0.1), ("1f2d", 0.15)]):
+        before = texts(main)
+        bring_up_registers()
         d.click(cell)
         d.keys("ctrl+a")
         d.type_text(value)
@@ -91,7 +94,7 @@ try:
         time.sleep(pause)
         d.click(label)
         want = value.upper()
-        if not wait_for(lambda: text_of(cell) == want, 20):
+        if not wait_for(lambda: text_of(cell) == want, 15):
             fail_later(f"trial {n + 1}: 0226h typed {value}, Enter, the main window clicked "
                        f"{int(pause * 1000)} ms later: the cell shows {text_of(cell)!r}, not the drive's {want}")
         after = texts(main)
@@ -108,6 +111,12 @@ try:
     # runs (a dump takes minutes on this slow drive: its caption shows the address being read).
     ram = d.find(main, "Read Ram", "push button")
     renesas = d.find(main, "Read Ram Renesas", "push button")
+    rx, ry, rw, rh = d.extents(regs)
+    for b in (ram, renesas):
+        bx, by, bw, bh = d.extents(b)
+        if bx + bw > rx and bx < rx + rw and by + bh > ry and by < ry + rh:
+            d.fail(f"{b.name!r} lies under the register window")
+    bring_up_registers()
     d.click(cell)
     d.click(ram)
     d.click(renesas)
@@ -120,6 +129,7 @@ try:
 finally:
     proc.kill()
     proc.wait()
+    shutil.rmtree(work, ignore_errors=True)
 
 if failures:
     sys.exit(1)
