@@ -1,6 +1,7 @@
 // Bus work whose transfers belong together runs whole: a click the user makes while one of its
 // transfers waits is held until the group has ended, so another procedure's transfers never land
-// inside it. And a register row is written all or nothing: the first byte that cannot be written
+// inside it. The keys, clicks and window activations held meanwhile are delivered afterwards in
+// the order the user made them, each to the window and widget it was aimed at. And a register row is written all or nothing: the first byte that cannot be written
 // ends the row, and the message list names it.
 #include <functional>
 #include <QPushButton>
