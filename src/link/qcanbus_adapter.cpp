@@ -1,9 +1,10 @@
 #include "link/qcanbus_adapter.h"
 
+#include "link/clock.h"
+
 #include <QCanBus>
 #include <QCanBusDevice>
 #include <QCanBusFrame>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QVariant>
