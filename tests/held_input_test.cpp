@@ -1,6 +1,7 @@
 // Bus work whose transfers belong together runs whole: a click the user makes while one of its
 // transfers waits is held until the group has ended, so another procedure's transfers never land
-// inside it. And a register row is written all or nothing: the first byte that cannot be written
+// inside it. The keys, clicks and window activations held meanwhile are delivered afterwards in
+// the order the user made them, each to the window and widget it was aimed at. And a register row is written all or nothing: the first byte that cannot be written
 // ends the row, and the message list names it.
 #include <functional>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 #include "app/registers.h"
 #include "register_fixture.h"
 #include "upgrade/form3.h"
+#include "window_input.h"
 #include "windows/hardware/form21.h"
 #include "windows/hardware/form24.h"
 #include "windows/hardware/form27.h"
@@ -28,23 +30,36 @@ TEST(HeldUserInput, WaitsForTheOutermostHoldAndKeepsItsOrder)
     TestApp();
     FakeClock clock;
     FakeEventPump pump(clock);
-    QStringList done;
-    pump.queueUserInput([&] { done << QStringLiteral("first"); });
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("held input"));
+    QLineEdit* first = new QLineEdit(&window);
+    QLineEdit* second = new QLineEdit(&window);
+    second->move(0, 40);
+    window.show();
+    wsinput::Activate(&window);
+    wsinput::Click(first);
+    pump.DoEvents();
+    ASSERT_TRUE(first->hasFocus());
+
+    wsinput::SelectAllAndType(QStringLiteral("ab"));
     {
         const UserInputHold outer(pump);
         {
             const UserInputHold inner(pump);
             pump.DoEvents();
         }
-        pump.queueUserInput([&] { done << QStringLiteral("second"); });
+        wsinput::Click(second);
+        wsinput::SelectAllAndType(QStringLiteral("cd"));
         pump.DoEvents();
-        EXPECT_TRUE(done.isEmpty()) << "held while any hold lives";
+        pump.WaitForInput(5);
+        EXPECT_TRUE(first->text().isEmpty()) << "held while any hold lives";
         EXPECT_TRUE(pump.userInputHeld());
     }
     EXPECT_FALSE(pump.userInputHeld());
     pump.DoEvents();
-    EXPECT_EQ(done, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
-    EXPECT_FALSE(pump.userInputPending());
+    EXPECT_EQ(first->text(), QStringLiteral("ab"));
+    EXPECT_EQ(second->text(), QStringLiteral("cd"));
+    EXPECT_TRUE(second->hasFocus());
 }
 
 // The motor registers window (and the device control window) on the simulated drive, with a
@@ -53,6 +68,7 @@ struct HeldClick : RegisterWindowFixture<Form24, 24> {
     void SetUp() override
     {
         RegisterWindowFixture::SetUp();
+        f1().show();
         ASSERT_NO_FATAL_FAILURE(openBy("CmdQ7kReg"));
         registerMemory().setDataByte(0x0200, 0x11);
         registerMemory().setDataByte(0x1FFF, 0xC3);
@@ -60,8 +76,8 @@ struct HeldClick : RegisterWindowFixture<Form24, 24> {
         takeSent();
     }
     // The user clicks "Read Ram" when the drive answers the `after`-th transfer of the group
-    // that begins with the `occurrence`-th request matching `first` (the click then waits in the
-    // input queue, as a real one would).
+    // that begins with the `occurrence`-th request matching `first` (the click then waits in
+    // Qt's input queue, as a real one would).
     void clickReadRamAfter(const QString& first, int occurrence, int after)
     {
         auto replies = std::make_shared<int>(-1);
@@ -70,7 +86,7 @@ struct HeldClick : RegisterWindowFixture<Form24, 24> {
             if (m.ID != 0x5C1 || bus.sent.empty()) return true;
             if (*replies < 0 && Matches(SdoRequestText(bus.sent.back()), first) && ++*seen == occurrence) *replies = 0;
             if (*replies >= 0 && ++*replies == after)
-                pump.queueUserInput([this] { ClickWidget(f1().findChild<QPushButton*>(QStringLiteral("CmdReadRam"))); });
+                wsinput::Click(f1().CmdReadRam);
             return true;
         };
     }
@@ -174,13 +190,135 @@ TEST_F(HeldClick, AClickAfterAnyTransferOfAGroupRunsAfterTheGroup)
             p.run(*this);
             pump.DoEvents(); // the tick's next pump: the held click runs now at the latest
             bus.replyFilter = nullptr;
-            EXPECT_FALSE(pump.userInputPending());
             const QStringList sent = sdo();
             ExpectWhole(sent, p.group, p.occurrence);
             EXPECT_TRUE(sent.contains(QStringLiteral("W5302.1=1FFF"))) << "the click did run its dump";
             p.outcome(*this);
         }
     }
+}
+
+// --- keys and clicks aimed at two windows, held in one group ---------------------------------------
+
+// The motor registers window with its 0226h cell focused, cycle reading ticked, on a drive whose
+// replies take a few milliseconds: what the user does inside the window's turn waits in Qt's input
+// queue until the group it arrived in has ended.
+struct HeldTyping : RegisterWindowFixture<Form24, 24> {
+    QLineEdit* cell0226 = nullptr;
+
+    void SetUp() override
+    {
+        RegisterWindowFixture::SetUp();
+        f1().show();
+        f1().CheckMonitorSdo->setChecked(true);
+        app->st.glbVersion = QStringLiteral("V7.23.4"); // as the tick reads it again
+        ASSERT_NO_FATAL_FAILURE(openBy("CmdQ7kReg"));
+        for (int k = 0; k < w->grid->rowCount() && !cell0226; ++k)
+            if (w->grid->LabelIdx[k]->text() == QStringLiteral("0226h")) cell0226 = cell(k);
+        ASSERT_NE(cell0226, nullptr);
+        registerMemory().setDataByte(0x0226, 0x34);
+        registerMemory().setDataByte(0x0227, 0x12);
+        turn();
+        ASSERT_EQ(cell0226->text(), QStringLiteral("1234"));
+        wsinput::Activate(w);
+        wsinput::Click(cell0226);
+        pump.DoEvents();
+        ASSERT_EQ(QApplication::focusWidget(), cell0226);
+        bus.replyDelayMs = 5;
+    }
+    // `input` is what the user does once the window's turn has begun a group.
+    void inputDuringTurn(const std::function<void()>& input)
+    {
+        bool done = false;
+        pump.onDoEvents = [&] {
+            if (done || !pump.userInputHeld()) return;
+            done = true;
+            input();
+        };
+        turn();
+        pump.onDoEvents = nullptr;
+        ASSERT_TRUE(done) << "no group in the turn";
+        pump.DoEvents(); // the tick's next pump
+    }
+    uint32_t drive0226() { return registerMemory().dataByte(0x0226) | (registerMemory().dataByte(0x0227) << 8); }
+};
+
+struct TypingCase {
+    const char* name;
+    std::function<void(HeldTyping&)> input;
+    std::function<void(HeldTyping&)> outcome;
+};
+
+const TypingCase kTyping[] = {
+    {"typed and entered, then the main window clicked",
+     [](HeldTyping& t) {
+         wsinput::SelectAllAndType(QStringLiteral("B46E\n"));
+         wsinput::Activate(&t.f1());
+         wsinput::Click(t.f1().Label7);
+     },
+     [](HeldTyping& t) {
+         EXPECT_EQ(QApplication::activeWindow(), &t.f1());
+         EXPECT_NE(QApplication::focusWidget(), t.cell0226);
+     }},
+    {"typed and entered, then a box of the main window clicked and typed into",
+     [](HeldTyping& t) {
+         wsinput::SelectAllAndType(QStringLiteral("B46E\n"));
+         wsinput::Activate(&t.f1());
+         wsinput::Click(t.f1().Text1Overtime);
+         wsinput::SelectAllAndType(QStringLiteral("77"));
+     },
+     [](HeldTyping& t) {
+         EXPECT_EQ(t.f1().Text1Overtime->text(), QStringLiteral("77"));
+         EXPECT_EQ(QApplication::focusWidget(), t.f1().Text1Overtime);
+     }},
+    {"the main window clicked, the register window clicked again, then typed and entered",
+     [](HeldTyping& t) {
+         wsinput::Activate(&t.f1());
+         wsinput::Click(t.f1().Label7);
+         wsinput::Activate(t.w);
+         wsinput::Click(t.cell0226);
+         wsinput::SelectAllAndType(QStringLiteral("B46E\n"));
+     },
+     [](HeldTyping& t) {
+         EXPECT_EQ(QApplication::activeWindow(), t.w);
+         EXPECT_EQ(QApplication::focusWidget(), t.cell0226);
+     }},
+};
+
+struct HeldTypingCase : HeldTyping, ::testing::WithParamInterface<TypingCase> {};
+
+TEST_P(HeldTypingCase, KeysAndClicksReachTheWindowsTheyWereAimedAtInOrder)
+{
+    const TypingCase& c = GetParam();
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(inputDuringTurn([&] { c.input(*this); }));
+    EXPECT_EQ(cell0226->text(), QStringLiteral("B46E")) << "every key in the cell, Enter last";
+    turn(); // the write, and the read-back
+    EXPECT_EQ(drive0226(), 0xB46Eu);
+    EXPECT_EQ(cell0226->text(), QStringLiteral("B46E"));
+    c.outcome(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeldTypingCase, ::testing::ValuesIn(kTyping),
+                         [](const ::testing::TestParamInfo<TypingCase>& i) { return std::to_string(i.index); });
+
+// Two dump buttons clicked inside one group: the first click's dump runs; the second click comes
+// while it runs and is refused.
+TEST_F(HeldTyping, TwoDumpClicksInOneGroupRunTheFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(inputDuringTurn([&] {
+        wsinput::Activate(&f1());
+        wsinput::Click(f1().CmdReadRam);
+        wsinput::Click(f1().CmdReadRamRenesas);
+        bus.replyDelayMs = 0; // the dump reads 4096 addresses
+    }));
+    const QStringList sent = sdo();
+    EXPECT_TRUE(sent.contains(QStringLiteral("W5302.1=1000")) && sent.contains(QStringLiteral("W5302.1=1FFF")))
+        << "the RAM dump ran";
+    EXPECT_FALSE(std::any_of(sent.begin(), sent.end(), [](const QString& r) { return r.startsWith(QStringLiteral("W5303.1=")); }))
+        << "the second dump did not start";
+    EXPECT_EQ(f1().CmdReadRam->text(), QStringLiteral("Read Ram "));
+    EXPECT_EQ(f1().CmdReadRamRenesas->text(), QStringLiteral("Read Ram Renesas"));
 }
 
 // --- register rows: all or nothing ----------------------------------------------------------------

@@ -2,7 +2,6 @@
 // Time of day, a monotonic clock for durations and the event pump, all injectable so tests run
 // on a fake clock.
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 
@@ -106,6 +105,15 @@ private:
     EventPump& pump_;
 };
 
+// Processes Qt's pending events once. With holdInput the user's input waits: the keys, clicks,
+// wheel turns and window closes that the window system hands over, and the window activations
+// among them (a click on another window makes the window manager activate it), are kept in the
+// order they came and delivered, before anything else, by the first pump that does not hold
+// input. An activation must wait with the keys typed before it: a key goes to the window that has
+// the focus when it is delivered, so an activation that overtook held keys would send them to the
+// window clicked after typing them.
+void PumpQtEvents(bool holdInput);
+
 // Processes Qt events; waits by blocking in the event dispatcher.
 class QTimer;
 
@@ -120,7 +128,8 @@ private:
     std::unique_ptr<QTimer> timer_; // bounds a wait; made once, a wait per exchange is common
 };
 
-// Processes Qt events (tests still use real widgets) and lets a wait advance the fake clock.
+// Processes Qt events (tests still use real widgets, and the user's input comes through Qt's
+// window-system queue as in the program) and lets a wait advance the fake clock.
 class FakeEventPump : public EventPump {
 public:
     explicit FakeEventPump(FakeClock& clock) : clock_(clock) {}
@@ -129,14 +138,9 @@ public:
     long doEventsCount = 0;
     // Called on every DoEvents: tests use it to act "while" a routine waits.
     std::function<void()> onDoEvents;
-    // The user acts while a routine waits (a click, keys): the action waits in the input queue as
-    // the window system's input does, and runs at the first DoEvents that does not hold user input.
-    void queueUserInput(std::function<void()> input) { userInput_.push_back(std::move(input)); }
-    bool userInputPending() const { return !userInput_.empty(); }
 
 private:
     FakeClock& clock_;
-    std::deque<std::function<void()>> userInput_;
 };
 
 // Pumps events until done() is true (true), or timeoutMs has passed on the monotonic clock or the

@@ -1,9 +1,10 @@
 #include "link/qcanbus_adapter.h"
 
+#include "link/clock.h"
+
 #include <QCanBus>
 #include <QCanBusDevice>
 #include <QCanBusFrame>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -101,7 +102,7 @@ uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
     t.start();
     // User input waits meanwhile: a second open must not start inside this one.
     while (device_ && device_->state() == QCanBusDevice::ConnectingState && t.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        PumpQtEvents(true);
     if (!device_ || device_->state() != QCanBusDevice::ConnectedState) {
         lastError_ = device_ ? OrNoReason(device_->errorString()) : QStringLiteral("closed while connecting");
         device_.reset();

@@ -22,6 +22,9 @@
 #include "sim/hardware/functions.h"
 #include "sim/simbus.h"
 
+#include <QtGlobal>
+#include <algorithm>
+
 namespace sim {
 void SetUpStandardDrive(SimDrive& drive)
 {
@@ -58,5 +61,8 @@ void SetUpSimulatedBus(SimBus& bus, std::optional<UnitModel> model)
     if (model) ApplyPreset(drive, *model);
     else FitBootLoader(drive, UnitModel::ZRK_Open_Loop); // the standard drive's firmware is a ZRK open-loop one
     SetUpReverseTestNode(bus.addDrive(2));
+    // For checks of the running program: every reply takes this long, as on a busy bus or a slow
+    // drive, so that bus work lasts long enough for the user's input to arrive in the middle of it.
+    bus.replyDelayMs = std::max(0, qEnvironmentVariableIntValue("VANTOR_SIM_REPLY_DELAY_MS"));
 }
 } // namespace sim

@@ -1,0 +1,51 @@
+#pragma once
+// The user's hands at the window system: keys, clicks and window activations are put into Qt's
+// window-system queue, as the platform puts them there, and reach the widgets only when the program
+// pumps events, through Qt's own input handling (the active window, the focus, the widget under
+// the pointer). Keys go, as the X11 platform sends them, to the window that has the focus when Qt
+// delivers them.
+#include <QString>
+#include <QWidget>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
+
+namespace wsinput {
+
+using Async = QWindowSystemInterface::AsynchronousDelivery;
+
+// The window manager makes w's window the active one (as when the user clicks it).
+inline void Activate(QWidget* w)
+{
+    QWindowSystemInterface::handleWindowActivated<Async>(w->window()->windowHandle(), Qt::ActiveWindowFocusReason);
+}
+
+// A left click at `at` in w.
+inline void Click(QWidget* w, QPoint at = QPoint(3, 3))
+{
+    QWidget* top = w->window();
+    const QPointF local = w->mapTo(top, at);
+    const QPointF global = w->mapToGlobal(at);
+    QWindowSystemInterface::handleMouseEvent<Async>(top->windowHandle(), local, global, Qt::LeftButton, Qt::LeftButton,
+                                                    QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<Async>(top->windowHandle(), local, global, Qt::NoButton, Qt::LeftButton,
+                                                    QEvent::MouseButtonRelease);
+}
+
+// A key pressed and let go.
+inline void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString())
+{
+    QWindowSystemInterface::handleKeyEvent<Async>(nullptr, QEvent::KeyPress, key, mods, text);
+    QWindowSystemInterface::handleKeyEvent<Async>(nullptr, QEvent::KeyRelease, key, mods, text);
+}
+
+// Ctrl+A, the text typed ("\n": the Enter key).
+inline void SelectAllAndType(const QString& text)
+{
+    Key(Qt::Key_A, Qt::ControlModifier);
+    for (QChar c : text) {
+        if (c == u'\n') Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        else Key(c.toUpper().unicode(), Qt::NoModifier, QString(c));
+    }
+}
+
+} // namespace wsinput
