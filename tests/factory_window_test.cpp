@@ -479,8 +479,11 @@ TEST_F(FactoryWindow, ModelAndOptionTextsShowWholeForEveryPreset)
         QApplication::processEvents();
         QLineEdit* model = w->Text7_UnitType_5001;
         EXPECT_LE(layoutkit::TextRoom(model, model->text()), model->width()) << model->text().toStdString();
-        for (QLabel* l : w->LabelConfig)
-            if (l->isVisibleTo(w)) EXPECT_LE(l->sizeHint().width(), l->width()) << l->text().toStdString();
+        for (QLabel* l : w->LabelConfig) {
+            if (l->isVisibleTo(w)) {
+                EXPECT_LE(l->sizeHint().width(), l->width()) << l->text().toStdString();
+            }
+        }
     }
 }
 

@@ -622,6 +622,31 @@ TEST_F(WindowPlacement, PairedCaptionsStandBesideTheirBoxes)
     }
 }
 
+// A heading's text, not only its label, stands over its column: a label as wide as two columns
+// whose word stands over the other column is reported, wherever its word is drawn.
+TEST_F(WindowPlacement, AHeadingWordOverAnotherColumnIsReported)
+{
+    struct Case {
+        Qt::Alignment align;
+        int boxLeft;
+        bool fault;
+    };
+    const Case cases[] = {{Qt::AlignLeft, 100, false}, {Qt::AlignLeft, 200, true}, {Qt::AlignRight, 200, false},
+                          {Qt::AlignRight, 100, true}, {Qt::AlignHCenter, 150, false}, {Qt::AlignHCenter, 200, true}};
+    for (const Case& c : cases) {
+        QWidget window;
+        auto* box = new QLineEdit(&window);
+        box->setObjectName(QStringLiteral("box"));
+        box->setGeometry(c.boxLeft, 100, 30, 20);
+        auto* heading = new QLabel(QStringLiteral("OUT"), &window);
+        heading->setObjectName(QStringLiteral("heading"));
+        heading->setAlignment(c.align | Qt::AlignVCenter);
+        heading->setGeometry(100, 80, 130, 16); // over both columns, 100..129 and 200..229
+        layoutkit::Pair(heading, box, layoutkit::Side::Above, false);
+        EXPECT_EQ(layoutkit::PairingFaults(&window).size(), c.fault ? 1 : 0) << int(c.align) << " " << c.boxLeft;
+    }
+}
+
 // Cells of the index grid are as wide as the widest value their row can show.
 TEST(GridCellWidth, WidestValuesOfARow)
 {

@@ -264,20 +264,32 @@ Form4::Form4(Vantor& app) : VForm(app, 4, QStringLiteral("Homing (Ch11), Externa
 
     auto* io = new QGroupBox(QStringLiteral("External IO"));
     auto* ig = new QGridLayout(io);
-    outputHeads_[0] = new QLabel(QStringLiteral("Out#    3   2    1"));
-    outputHeads_[1] = new QLabel(QStringLiteral("GPIO# 12  11 10   9   4    3   2    1"));
-    ig->addWidget(outputHeads_[0], 0, 0, 1, 8);
-    ig->addWidget(outputHeads_[1], 1, 0, 1, 8);
+    // Column 0 holds the heading rows' captions; box k stands in column 8 - k (the highest bit on
+    // the left), its output and GPIO numbers over it, its input lamp under it.
+    for (int row = 0; row < 2; ++row) {
+        outputHeads_[row] = new QLabel;
+        outputHeads_[row]->setObjectName(QStringLiteral("LabelOutputHead%1").arg(row));
+        ig->addWidget(outputHeads_[row], row, 0);
+        for (int k = 0; k < 8; ++k) {
+            QLabel* number = outputNumbers_[row][k] = new QLabel;
+            number->setObjectName(QStringLiteral("LabelOutputNumber%1_%2").arg(row).arg(k));
+            ig->addWidget(number, row, 8 - k, Qt::AlignHCenter);
+        }
+    }
     for (int k = 0; k < 8; ++k) {
-        // Highest bit on the left, as the column heads read.
         Check4ExtOutput[k] = new QCheckBox;
         Check4ExtOutput[k]->setObjectName(QStringLiteral("Check4ExtOutput_%1").arg(k));
-        ig->addWidget(Check4ExtOutput[k], 2, 7 - k);
+        ig->addWidget(Check4ExtOutput[k], 2, 8 - k, Qt::AlignHCenter);
         connect(Check4ExtOutput[k], &QCheckBox::clicked, this, [this, k] { Check4ExtOutput_Click(k); });
         Shape4ExtInput[k] = new Lamp;
+        Shape4ExtInput[k]->setObjectName(QStringLiteral("Shape4ExtInput_%1").arg(k));
         Shape4ExtInput[k]->setFixedSize(Shape4ExtInput[k]->sizeHint()); // every lamp the same size
-        ig->addWidget(Shape4ExtInput[k], 3, 7 - k);
+        ig->addWidget(Shape4ExtInput[k], 3, 8 - k, Qt::AlignHCenter);
+        // an output's number over its GPIO number, the GPIO number over its box
+        layoutkit::Pair(outputNumbers_[0][k], outputNumbers_[1][k], layoutkit::Side::Above);
+        layoutkit::Pair(outputNumbers_[1][k], Check4ExtOutput[k], layoutkit::Side::Above);
     }
+    showOutputHeadings(QStringLiteral("Out#    3   2    1"), QStringLiteral("GPIO# 12  11 10   9   4    3   2    1"));
     Text60FDh_ExtInputs = new QLineEdit;
     Text60FDh_ExtInputs->setObjectName(QStringLiteral("Text60FDh_ExtInputs"));
     Text60FDh_ExtInputs->setReadOnly(true);
@@ -288,10 +300,10 @@ Form4::Form4(Vantor& app) : VForm(app, 4, QStringLiteral("Homing (Ch11), Externa
     Label60FD_Inputs->setObjectName(QStringLiteral("Label60FD_Inputs"));
     auto* inputsCaption = new QLabel(QStringLiteral("Idx60FDh Inputs"));
     inputsCaption->setObjectName(QStringLiteral("Label60FDh"));
-    ig->addWidget(inputsCaption, 4, 0, 1, 3);
-    ig->addWidget(Text60FDh_ExtInputs, 4, 3, 1, 5);
+    ig->addWidget(inputsCaption, 4, 0, 1, 4);
+    ig->addWidget(Text60FDh_ExtInputs, 4, 4, 1, 5);
     layoutkit::Pair(inputsCaption, Text60FDh_ExtInputs);
-    ig->addWidget(Label60FD_Inputs, 5, 0, 1, 8);
+    ig->addWidget(Label60FD_Inputs, 5, 0, 1, 9);
     top->addWidget(io, 1, 1);
 
     auto* buttons = new QGroupBox(QStringLiteral("Help"));
@@ -343,9 +355,29 @@ void Form4::Form_Activate()
     CmdHelpClearFaultsOut21->setEnabled(zrkFamily);
     const bool small = app().st.glbModelSize == QStringLiteral("17");
     for (int k = 4; k < 8; ++k) Check4ExtOutput[k]->setEnabled(!small);
-    outputHeads_[0]->setText(small ? QStringLiteral("Out#    2    1") : QStringLiteral("Out#    3   2    1"));
-    outputHeads_[1]->setText(small ? vb::Left(QStringLiteral("GPIO# 12  11 10   9   4    3   2    1"), 18)
-                                   : QStringLiteral("GPIO# 12  11 10   9   4    3   2    1"));
+    const QString gpios = QStringLiteral("GPIO# 12  11 10   9   4    3   2    1");
+    showOutputHeadings(small ? QStringLiteral("Out#    2    1") : QStringLiteral("Out#    3   2    1"),
+                       small ? vb::Left(gpios, 18) : gpios);
+}
+
+void Form4::showOutputHeadings(const QString& outputs, const QString& gpios)
+{
+    // Box k is bit 16 + k: outputs 1..3 are bits 16..18, GPIOs 4..1 bits 19..16 and 12..9
+    // bits 23..20. Each heading's first word is its row's caption, the numbers stand over their
+    // own boxes.
+    const auto boxOf = [](int row, int number) { return row == 1 && number >= 9 ? number - 5 : number - 1; };
+    const QString texts[2] = {outputs, gpios};
+    for (int row = 0; row < 2; ++row) {
+        const QStringList words = layoutkit::ColumnHeadings(texts[row], 1);
+        outputHeads_[row]->setText(words.value(0));
+        QString numbers[8];
+        for (const QString& word : words.mid(1))
+            if (const int k = boxOf(row, word.toInt()); k >= 0 && k < 8) numbers[k] = word;
+        for (int k = 0; k < 8; ++k) {
+            outputNumbers_[row][k]->setText(numbers[k]);
+            outputNumbers_[row][k]->setHidden(numbers[k].isEmpty());
+        }
+    }
 }
 
 void Form4::Combo6098_HomingMode_Click() { OptionComboClick(Combo6098_HomingMode); }
