@@ -259,6 +259,17 @@ QStringList Problems(VForm& w)
                                .arg(line.x2())
                                .arg(line.y2())
                                .arg(l->text());
+            // nor does a drawn circle touch it: the text lies wholly inside or outside the
+            // circle's line, a few pixels clear of it
+            for (const QRectF& circle : canvas->drawnCircles()) {
+                const double r = circle.width() / 2;
+                const QPointF c = circle.center();
+                const QPointF nearest(std::clamp(c.x(), text.left(), text.right()), std::clamp(c.y(), text.top(), text.bottom()));
+                const double farX = std::max(std::abs(c.x() - text.left()), std::abs(c.x() - text.right()));
+                const double farY = std::max(std::abs(c.y() - text.top()), std::abs(c.y() - text.bottom()));
+                if (QLineF(c, nearest).length() < r + 3 && std::hypot(farX, farY) > r - 3)
+                    out << QStringLiteral("the circle at %1,%2 touches '%3'").arg(c.x()).arg(c.y()).arg(l->text());
+            }
         }
     }
     return out;
