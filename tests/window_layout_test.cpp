@@ -32,6 +32,7 @@
 #include "app/controls.h"
 #include "app/form16.h"
 #include "app/form18.h"
+#include "app/help.h"
 #include "app/indexgrid.h"
 #include "app/twipscanvas.h"
 #include "app/forms.h"
@@ -463,16 +464,17 @@ QStringList Unreadable(QPlainTextEdit* box, bool unwrapped = false)
 }
 
 // A button that shows a help topic: its caption is a question mark, begins with one, or ends
-// with one after a blank ("Counter ?").
+// with one ("Counter ?", "Lattice Connection?").
 bool IsHelpButton(const QPushButton* b)
 {
     const QString t = b->text();
-    return t.startsWith(u'?') || t.endsWith(QStringLiteral(" ?"));
+    return t.startsWith(u'?') || t.endsWith(u'?');
 }
 } // namespace
 
 // Every help topic of every window, on every unit model (the topics' lines follow the unit
-// type), shows whole at the size its button gives the help window.
+// type), shows whole at the size its button gives the help window: no line of a topic whose
+// lines were written to fit wraps, and no word of a topic given line by line is cut.
 struct HelpTopicsLayout : OnePassFixture, ::testing::WithParamInterface<sim::UnitModel> {
     void SetUp() override
     {
@@ -501,7 +503,7 @@ TEST_P(HelpTopicsLayout, EveryTopicShowsWhole)
             QApplication::processEvents();
             if (!help.isVisible()) continue; // a drawing of its own
             ++topics;
-            const QStringList faults = Unreadable(help.RichTextBox1Help);
+            const QStringList faults = Unreadable(help.RichTextBox1Help, help.linesFitWidth());
             const QString opening = help.RichTextBox1Help->toPlainText().trimmed().section(u'\n', 0, 0).trimmed();
             const std::string where = "window " + std::to_string(n) + " button " + b->objectName().toStdString() +
                                       " '" + b->text().toStdString() + "', topic '" + opening.toStdString() + "'";
@@ -535,6 +537,19 @@ TEST_F(HelpWindowLayout, TopicsShowWholeAtTheirSizes)
         QApplication::processEvents();
         ASSERT_TRUE(help().isVisible());
         EXPECT_EQ(Unreadable().join(QStringLiteral("; ")).toStdString(), "") << b->objectName().toStdString();
+    }
+}
+
+// The check of a topic's lines: a line written to fit that wraps is reported; a line given as
+// it stands may wrap, as long as no word is cut.
+TEST_F(HelpWindowLayout, AWrappedLineIsReportedOnlyInATopicWrittenToFit)
+{
+    const QString wide = QStringLiteral("Heading\r\n") + QStringLiteral("a long line of short words ").repeated(3);
+    for (const HelpLines breaks : {HelpLines::FitWidth, HelpLines::AsGiven}) {
+        ShowHelp(*app, wide, 5000, 3000, breaks);
+        QApplication::processEvents();
+        EXPECT_EQ(::Unreadable(help().RichTextBox1Help, help().linesFitWidth()).isEmpty(), breaks == HelpLines::AsGiven)
+            << int(breaks);
     }
 }
 

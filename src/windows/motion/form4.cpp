@@ -131,15 +131,20 @@ const char* const kFilterTimes[10] = {"50ns", "150ns", "200ns", "300ns", "500ns"
 const HelpLine kGeneralLines[] = {
     "Homing, External IO, Bridge and Brake",
     "",
-    "Pick a homing method, set the speeds and offsets, and press Start Homing.",
-    "Entries in the grid are written when Enter is pressed; Read reads every row again.",
-    "The inputs box shows 60FDh: bits 23..16 are the GPIO inputs, bit 2 Home, bit 1 PosLimit, bit 0 NegLimit.",
+    "Pick a homing method, set the speeds and offsets, and press",
+    "Start Homing.",
+    "Entries in the grid are written when Enter is pressed; Read reads",
+    "every row again.",
+    "The inputs box shows 60FDh: bits 23..16 are the GPIO inputs,",
+    "bit 2 Home, bit 1 PosLimit, bit 0 NegLimit.",
 };
 const HelpLine kHomingLines[] = {
     "Homing Methods (6098h)",
     "",
-    "Methods 1 to 14 home on a limit or home switch and then the index pulse.",
-    "Methods 17 to 30 home on the switches only; 33 and 34 on the index pulse only.",
+    "Methods 1 to 14 home on a limit or home switch and then the",
+    "index pulse.",
+    "Methods 17 to 30 home on the switches only; 33 and 34 on the",
+    "index pulse only.",
     "Method 35 takes the current position as home.",
     {"Methods -1 to -4 home on a hard stop.", IsZrkFamily},
     {"Methods -7 and -8 home on the index mark to the flat.", IsZrkFamily},
@@ -150,54 +155,65 @@ const HelpLine kBrakeLines[] = {
     "",
     "Bridge On Timer: from bridge on to brake off (0 to 1000 ms).",
     "Brake On Timer: from brake on to bridge off (0 to 2000 ms).",
-    "Brake Off Timer: settle time after the brake is released (0 to 1000 ms).",
-    {"BridgeOff_To_BrakeOn_Timer: from bridge pin disable to brake on.", IsWplUnit},
+    "Brake Off Timer: settle time after the brake is released",
+    "(0 to 1000 ms).",
+    {"BridgeOff_To_BrakeOn_Timer: from bridge pin disable to brake", IsWplUnit},
+    {"on.", IsWplUnit},
     "BrakeSw selects the output that drives the brake (a bit = 1).",
 };
 const HelpLine kGpioLines[] = {
     "Configuring the GPIO",
     "",
     "Out/In*: 1 makes the pin an output, 0 an input.",
-    "Src/Snk*: 1 source, 0 sink.  BothSnkSrc: 1 drives the output both ways.",
+    "Src/Snk*: 1 source, 0 sink.",
+    "BothSnkSrc: 1 drives the output both ways.",
     "PolIn / PolOt: 1 inverts the input / output.",
-    "In Set masks group inputs to the filter time of the same set (ms).",
+    "In Set masks group inputs to the filter time of the same set",
+    "(ms).",
 };
 const HelpLine kGpioZrkLines[] = {
     "Configuring the GPIO (ZRK and WPL)",
     "",
-    "Inputs 1 to 4 are fixed inputs; GPIO 9 to 12 are set as inputs or outputs by Out/In*.",
-    "HomeSw, PosLimSw, NegLimSw and InhibitSw select an input each by a bit = 1.",
+    "Inputs 1 to 4 are fixed inputs; GPIO 9 to 12 are set as inputs",
+    "or outputs by Out/In*.",
+    "HomeSw, PosLimSw, NegLimSw and InhibitSw select an input each",
+    "by a bit = 1.",
 };
 const HelpLine kGpioZrkOutLines[] = {
     "Outputs (ZRK and WPL)",
     "",
-    "Outputs 1 to 3 are set by the boxes over bits 16 to 18 of 60FEh.1.",
-    "Out2,1 Fault Latch keeps outputs 1 and 2 set after a fault until cleared.",
+    "Outputs 1 to 3 are set by the boxes over bits 16 to 18 of",
+    "60FEh.1.",
+    "Out2,1 Fault Latch keeps outputs 1 and 2 set after a fault",
+    "until cleared.",
 };
 const HelpLine kIndexOffsetLines[] = {
     "Index Offset",
     "",
-    "IndexOffsetPosition moves the given distance from the index mark after homing (user units).",
+    "IndexOffsetPosition moves the given distance from the index mark",
+    "after homing (user units).",
 };
 const HelpLine kClearFaultLines[] = {
     "Clearing Faults on Out2,1",
     "",
-    "Write 0 to Out2,1 Fault Latch to release the latched outputs; a fault reset clears them as well.",
+    "Write 0 to Out2,1 Fault Latch to release the latched outputs;",
+    "a fault reset clears them as well.",
 };
 const HelpLine kOutLines[] = {
     "Outputs",
     "",
-    "Tick a box to set its output; only bits 16 to 23 of 60FEh.1 change, the other bits keep their value.",
+    "Tick a box to set its output; only bits 16 to 23 of 60FEh.1",
+    "change, the other bits keep their value.",
 };
-const HelpTopic kGeneralHelp = MakeHelpTopic(kGeneralLines, 7000, 2800);
-const HelpTopic kHomingHelp = MakeHelpTopic(kHomingLines, 6500, 3300);
-const HelpTopic kBrakeHelp = MakeHelpTopic(kBrakeLines, 6500, 3000);
-const HelpTopic kGpioHelp = MakeHelpTopic(kGpioLines, 6500, 2800);
-const HelpTopic kGpioZrkHelp = MakeHelpTopic(kGpioZrkLines, 7000, 2300);
-const HelpTopic kGpioZrkOutHelp = MakeHelpTopic(kGpioZrkOutLines, 6500, 2300);
-const HelpTopic kIndexOffsetHelp = MakeHelpTopic(kIndexOffsetLines, 7000, 1800);
-const HelpTopic kClearFaultHelp = MakeHelpTopic(kClearFaultLines, 8000, 1800);
-const HelpTopic kOutHelp = MakeHelpTopic(kOutLines, 8000, 1800);
+const HelpTopic kGeneralHelp = MakeHelpTopic(kGeneralLines, 7000, 2800, HelpLines::FitWidth);
+const HelpTopic kHomingHelp = MakeHelpTopic(kHomingLines, 6500, 3300, HelpLines::FitWidth);
+const HelpTopic kBrakeHelp = MakeHelpTopic(kBrakeLines, 6500, 3000, HelpLines::FitWidth);
+const HelpTopic kGpioHelp = MakeHelpTopic(kGpioLines, 6500, 2800, HelpLines::FitWidth);
+const HelpTopic kGpioZrkHelp = MakeHelpTopic(kGpioZrkLines, 7000, 2300, HelpLines::FitWidth);
+const HelpTopic kGpioZrkOutHelp = MakeHelpTopic(kGpioZrkOutLines, 6500, 2300, HelpLines::FitWidth);
+const HelpTopic kIndexOffsetHelp = MakeHelpTopic(kIndexOffsetLines, 7000, 1800, HelpLines::FitWidth);
+const HelpTopic kClearFaultHelp = MakeHelpTopic(kClearFaultLines, 8000, 1800, HelpLines::FitWidth);
+const HelpTopic kOutHelp = MakeHelpTopic(kOutLines, 8000, 1800, HelpLines::FitWidth);
 
 QPushButton* HelpButton(const char* name, const char* caption)
 {
