@@ -251,6 +251,10 @@ QStringList Problems(VForm& w)
         const std::vector<QLineF> lines = canvas->drawnLines();
         for (QLabel* l : canvas->findChildren<QLabel*>()) {
             if (!visible(l) || l->text().trimmed().isEmpty()) continue;
+            // a drawing's caption of one line keeps it: it does not wrap in its label
+            if (l->wordWrap() && !l->text().contains(u'\n') &&
+                l->fontMetrics().horizontalAdvance(l->text()) > l->contentsRect().width())
+                out << QStringLiteral("'%1' wraps in its label %2 px wide").arg(l->text()).arg(l->contentsRect().width());
             const QRectF text = TextArea(l);
             for (const QLineF& line : lines)
                 if (Crosses(line, text))
