@@ -10,8 +10,8 @@ const HelpLine kBatteryLimits[] = {
     "Warning Limits (Idx2016h2, and Idx2016h3)",
     "",
     "  A warning is set when the reading reaches the Low or the High limit.",
-    "    The Low limit warning is held off for 3 seconds during initial",
-    "    power up.",
+    "    The Low limit warning is held off for 3 seconds",
+    "    during initial power up.",
     "  The warning is cleared when the reading recedes from the limit",
     "    by a hysteresis of 0.1 Vdc.",
     "  A limit of 0 disables its warning.",
@@ -241,8 +241,8 @@ const HelpLine kSupplyLimits[] = {
     "Warning Limits",
     "",
     "  A warning is set when the reading reaches the Low or the High limit.",
-    "    The Low limit warning is held off for 3 seconds during initial",
-    "    power up.",
+    "    The Low limit warning is held off for 3 seconds",
+    "    during initial power up.",
     "  The warning is cleared when the reading recedes from the limit",
     "    by a hysteresis of 1 Vdc.",
     "  A limit of 0 disables its warning.",
@@ -270,8 +270,8 @@ const HelpLine kEncoderFilter[] = {
     "Led 2 (CAN status)", "  Single green flash   STOPPED", "  Blinking green (2.5 Hz)   PRE_OPERATIONAL",         \
         "  Green on   OPERATIONAL", "  Single red flash   Warning limit of the CAN error counters reached",        \
         "  Double red flash   Error control event (node guarding or heartbeat)",                                   \
-        "  Triple red flash   SYNC not received within the communication cycle",                                  \
-        "                     period (1006h)",                                                                    \
+        "  Triple red flash   SYNC not received within the communication",                                        \
+        "                     cycle period (1006h)",                                                              \
         "  Red on   Bus off"
 
 const HelpLine kLedsZrk[] = {

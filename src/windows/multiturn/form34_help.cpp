@@ -35,8 +35,8 @@ const HelpLine kMps160[] = {
     "",
     "If the criterion is not met, the Pvl mapping",
     "value is most likely bad.",
-    "The criterion is valid when the motor is not",
-    "moving.",
+    "The criterion is valid when the motor is",
+    "not moving.",
 };
 
 const HelpLine kReg10[] = {
@@ -194,13 +194,13 @@ const HelpLine kStatByte[] = {
     "Idx2841",
     "Multiturn Status Byte",
     "  b7* Register 10h And 84h: Pvl preset or counter",
-    "      error, also position error or Vbat error at",
-    "      power-up",
+    "      error, also position error or Vbat error",
+    "      at power-up",
     "  b6* Register 10h And 40h: power-down reset detected",
     "  b5  Register 10h And 20h: Pvl Vbat low warning",
     "      (not latched)",
-    "  b4  usPvlStatus And 0300h: external battery out of",
-    "      range",
+    "  b4  usPvlStatus And 0300h: external battery",
+    "      out of range",
     "  b3  unused",
     "  b2* I2C communication error with the Pvl",
     "      (usPvlRdError or usPvlWrError not 0)",

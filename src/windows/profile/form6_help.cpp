@@ -11,12 +11,12 @@ const HelpLine kDs301[] = {
     {"DS301 communication profile objects of the current node."},
     {"The identity texts (1008h, 1009h, 100Ah) are read on every pass;"},
     {"100Ah is the firmware version."},
-    {"Cells marked RW take a value: type it and press Enter, the next"},
-    {"pass writes it and reads it back."},
-    {"A click on a row's label switches its value between hexadecimal"},
-    {"(h) and decimal (d)."},
-    {"A grey cell is being edited, or the drive answered its last read"},
-    {"with an abort."},
+    {"Cells marked RW take a value: type it and press Enter,"},
+    {"the next pass writes it and reads it back."},
+    {"A click on a row's label switches its value between"},
+    {"hexadecimal (h) and decimal (d)."},
+    {"A grey cell is being edited, or the drive answered its"},
+    {"last read with an abort."},
 };
 const HelpLine kIdentity1018[] = {
     {"Idx1018h Identity Object"},
@@ -43,11 +43,11 @@ const HelpLine kErrorHistory[] = {
     {"Idx1003h Pre-defined Error Field (error history)"},
     {"  sub 0  number of errors in the history"},
     {"  sub 1  the newest error, sub 2 the one before, and so on"},
-    {"Each entry: low word = EMCY error code, upper word = manufacturer"},
-    {"detail code."},
+    {"Each entry: low word = EMCY error code,"},
+    {"upper word = manufacturer detail code."},
     {"Write 0 to sub 0 to clear the history (button Clear Idx1003)."},
-    {"The label names each known entry; an unknown or empty entry shows"},
-    {"nothing."},
+    {"The label names each known entry;"},
+    {"an unknown or empty entry shows nothing."},
 };
 const HelpLine kCobIdEmergency1014[] = {
     {"Idx1014h COB-ID Emergency Object"},
@@ -103,9 +103,8 @@ const HelpLine kTimken[] = {
     {"Mps160 value must agree."},
 };
 const HelpLine kTimkenMps160[] = {
-    {"Mps160: the encoder's position within one map period,"},
-    {"0..159. A value of 160 or more is outside the map and"},
-    {"shown in red."},
+    {"Mps160: the encoder's position within one map period, 0..159."},
+    {"A value of 160 or more is outside the map and shown in red."},
 };
 const HelpLine kTestMode[] = {
     {"Idx5010h TestMode"},
@@ -148,8 +147,8 @@ const HelpLine kLattice[] = {
     {"  b28 Irq2"},
     {"  b29 WaitN"},
     {"  b30 0"},
-    {"  b31 Cs7N (set high to avoid bus"},
-    {"      contention)"},
+    {"  b31 Cs7N (set high to avoid"},
+    {"      bus contention)"},
 };
 } // namespace
 
@@ -163,7 +162,7 @@ const HelpTopic Map2 = MakeHelpTopic(kMap2, 7500, 3400, HelpLines::FitWidth);
 const HelpTopic ZrkMap = MakeHelpTopic(kZrkMap, 7000, 2800, HelpLines::FitWidth);
 const HelpTopic PvlMapValue = MakeHelpTopic(kPvlMapValue, 7500, 2000, HelpLines::FitWidth);
 const HelpTopic Timken = MakeHelpTopic(kTimken, 8000, 1800, HelpLines::FitWidth);
-const HelpTopic TimkenMps160 = MakeHelpTopic(kTimkenMps160, 6000, 1800, HelpLines::FitWidth);
+const HelpTopic TimkenMps160 = MakeHelpTopic(kTimkenMps160, 6500, 1800, HelpLines::FitWidth);
 const HelpTopic TestMode = MakeHelpTopic(kTestMode, 7000, 2800, HelpLines::FitWidth);
 const HelpTopic TestModePt1 = MakeHelpTopic(kTestModePt1, 7000, 2000, HelpLines::FitWidth);
 const HelpTopic TestModePt2 = MakeHelpTopic(kTestModePt2, 8000, 2000, HelpLines::FitWidth);

@@ -15,8 +15,8 @@ const HelpLine kConfigureLines[] = {
     {"   A PDO carries at most 64 bits (8 bytes)."},
     {"4. Set sub 0 to the number of entries."},
     {"5. Enable the PDO (COB-ID bit 31 = 0) and set NMT"},
-    {"   Operational: both are needed before the PDO is sent"},
-    {"   or taken."},
+    {"   Operational: both are needed before the PDO is"},
+    {"   sent or taken."},
 };
 const HelpLine kRxTypesLines[] = {
     {"RxPDO transmission types (sub 2)"},
@@ -41,8 +41,8 @@ const HelpLine kCommunicationLines[] = {
     {"Configuring PDO communication"},
     {""},
     {"1. Disable the PDO: COB-ID bit 31 = 1."},
-    {"2. Change the transmission type, inhibit time and event"},
-    {"   time."},
+    {"2. Change the transmission type, inhibit time and"},
+    {"   event time."},
     {"3. Enter the COB-ID, example Idx1800h.1 = 0XXX01C1:"},
     {"   0180h + node 41h."},
     {"4. Enable the PDO: bit 31 = 0 (this may be the same write"},
