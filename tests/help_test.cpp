@@ -25,7 +25,7 @@ struct HelpTest : ProgramFixture {
 
 bool IsWpl(const QString& unitType) { return unitType.left(3) == QStringLiteral("WPL"); }
 const HelpLine kMixedLines[] = {"common", {"wpl only", IsWpl}, "end"};
-constexpr HelpTopic kMixed = MakeHelpTopic(kMixedLines, 3000, 2000);
+constexpr HelpTopic kMixed = MakeHelpTopic(kMixedLines, 3000, 2000, HelpLines::AsGiven);
 
 } // namespace
 
@@ -128,8 +128,10 @@ TEST_F(HelpTest, TextBoxFollowsTheWindowAndKeepsItsLastSizeWhenTooSmall)
 
 TEST_F(HelpTest, ScanProgressLinesAppendToTheShownText)
 {
-    ShowHelp(*app, "Scanning\r\n", 5000, 3000);
+    ShowHelp(*app, "Scanning\r\n", 5000, 3000, HelpLines::FitWidth);
+    EXPECT_TRUE(help().linesFitWidth());
     help().appendLine("Node 1: none");
+    EXPECT_FALSE(help().linesFitWidth()) << "appended lines are not the topic's own";
     help().appendLine("Node 2: found");
     EXPECT_EQ(help().helpText(), "Scanning\r\nNode 1: none\r\nNode 2: found\r\n");
     EXPECT_EQ(help().outerWidthTwips(), 4995); // whole pixels

@@ -342,6 +342,47 @@ TEST_F(MotionFixture, OutputBoxesChangeOnlyBits16To23)
     EXPECT_EQ(drive->od().get(0x60FE, 1), 0x12B55678u);
 }
 
+// Box k is bit 16 + k of 60FEh.1: the output and GPIO numbers the user reads over it name that
+// bit (GPIOs 4..1 are bits 19..16, 12..9 bits 23..20), on the full size and on model size 17.
+TEST_F(MotionFixture, OutputAndGpioNumbersStandOverTheirOwnBoxes)
+{
+    struct Case {
+        const char* modelSize;
+        const char* outputs[8]; // over box 0..7, "" for none
+        const char* gpios[8];
+    };
+    const Case cases[] = {
+        {"23", {"1", "2", "3", "", "", "", "", ""}, {"1", "2", "3", "4", "9", "10", "11", "12"}},
+        {"17", {"1", "2", "", "", "", "", "", ""}, {"", "", "", "", "", "10", "11", "12"}},
+    };
+    for (const Case& c : cases) {
+        app->st.glbModelSize = QString::fromLatin1(c.modelSize);
+        f4().show();
+        f4().Form_Activate();
+        QApplication::processEvents();
+        for (int k = 0; k < 8; ++k) {
+            const QCheckBox* box = f4().Check4ExtOutput[k];
+            const QRect at(box->mapTo(&f4(), QPoint(0, 0)), box->size());
+            QStringList over; // the numbers over the box, top row first
+            std::vector<std::pair<int, QString>> found;
+            for (QLabel* l : box->parentWidget()->findChildren<QLabel*>()) {
+                bool number = false;
+                l->text().toInt(&number);
+                const QRect text(l->mapTo(&f4(), QPoint(0, 0)), l->size());
+                if (number && l->isVisibleTo(&f4()) && text.bottom() < at.top() && at.left() <= text.center().x() &&
+                    text.center().x() <= at.right())
+                    found.emplace_back(text.top(), l->text());
+            }
+            std::sort(found.begin(), found.end());
+            for (const auto& [top, t] : found) over << t;
+            QStringList expected;
+            for (const char* t : {c.outputs[k], c.gpios[k]})
+                if (*t) expected << QString::fromLatin1(t);
+            EXPECT_EQ(over.join(u' ').toStdString(), expected.join(u' ').toStdString()) << c.modelSize << " box " << k;
+        }
+    }
+}
+
 TEST_F(MotionFixture, HomingMethodBoxShowsItemsNumbersAndWritesThePick)
 {
     struct Case {

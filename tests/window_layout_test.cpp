@@ -32,6 +32,7 @@
 #include "app/controls.h"
 #include "app/form16.h"
 #include "app/form18.h"
+#include "app/help.h"
 #include "app/indexgrid.h"
 #include "app/twipscanvas.h"
 #include "app/forms.h"
@@ -250,6 +251,10 @@ QStringList Problems(VForm& w)
         const std::vector<QLineF> lines = canvas->drawnLines();
         for (QLabel* l : canvas->findChildren<QLabel*>()) {
             if (!visible(l) || l->text().trimmed().isEmpty()) continue;
+            // a drawing's caption of one line keeps it: it does not wrap in its label
+            if (l->wordWrap() && !l->text().contains(u'\n') &&
+                l->fontMetrics().horizontalAdvance(l->text()) > l->contentsRect().width())
+                out << QStringLiteral("'%1' wraps in its label %2 px wide").arg(l->text()).arg(l->contentsRect().width());
             const QRectF text = TextArea(l);
             for (const QLineF& line : lines)
                 if (Crosses(line, text))
@@ -259,6 +264,17 @@ QStringList Problems(VForm& w)
                                .arg(line.x2())
                                .arg(line.y2())
                                .arg(l->text());
+            // nor does a drawn circle touch it: the text lies wholly inside or outside the
+            // circle's line, a few pixels clear of it
+            for (const QRectF& circle : canvas->drawnCircles()) {
+                const double r = circle.width() / 2;
+                const QPointF c = circle.center();
+                const QPointF nearest(std::clamp(c.x(), text.left(), text.right()), std::clamp(c.y(), text.top(), text.bottom()));
+                const double farX = std::max(std::abs(c.x() - text.left()), std::abs(c.x() - text.right()));
+                const double farY = std::max(std::abs(c.y() - text.top()), std::abs(c.y() - text.bottom()));
+                if (QLineF(c, nearest).length() < r + 3 && std::hypot(farX, farY) > r - 3)
+                    out << QStringLiteral("the circle at %1,%2 touches '%3'").arg(c.x()).arg(c.y()).arg(l->text());
+            }
         }
     }
     return out;
@@ -452,16 +468,17 @@ QStringList Unreadable(QPlainTextEdit* box, bool unwrapped = false)
 }
 
 // A button that shows a help topic: its caption is a question mark, begins with one, or ends
-// with one after a blank ("Counter ?").
+// with one ("Counter ?", "Lattice Connection?").
 bool IsHelpButton(const QPushButton* b)
 {
     const QString t = b->text();
-    return t.startsWith(u'?') || t.endsWith(QStringLiteral(" ?"));
+    return t.startsWith(u'?') || t.endsWith(u'?');
 }
 } // namespace
 
 // Every help topic of every window, on every unit model (the topics' lines follow the unit
-// type), shows whole at the size its button gives the help window.
+// type), shows whole at the size its button gives the help window: no line of a topic whose
+// lines were written to fit wraps, and no word of a topic given line by line is cut.
 struct HelpTopicsLayout : OnePassFixture, ::testing::WithParamInterface<sim::UnitModel> {
     void SetUp() override
     {
@@ -490,7 +507,7 @@ TEST_P(HelpTopicsLayout, EveryTopicShowsWhole)
             QApplication::processEvents();
             if (!help.isVisible()) continue; // a drawing of its own
             ++topics;
-            const QStringList faults = Unreadable(help.RichTextBox1Help);
+            const QStringList faults = Unreadable(help.RichTextBox1Help, help.linesFitWidth());
             const QString opening = help.RichTextBox1Help->toPlainText().trimmed().section(u'\n', 0, 0).trimmed();
             const std::string where = "window " + std::to_string(n) + " button " + b->objectName().toStdString() +
                                       " '" + b->text().toStdString() + "', topic '" + opening.toStdString() + "'";
@@ -524,6 +541,19 @@ TEST_F(HelpWindowLayout, TopicsShowWholeAtTheirSizes)
         QApplication::processEvents();
         ASSERT_TRUE(help().isVisible());
         EXPECT_EQ(Unreadable().join(QStringLiteral("; ")).toStdString(), "") << b->objectName().toStdString();
+    }
+}
+
+// The check of a topic's lines: a line written to fit that wraps is reported; a line given as
+// it stands may wrap, as long as no word is cut.
+TEST_F(HelpWindowLayout, AWrappedLineIsReportedOnlyInATopicWrittenToFit)
+{
+    const QString wide = QStringLiteral("Heading\r\n") + QStringLiteral("a long line of short words ").repeated(3);
+    for (const HelpLines breaks : {HelpLines::FitWidth, HelpLines::AsGiven}) {
+        ShowHelp(*app, wide, 5000, 3000, breaks);
+        QApplication::processEvents();
+        EXPECT_EQ(::Unreadable(help().RichTextBox1Help, help().linesFitWidth()).isEmpty(), breaks == HelpLines::AsGiven)
+            << int(breaks);
     }
 }
 
@@ -619,6 +649,31 @@ TEST_F(WindowPlacement, PairedCaptionsStandBesideTheirBoxes)
         EXPECT_FALSE(caption->geometry().intersects(box->geometry())) << int(c.side);
         caption->move(c.pulledTo);
         EXPECT_EQ(layoutkit::PairingFaults(&window).size(), 1) << int(c.side);
+    }
+}
+
+// A heading's text, not only its label, stands over its column: a label as wide as two columns
+// whose word stands over the other column is reported, wherever its word is drawn.
+TEST_F(WindowPlacement, AHeadingWordOverAnotherColumnIsReported)
+{
+    struct Case {
+        Qt::Alignment align;
+        int boxLeft;
+        bool fault;
+    };
+    const Case cases[] = {{Qt::AlignLeft, 100, false}, {Qt::AlignLeft, 200, true}, {Qt::AlignRight, 200, false},
+                          {Qt::AlignRight, 100, true}, {Qt::AlignHCenter, 150, false}, {Qt::AlignHCenter, 200, true}};
+    for (const Case& c : cases) {
+        QWidget window;
+        auto* box = new QLineEdit(&window);
+        box->setObjectName(QStringLiteral("box"));
+        box->setGeometry(c.boxLeft, 100, 30, 20);
+        auto* heading = new QLabel(QStringLiteral("OUT"), &window);
+        heading->setObjectName(QStringLiteral("heading"));
+        heading->setAlignment(c.align | Qt::AlignVCenter);
+        heading->setGeometry(100, 80, 130, 16); // over both columns, 100..129 and 200..229
+        layoutkit::Pair(heading, box, layoutkit::Side::Above, false);
+        EXPECT_EQ(layoutkit::PairingFaults(&window).size(), c.fault ? 1 : 0) << int(c.align) << " " << c.boxLeft;
     }
 }
 

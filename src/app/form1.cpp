@@ -87,7 +87,12 @@ Form1::Form1(Vantor& app) : VForm(app, 1, QString::fromLatin1(WindowCaption(1)))
     TextTimerDisplay = smallBox(QString(), 100);
     TextTimerDisplay->setToolTip(QStringLiteral("Timer Counter in Sec"));
     Label9 = new QLabel(QStringLiteral(" Background Clock"));
-    Label34 = new QLabel(QStringLiteral("IN          OUT"));
+    // the queue boxes' heading, each word over its own column
+    const QStringList queueHeadings = layoutkit::ColumnHeadings(QStringLiteral("IN          OUT"));
+    for (int i = 0; i < 2; ++i) {
+        Label34[i] = new QLabel(queueHeadings.value(i));
+        Label34[i]->setObjectName(QStringLiteral("Label34_%1").arg(i));
+    }
     for (int i = 0; i < 2; ++i) {
         Text1SDOQueSize[i] = smallBox(QStringLiteral("0"), 30);
         Text1MiscQueSize[i] = smallBox(QStringLiteral("0"), 30);
@@ -101,7 +106,8 @@ Form1::Form1(Vantor& app) : VForm(app, 1, QString::fromLatin1(WindowCaption(1)))
     Label33 = new QLabel(QStringLiteral("glbRxOvertime="));
     lg->addWidget(TextTimerDisplay, 0, 0);
     lg->addWidget(Label9, 0, 1, 1, 2);
-    lg->addWidget(Label34, 1, 1, 1, 2);
+    lg->addWidget(Label34[0], 1, 1);
+    lg->addWidget(Label34[1], 1, 2);
     lg->addWidget(Text1SDOQueSize[1], 2, 1);
     lg->addWidget(Text1SDOQueSize[0], 2, 2);
     lg->addWidget(Text1MiscQueSize[1], 3, 1);
@@ -113,6 +119,8 @@ Form1::Form1(Vantor& app) : VForm(app, 1, QString::fromLatin1(WindowCaption(1)))
     lg->addWidget(Label33, 6, 0);
     lg->addWidget(Lbl1RxOverTime, 6, 1);
     lg->addWidget(Text1Overtime, 6, 2);
+    layoutkit::Pair(Label34[0], Text1SDOQueSize[1], layoutkit::Side::Above);
+    layoutkit::Pair(Label34[1], Text1SDOQueSize[0], layoutkit::Side::Above);
     leftColumn->addWidget(linkBox);
 
     List1 = new QListWidget;

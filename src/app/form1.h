@@ -69,7 +69,7 @@ public:
     QLabel* Label5;
     QLabel* Label12;
     QLabel* Label33;
-    QLabel* Label34;
+    std::array<QLabel*, 2> Label34; // the queue boxes' column headings "IN" and "OUT"
     // message lists
     QListWidget* List2MotorState;
     QPushButton* CmdClearScreen1MsgBds;

@@ -62,9 +62,10 @@ QString Form16::helpText() const
     return t;
 }
 
-void Form16::setHelpText(const QString& text)
+void Form16::setHelpText(const QString& text, bool fitsWidth)
 {
     firstText_ = false;
+    fitsWidth_ = fitsWidth;
     RichTextBox1Help->setPlainText(ToWidgetText(text));
 }
 
@@ -74,6 +75,7 @@ void Form16::appendLine(const QString& line)
         firstText_ = false;
         RichTextBox1Help->clear();
     }
+    fitsWidth_ = false;
     QTextCursor c(RichTextBox1Help->document());
     c.movePosition(QTextCursor::End);
     c.insertText(ToWidgetText(line) + u'\n');

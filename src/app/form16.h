@@ -15,7 +15,10 @@ public:
 
     // The text, lines ended by CR LF.
     QString helpText() const;
-    void setHelpText(const QString& text);
+    // `fitsWidth`: the text's lines were written to fit the window's width at the size it is
+    // given next (a topic's own lines); lines given as they stand, or appended, may wrap.
+    void setHelpText(const QString& text, bool fitsWidth = false);
+    bool linesFitWidth() const { return fitsWidth_; }
     // Appends one line at the end and brings it into view. The box's first text, set when the
     // window is made, is replaced rather than appended to.
     void appendLine(const QString& line);
@@ -38,4 +41,5 @@ protected:
 
 private:
     bool firstText_ = true; // the box still holds the text it was made with
+    bool fitsWidth_ = false;
 };

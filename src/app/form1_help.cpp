@@ -19,7 +19,7 @@ const HelpLine kAbsRefLostLines[] = {
     "      to clear appropiate Idx2841h status bits.",
     "      (advanced users).",
 };
-constexpr HelpTopic kAbsRefLost = MakeHelpTopic(kAbsRefLostLines, 5910, 3285);
+constexpr HelpTopic kAbsRefLost = MakeHelpTopic(kAbsRefLostLines, 5910, 3285, HelpLines::AsGiven);
 
 const HelpLine kVelocityFilterLines[] = {
     "",
@@ -35,7 +35,7 @@ const HelpLine kVelocityFilterLines[] = {
     "      9   Based on Encoder readings, Tau=  24ms, FIR",
     "     10   Based on Encoder readings, Tau=  32ms, FIR",
 };
-constexpr HelpTopic kVelocityFilter = MakeHelpTopic(kVelocityFilterLines, 7080, 3360);
+constexpr HelpTopic kVelocityFilter = MakeHelpTopic(kVelocityFilterLines, 7080, 3360, HelpLines::AsGiven);
 
 const HelpLine kLssBaudrateLines[] = {
     "Layer Setting Services (Baudrate activation)",
@@ -49,7 +49,7 @@ const HelpLine kLssBaudrateLines[] = {
     "Note: A NMT reset command has no influence on the new baudrate.",
     "    : The new baud rate will take effect upon a power cycle.",
 };
-constexpr HelpTopic kLssBaudrate = MakeHelpTopic(kLssBaudrateLines, 7290, 3045);
+constexpr HelpTopic kLssBaudrate = MakeHelpTopic(kLssBaudrateLines, 7290, 3045, HelpLines::AsGiven);
 
 const HelpLine kRolloverLines[] = {
     "",
@@ -89,7 +89,7 @@ const HelpLine kRolloverLines[] = {
     "",
     "  Note: The converse is true in the negative direction.",
 };
-constexpr HelpTopic kRollover = MakeHelpTopic(kRolloverLines, 8265, 8400);
+constexpr HelpTopic kRollover = MakeHelpTopic(kRolloverLines, 8265, 8400, HelpLines::AsGiven);
 } // namespace
 
 void Form1::connectHelpButtons()

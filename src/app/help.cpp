@@ -13,12 +13,12 @@ QString HelpText(const HelpTopic& topic, const QString& unitType)
     return lines.join(QStringLiteral("\r\n"));
 }
 
-void ShowHelp(Vantor& app, const QString& text, int widthTwips, int heightTwips)
+void ShowHelp(Vantor& app, const QString& text, int widthTwips, int heightTwips, HelpLines breaks)
 {
     Form16& help = app.forms.as<Form16>(16);
     help.show();
     help.raise();
-    help.setHelpText(text);
+    help.setHelpText(text, breaks == HelpLines::FitWidth);
     // A minimized window takes no new size until pending events have run.
     if (help.isMinimized()) app.pump.DoEvents();
     help.setOuterSizeTwips(widthTwips, heightTwips);
@@ -26,5 +26,5 @@ void ShowHelp(Vantor& app, const QString& text, int widthTwips, int heightTwips)
 
 void ShowHelpTopic(Vantor& app, const HelpTopic& topic)
 {
-    ShowHelp(app, HelpText(topic, app.st.glbUnitType), topic.widthTwips, topic.heightTwips);
+    ShowHelp(app, HelpText(topic, app.st.glbUnitType), topic.widthTwips, topic.heightTwips, topic.breaks);
 }

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QLayout>
 #include <QStyle>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace layoutkit {
@@ -28,6 +29,19 @@ const char* const kGivenPos = "_layoutGivenPos";
 const char* const kPlacedPos = "_layoutPlacedPos";
 constexpr int kTaskBar = 40;  // reserved where the screen reports no task bar of its own
 constexpr int kGap = 12;      // the farthest a caption may stand from what it names
+
+// Where a caption's text stands across the window: a one-line label's text where its alignment
+// puts it, any other control's whole width.
+std::pair<int, int> TextColumn(const QWidget* c, const QWidget* window)
+{
+    QRect r = c->rect();
+    if (auto* l = qobject_cast<const QLabel*>(c);
+        l && l->pixmap().isNull() && !l->wordWrap() && !l->text().isEmpty() &&
+        (l->textFormat() == Qt::PlainText || !Qt::mightBeRichText(l->text())))
+        r = l->fontMetrics().boundingRect(l->contentsRect(), int(l->alignment()) | Qt::TextShowMnemonic, l->text());
+    const int left = c->mapTo(window, r.topLeft()).x();
+    return {left, left + r.width() - 1};
+}
 
 // A layout of the parent places the control.
 bool InLayout(const QWidget* w) { return w->parentWidget() && w->parentWidget()->layout(); }
@@ -139,10 +153,10 @@ void PlaceInRow(const std::vector<QWidget*>& controls, int left, int gap)
     }
 }
 
-QStringList ColumnHeadings(const QString& heading)
+QStringList ColumnHeadings(const QString& heading, int gap)
 {
-    static const QRegularExpression gap(QStringLiteral("\\s{2,}"));
-    return heading.trimmed().split(gap, Qt::SkipEmptyParts);
+    const QRegularExpression apart(QStringLiteral("\\s{%1,}").arg(std::max(gap, 1)));
+    return heading.trimmed().split(apart, Qt::SkipEmptyParts);
 }
 
 void WrapWithin(QLabel* label, int width)
@@ -223,7 +237,14 @@ QStringList PairingFaults(QWidget* window)
         switch (Side(c->property(kSide).toInt())) {
         case Side::Left: beside = rowsMeet && a.right() < b.left() && b.left() - a.right() <= kGap; break;
         case Side::Right: beside = rowsMeet && b.right() < a.left() && a.left() - b.right() <= kGap; break;
-        case Side::Above: beside = columnsMeet && a.bottom() < b.top() && b.top() - a.bottom() <= kGap; break;
+        case Side::Above: {
+            // most of the heading's text over its column, or most of the column under the text
+            const auto [left, right] = TextColumn(c, window);
+            const int over = std::min(right, b.right()) - std::max(left, b.left()) + 1;
+            const bool overColumn = 2 * over >= std::min(right - left + 1, b.width());
+            beside = columnsMeet && overColumn && a.bottom() < b.top() && b.top() - a.bottom() <= kGap;
+            break;
+        }
         }
         if (!beside)
             out << QStringLiteral("%1 is not beside %2, the control it names").arg(c->objectName(), box->objectName());

@@ -60,8 +60,9 @@ void FitValues(QLineEdit* box, const QStringList& widest);
 void PlaceInRow(const std::vector<QWidget*>& controls, int left, int gap);
 
 // A heading written as one line with its columns' words apart by runs of blanks, one text per
-// column, so that each can stand over its own column.
-QStringList ColumnHeadings(const QString& heading);
+// column, so that each can stand over its own column. A run of `gap` blanks or more parts two
+// columns (a row of numbers apart by single blanks takes 1).
+QStringList ColumnHeadings(const QString& heading, int gap = 2);
 
 // A word-wrapping label in a layout: at least `width` wide and as high as its lines need at
 // that width, so that no layout squeezes its lines, at any window size.
@@ -83,7 +84,8 @@ QStringList ByteTexts(const std::function<QString(uint32_t)>& text);
 // Pairing: `caption` names `box` and stands on the given side of it (a caption left of or
 // above its box, a help button right of the row it explains, a heading above the first control
 // of its column). With `place` a caption outside a layout is moved there. The layout check
-// reports pairs that do not stand beside each other.
+// reports pairs that do not stand beside each other, and a heading whose text does not stand
+// over its column (most of the narrower of the two over the other).
 enum class Side { Left, Right, Above };
 void Pair(QWidget* caption, QWidget* box, Side side = Side::Left, bool place = true);
 // The faults of the window's declared pairs: a caption not beside its box.

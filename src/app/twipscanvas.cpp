@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <cmath>
 
 #include "app/colours.h"
 #include "app/twips.h"
@@ -61,6 +62,19 @@ TwipsCanvas::Line TwipsCanvas::line(const QString& name) const
     return s && !s->circle ? s->at : Line{};
 }
 
+void TwipsCanvas::placeOutside(QLabel* label, const QString& name, double direction, int gap)
+{
+    const Circle c = circle(name);
+    label->setWordWrap(false);
+    label->resize(label->sizeHint());
+    // the centre of the label's box as far from the circle's centre as the circle's radius, the
+    // gap and the box's half extent in that direction
+    const double dx = std::cos(direction), dy = -std::sin(direction);
+    const double reach = at(c.width) / 2 + gap + std::abs(dx) * label->width() / 2.0 + std::abs(dy) * label->height() / 2.0;
+    const QPointF centre(at(c.left) + at(c.width) / 2 + reach * dx, at(c.top) + at(c.height) / 2 + reach * dy);
+    label->move((centre - QPointF(label->width() / 2.0, label->height() / 2.0)).toPoint());
+}
+
 TwipsCanvas::Circle TwipsCanvas::circle(const QString& name) const
 {
     const Shape* s = find(name);
@@ -94,6 +108,14 @@ std::vector<QLineF> TwipsCanvas::drawnLines() const
     std::vector<QLineF> out;
     for (const Shape& s : shapes_)
         if (s.visible && !s.circle) out.emplace_back(at(s.at.x1), at(s.at.y1), at(s.at.x2), at(s.at.y2));
+    return out;
+}
+
+std::vector<QRectF> TwipsCanvas::drawnCircles() const
+{
+    std::vector<QRectF> out;
+    for (const Shape& s : shapes_)
+        if (s.visible && s.circle) out.emplace_back(at(s.at.x1), at(s.at.y1), at(s.at.x2 - s.at.x1), at(s.at.y2 - s.at.y1));
     return out;
 }
 

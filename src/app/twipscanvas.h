@@ -27,6 +27,9 @@ public:
     void addLine(const QString& name, const Line& at, uint32_t colour = 0, int width = 1);
     void addCircle(const QString& name, const Circle& at, uint32_t colour = 0);
     QLabel* addLabel(const QString& name, const QString& caption, int left, int top, int width, int height);
+    // Puts a label on one line beside a circle, in a direction (radians counter-clockwise from
+    // the right), its text `gap` pixels clear of the circle's line.
+    void placeOutside(QLabel* label, const QString& circle, double direction, int gap);
 
     // Moves a line: its end points in the order X1, Y1, X2, Y2.
     void setLine(const QString& name, const Line& at);
@@ -40,6 +43,8 @@ public:
     bool hasElement(const QString& name) const;
     // The visible lines as they are drawn, in pixels of the canvas.
     std::vector<QLineF> drawnLines() const;
+    // The visible circles as they are drawn: the squares they are drawn in, in pixels.
+    std::vector<QRectF> drawnCircles() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

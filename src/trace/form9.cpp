@@ -59,7 +59,7 @@ const HelpLine kSdoCodesHelpLines[] = {
     "             Reply",
     "-----------------------------------------------------------------------------",
 };
-constexpr HelpTopic kSdoCodesHelp = MakeHelpTopic(kSdoCodesHelpLines, 8595, 7290);
+constexpr HelpTopic kSdoCodesHelp = MakeHelpTopic(kSdoCodesHelpLines, 8595, 7290, HelpLines::AsGiven);
 
 // Help of the script commands.
 const HelpLine kScriptCommandsHelpLines[] = {
@@ -83,7 +83,7 @@ const HelpLine kScriptCommandsHelpLines[] = {
     "wr1000h00=d or nnnnh[, wl=1 or 2 or 4]",
     "",
 };
-constexpr HelpTopic kScriptCommandsHelp = MakeHelpTopic(kScriptCommandsHelpLines, 7080, 6375);
+constexpr HelpTopic kScriptCommandsHelp = MakeHelpTopic(kScriptCommandsHelpLines, 7080, 6375, HelpLines::AsGiven);
 
 // Message row: tool tips of the boxes by index (data bytes 0..7, id, length, frame type).
 const char* kTxMiscTips[3] = {"ID in Hex or Decimal", "Len in Hex or Decimal", "0=no rtr, 1=rtr, 2=29bit, 3=29bit w/rtr"};

@@ -125,7 +125,7 @@ void ShowUpgradeSteps(Vantor& app, const QString& baudText, const QString& metho
         QStringLiteral(" 12) Run Application"),
         QStringLiteral(" 13) Close this help window"),
     };
-    ShowHelp(app, lines.join(QStringLiteral("\r\n")), 7000, 6000);
+    ShowHelp(app, lines.join(QStringLiteral("\r\n")), 7000, 6000, HelpLines::FitWidth);
 }
 
 void ScanNodeRequest(Vantor& app)

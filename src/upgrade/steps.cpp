@@ -50,7 +50,7 @@ const HelpLine kRestoreWritesLines[] = {
     {"", NotZrkOrWpl},
     {"04/18/2023", NotZrkOrWpl},
 };
-constexpr HelpTopic kRestoreWrites = MakeHelpTopic(kRestoreWritesLines, 6705, 5610);
+constexpr HelpTopic kRestoreWrites = MakeHelpTopic(kRestoreWritesLines, 6705, 5610, HelpLines::FitWidth);
 
 QLineEdit* Field()
 {

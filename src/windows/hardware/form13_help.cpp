@@ -10,7 +10,8 @@ const HelpLine kBatteryLimits[] = {
     "Warning Limits (Idx2016h2, and Idx2016h3)",
     "",
     "  A warning is set when the reading reaches the Low or the High limit.",
-    "    The Low limit warning is held off for 3 seconds during initial power up.",
+    "    The Low limit warning is held off for 3 seconds",
+    "    during initial power up.",
     "  The warning is cleared when the reading recedes from the limit",
     "    by a hysteresis of 0.1 Vdc.",
     "  A limit of 0 disables its warning.",
@@ -143,8 +144,8 @@ const HelpLine kStepWidth[] = {
 
 const HelpLine kCaptureIn[] = {
     "Capture In  ",
-    "  An edge on the CaptureIn pin captures either the demanded position",
-    "  or the encoder position, both in internal units.",
+    "  An edge on the CaptureIn pin captures either the demanded",
+    "  position or the encoder position, both in internal units.",
     "",
     "Idx2033h1  Control Index",
     "  00h  Not enabled",
@@ -166,7 +167,8 @@ const HelpLine kCaptureIn[] = {
     "",
     "Idx2033h4  Captured value",
     "  Position: 51200 per revolution",
-    "  Encoder:  the encoder scale (internal encoder 2048 per revolution)",
+    "  Encoder:  the encoder scale",
+    "            (internal encoder 2048 per revolution)",
 };
 
 const HelpLine kOptionWord[] = {
@@ -181,7 +183,8 @@ const HelpLine kOptionWord[] = {
     "  Bit 1  Mirvo Parameter Compatibility",
     "    0 = Standard legacy defaults",
     "    1 = Parameters changed at application reset:",
-    "        TPDO inhibit times 1801h.3 and 1802h.3 become 100 ms when below 2 ms",
+    "        TPDO inhibit times 1801h.3 and 1802h.3 become 100 ms",
+    "        when below 2 ms",
     "  Bit 0  Inhibit of the Restore command (Idx1011h)",
     "    0 = Restore supported (default)",
     "    1 = Restore not supported",
@@ -190,10 +193,10 @@ const HelpLine kOptionWord[] = {
 const HelpLine kTripOut[] = {
     "Trip Out Pin  ",
     "  The TripOut pin pulses when the demanded position",
-    "  (not the actual or encoder position) reaches given positions,",
-    "  in internal units of 51200 per revolution.",
-    "  A series starts at Idx2038h2 and adds Idx2038h3 for each further point,",
-    "  for the number of points set in Idx2038h1.",
+    "  (not the actual or encoder position) reaches given",
+    "  positions, in internal units of 51200 per revolution.",
+    "  A series starts at Idx2038h2 and adds Idx2038h3 for each",
+    "  further point, for the number of points set in Idx2038h1.",
     "",
     "Idx2038h1",
     "  Bit 15      TripOut logic enable",
@@ -202,8 +205,10 @@ const HelpLine kTripOut[] = {
     "    0         = Infinite",
     "    1 to 4095 = That many from the start",
     "",
-    "Idx2038h2  1st trip position, 32 bits, 51200 per revolution",
-    "Idx2038h3  Trip spacing (modulo), 32 bits, 51200 per revolution",
+    "Idx2038h2  1st trip position, 32 bits,",
+    "           51200 per revolution",
+    "Idx2038h3  Trip spacing (modulo), 32 bits,",
+    "           51200 per revolution",
 };
 
 const HelpLine kPinDirection[] = {
@@ -236,7 +241,8 @@ const HelpLine kSupplyLimits[] = {
     "Warning Limits",
     "",
     "  A warning is set when the reading reaches the Low or the High limit.",
-    "    The Low limit warning is held off for 3 seconds during initial power up.",
+    "    The Low limit warning is held off for 3 seconds",
+    "    during initial power up.",
     "  The warning is cleared when the reading recedes from the limit",
     "    by a hysteresis of 1 Vdc.",
     "  A limit of 0 disables its warning.",
@@ -264,7 +270,8 @@ const HelpLine kEncoderFilter[] = {
     "Led 2 (CAN status)", "  Single green flash   STOPPED", "  Blinking green (2.5 Hz)   PRE_OPERATIONAL",         \
         "  Green on   OPERATIONAL", "  Single red flash   Warning limit of the CAN error counters reached",        \
         "  Double red flash   Error control event (node guarding or heartbeat)",                                   \
-        "  Triple red flash   SYNC not received within the communication cycle period (1006h)",                   \
+        "  Triple red flash   SYNC not received within the communication",                                        \
+        "                     cycle period (1006h)",                                                              \
         "  Red on   Bus off"
 
 const HelpLine kLedsZrk[] = {
@@ -295,22 +302,22 @@ const HelpLine kLedsOther[] = {
 #undef CAN_STATUS_LED
 
 const Form13Help kForm13Help = {
-    MakeHelpTopic(kBatteryLimits, 7575, 6015),
-    MakeHelpTopic(kBatteryReading, 5955, 5955),
-    MakeHelpTopic(kChargerStatesHelp, 5670, 4305),
-    MakeHelpTopic(kChargerNotes, 9465, 6825),
-    MakeHelpTopic(kAutoSync, 7080, 6045),
-    MakeHelpTopic(kStepDirection, 7080, 6375),
-    MakeHelpTopic(kStepWidth, 5790, 5415),
-    MakeHelpTopic(kCaptureIn, 6885, 8490),
-    MakeHelpTopic(kOptionWord, 6630, 4560),
-    MakeHelpTopic(kTripOut, 6390, 8055),
-    MakeHelpTopic(kPinDirection, 5175, 5175),
-    MakeHelpTopic(kAnalogIn, 6960, 4635),
-    MakeHelpTopic(kSupplyLimits, 7575, 3720),
-    MakeHelpTopic(kEncoderFilter, 5325, 4305),
-    MakeHelpTopic(kLedsZrk, 8625, 10305),
-    MakeHelpTopic(kLedsOther, 8625, 8115),
+    MakeHelpTopic(kBatteryLimits, 7575, 6015, HelpLines::FitWidth),
+    MakeHelpTopic(kBatteryReading, 5955, 5955, HelpLines::AsGiven),
+    MakeHelpTopic(kChargerStatesHelp, 5670, 4305, HelpLines::FitWidth),
+    MakeHelpTopic(kChargerNotes, 9465, 6825, HelpLines::FitWidth),
+    MakeHelpTopic(kAutoSync, 7080, 6045, HelpLines::FitWidth),
+    MakeHelpTopic(kStepDirection, 7080, 6375, HelpLines::FitWidth),
+    MakeHelpTopic(kStepWidth, 5790, 5415, HelpLines::FitWidth),
+    MakeHelpTopic(kCaptureIn, 6885, 8490, HelpLines::FitWidth),
+    MakeHelpTopic(kOptionWord, 6630, 4560, HelpLines::FitWidth),
+    MakeHelpTopic(kTripOut, 6390, 8055, HelpLines::FitWidth),
+    MakeHelpTopic(kPinDirection, 5175, 5175, HelpLines::FitWidth),
+    MakeHelpTopic(kAnalogIn, 6960, 4635, HelpLines::FitWidth),
+    MakeHelpTopic(kSupplyLimits, 7575, 3720, HelpLines::FitWidth),
+    MakeHelpTopic(kEncoderFilter, 5325, 4305, HelpLines::FitWidth),
+    MakeHelpTopic(kLedsZrk, 8625, 10305, HelpLines::FitWidth),
+    MakeHelpTopic(kLedsOther, 8625, 8115, HelpLines::FitWidth),
 };
 
 } // namespace

@@ -93,7 +93,7 @@ const HelpLine kTimkenMappingLines[] = {
     "  and a value of 98.76 may also be represented as 18.76",
     "    ie. 98.76-80 = 18.76",
 };
-constexpr HelpTopic kTimkenMapping = MakeHelpTopic(kTimkenMappingLines, 6990, 3195);
+constexpr HelpTopic kTimkenMapping = MakeHelpTopic(kTimkenMappingLines, 6990, 3195, HelpLines::AsGiven);
 
 // The computation's captions that name no box of their own (the others stand beside their boxes).
 const char* const kLatticeCaptions[] = {"uSteps", "EncCnts", "Map Zc"};

@@ -111,23 +111,27 @@ bool NotExactlyWpl(const QString& unitType) { return !IsWplUnit(unitType); }
 const HelpLine kOverWriteLines[] = {
     "       OverWrite vs OverRide",
     "",
-    "A reaction marked \"controlword overwrite\" acts by writing the controlword (6040h).",
-    "The written controlword feeds the state machine as if the master had sent it.",
+    "A reaction marked \"controlword overwrite\" acts by",
+    "writing the controlword (6040h). The written",
+    "controlword feeds the state machine as if the master",
+    "had sent it.",
     "",
-    "A reaction marked \"controlword over ride\" sets the control bits of the state machine only;",
-    "the controlword 6040h keeps the value the master wrote.",
+    "A reaction marked \"controlword over ride\" sets the",
+    "control bits of the state machine only; the",
+    "controlword 6040h keeps the value the master wrote.",
 };
 const HelpLine kReactionLines[] = {
     "Option-code reactions by profile",
     "",
-    "Reaction                  Position  Velocity  Torque Mode  Homing Mode  Cyclic Synchronous Position",
-    {"2711h Locked Rotor          Y         Y          N            Y            Y", NotExactlyWpl},
-    "2712h Following Error       Y         Y          N            N            Y",
+    "Reaction               Position  Velocity  Torque  Homing  Cyclic Synchronous",
+    "                                           Mode    Mode    Position",
+    {"2711h Locked Rotor        Y         Y        N       Y             Y", NotExactlyWpl},
+    "2712h Following Error     Y         Y        N       N             Y",
     "",
     "Some reactions do not apply to all profiles.",
 };
-const HelpTopic kOverWriteHelp = MakeHelpTopic(kOverWriteLines, 5865, 3285);
-const HelpTopic kReactionHelp = MakeHelpTopic(kReactionLines, 8250, 3150);
+const HelpTopic kOverWriteHelp = MakeHelpTopic(kOverWriteLines, 5865, 3285, HelpLines::FitWidth);
+const HelpTopic kReactionHelp = MakeHelpTopic(kReactionLines, 8250, 3150, HelpLines::FitWidth);
 
 } // namespace
 

@@ -131,15 +131,20 @@ const char* const kFilterTimes[10] = {"50ns", "150ns", "200ns", "300ns", "500ns"
 const HelpLine kGeneralLines[] = {
     "Homing, External IO, Bridge and Brake",
     "",
-    "Pick a homing method, set the speeds and offsets, and press Start Homing.",
-    "Entries in the grid are written when Enter is pressed; Read reads every row again.",
-    "The inputs box shows 60FDh: bits 23..16 are the GPIO inputs, bit 2 Home, bit 1 PosLimit, bit 0 NegLimit.",
+    "Pick a homing method, set the speeds and offsets,",
+    "and press Start Homing.",
+    "Entries in the grid are written when Enter is pressed;",
+    "Read reads every row again.",
+    "The inputs box shows 60FDh: bits 23..16 are the GPIO inputs,",
+    "bit 2 Home, bit 1 PosLimit, bit 0 NegLimit.",
 };
 const HelpLine kHomingLines[] = {
     "Homing Methods (6098h)",
     "",
-    "Methods 1 to 14 home on a limit or home switch and then the index pulse.",
-    "Methods 17 to 30 home on the switches only; 33 and 34 on the index pulse only.",
+    "Methods 1 to 14 home on a limit or home switch and then",
+    "the index pulse.",
+    "Methods 17 to 30 home on the switches only;",
+    "33 and 34 on the index pulse only.",
     "Method 35 takes the current position as home.",
     {"Methods -1 to -4 home on a hard stop.", IsZrkFamily},
     {"Methods -7 and -8 home on the index mark to the flat.", IsZrkFamily},
@@ -150,54 +155,65 @@ const HelpLine kBrakeLines[] = {
     "",
     "Bridge On Timer: from bridge on to brake off (0 to 1000 ms).",
     "Brake On Timer: from brake on to bridge off (0 to 2000 ms).",
-    "Brake Off Timer: settle time after the brake is released (0 to 1000 ms).",
-    {"BridgeOff_To_BrakeOn_Timer: from bridge pin disable to brake on.", IsWplUnit},
+    "Brake Off Timer: settle time after the brake is released",
+    "  (0 to 1000 ms).",
+    {"BridgeOff_To_BrakeOn_Timer: from bridge pin disable to", IsWplUnit},
+    {"  brake on.", IsWplUnit},
     "BrakeSw selects the output that drives the brake (a bit = 1).",
 };
 const HelpLine kGpioLines[] = {
     "Configuring the GPIO",
     "",
     "Out/In*: 1 makes the pin an output, 0 an input.",
-    "Src/Snk*: 1 source, 0 sink.  BothSnkSrc: 1 drives the output both ways.",
+    "Src/Snk*: 1 source, 0 sink.",
+    "BothSnkSrc: 1 drives the output both ways.",
     "PolIn / PolOt: 1 inverts the input / output.",
-    "In Set masks group inputs to the filter time of the same set (ms).",
+    "In Set masks group inputs to the filter time of",
+    "the same set (ms).",
 };
 const HelpLine kGpioZrkLines[] = {
     "Configuring the GPIO (ZRK and WPL)",
     "",
-    "Inputs 1 to 4 are fixed inputs; GPIO 9 to 12 are set as inputs or outputs by Out/In*.",
-    "HomeSw, PosLimSw, NegLimSw and InhibitSw select an input each by a bit = 1.",
+    "Inputs 1 to 4 are fixed inputs; GPIO 9 to 12 are set as",
+    "inputs or outputs by Out/In*.",
+    "HomeSw, PosLimSw, NegLimSw and InhibitSw select an input",
+    "each by a bit = 1.",
 };
 const HelpLine kGpioZrkOutLines[] = {
     "Outputs (ZRK and WPL)",
     "",
-    "Outputs 1 to 3 are set by the boxes over bits 16 to 18 of 60FEh.1.",
-    "Out2,1 Fault Latch keeps outputs 1 and 2 set after a fault until cleared.",
+    "Outputs 1 to 3 are set by the boxes over bits 16 to 18",
+    "of 60FEh.1.",
+    "Out2,1 Fault Latch keeps outputs 1 and 2 set after a",
+    "fault until cleared.",
 };
 const HelpLine kIndexOffsetLines[] = {
     "Index Offset",
     "",
-    "IndexOffsetPosition moves the given distance from the index mark after homing (user units).",
+    "IndexOffsetPosition moves the given distance from the index mark",
+    "after homing (user units).",
 };
 const HelpLine kClearFaultLines[] = {
     "Clearing Faults on Out2,1",
     "",
-    "Write 0 to Out2,1 Fault Latch to release the latched outputs; a fault reset clears them as well.",
+    "Write 0 to Out2,1 Fault Latch to release the latched outputs;",
+    "a fault reset clears them as well.",
 };
 const HelpLine kOutLines[] = {
     "Outputs",
     "",
-    "Tick a box to set its output; only bits 16 to 23 of 60FEh.1 change, the other bits keep their value.",
+    "Tick a box to set its output; only bits 16 to 23 of 60FEh.1",
+    "change, the other bits keep their value.",
 };
-const HelpTopic kGeneralHelp = MakeHelpTopic(kGeneralLines, 7000, 2800);
-const HelpTopic kHomingHelp = MakeHelpTopic(kHomingLines, 6500, 3300);
-const HelpTopic kBrakeHelp = MakeHelpTopic(kBrakeLines, 6500, 3000);
-const HelpTopic kGpioHelp = MakeHelpTopic(kGpioLines, 6500, 2800);
-const HelpTopic kGpioZrkHelp = MakeHelpTopic(kGpioZrkLines, 7000, 2300);
-const HelpTopic kGpioZrkOutHelp = MakeHelpTopic(kGpioZrkOutLines, 6500, 2300);
-const HelpTopic kIndexOffsetHelp = MakeHelpTopic(kIndexOffsetLines, 7000, 1800);
-const HelpTopic kClearFaultHelp = MakeHelpTopic(kClearFaultLines, 8000, 1800);
-const HelpTopic kOutHelp = MakeHelpTopic(kOutLines, 8000, 1800);
+const HelpTopic kGeneralHelp = MakeHelpTopic(kGeneralLines, 7000, 2800, HelpLines::FitWidth);
+const HelpTopic kHomingHelp = MakeHelpTopic(kHomingLines, 6500, 3300, HelpLines::FitWidth);
+const HelpTopic kBrakeHelp = MakeHelpTopic(kBrakeLines, 6500, 3000, HelpLines::FitWidth);
+const HelpTopic kGpioHelp = MakeHelpTopic(kGpioLines, 6500, 2800, HelpLines::FitWidth);
+const HelpTopic kGpioZrkHelp = MakeHelpTopic(kGpioZrkLines, 7000, 2300, HelpLines::FitWidth);
+const HelpTopic kGpioZrkOutHelp = MakeHelpTopic(kGpioZrkOutLines, 6500, 2300, HelpLines::FitWidth);
+const HelpTopic kIndexOffsetHelp = MakeHelpTopic(kIndexOffsetLines, 7000, 1800, HelpLines::FitWidth);
+const HelpTopic kClearFaultHelp = MakeHelpTopic(kClearFaultLines, 8000, 1800, HelpLines::FitWidth);
+const HelpTopic kOutHelp = MakeHelpTopic(kOutLines, 8000, 1800, HelpLines::FitWidth);
 
 QPushButton* HelpButton(const char* name, const char* caption)
 {
@@ -264,20 +280,32 @@ Form4::Form4(Vantor& app) : VForm(app, 4, QStringLiteral("Homing (Ch11), Externa
 
     auto* io = new QGroupBox(QStringLiteral("External IO"));
     auto* ig = new QGridLayout(io);
-    outputHeads_[0] = new QLabel(QStringLiteral("Out#    3   2    1"));
-    outputHeads_[1] = new QLabel(QStringLiteral("GPIO# 12  11 10   9   4    3   2    1"));
-    ig->addWidget(outputHeads_[0], 0, 0, 1, 8);
-    ig->addWidget(outputHeads_[1], 1, 0, 1, 8);
+    // Column 0 holds the heading rows' captions; box k stands in column 8 - k (the highest bit on
+    // the left), its output and GPIO numbers over it, its input lamp under it.
+    for (int row = 0; row < 2; ++row) {
+        outputHeads_[row] = new QLabel;
+        outputHeads_[row]->setObjectName(QStringLiteral("LabelOutputHead%1").arg(row));
+        ig->addWidget(outputHeads_[row], row, 0);
+        for (int k = 0; k < 8; ++k) {
+            QLabel* number = outputNumbers_[row][k] = new QLabel;
+            number->setObjectName(QStringLiteral("LabelOutputNumber%1_%2").arg(row).arg(k));
+            ig->addWidget(number, row, 8 - k, Qt::AlignHCenter);
+        }
+    }
     for (int k = 0; k < 8; ++k) {
-        // Highest bit on the left, as the column heads read.
         Check4ExtOutput[k] = new QCheckBox;
         Check4ExtOutput[k]->setObjectName(QStringLiteral("Check4ExtOutput_%1").arg(k));
-        ig->addWidget(Check4ExtOutput[k], 2, 7 - k);
+        ig->addWidget(Check4ExtOutput[k], 2, 8 - k, Qt::AlignHCenter);
         connect(Check4ExtOutput[k], &QCheckBox::clicked, this, [this, k] { Check4ExtOutput_Click(k); });
         Shape4ExtInput[k] = new Lamp;
+        Shape4ExtInput[k]->setObjectName(QStringLiteral("Shape4ExtInput_%1").arg(k));
         Shape4ExtInput[k]->setFixedSize(Shape4ExtInput[k]->sizeHint()); // every lamp the same size
-        ig->addWidget(Shape4ExtInput[k], 3, 7 - k);
+        ig->addWidget(Shape4ExtInput[k], 3, 8 - k, Qt::AlignHCenter);
+        // an output's number over its GPIO number, the GPIO number over its box
+        layoutkit::Pair(outputNumbers_[0][k], outputNumbers_[1][k], layoutkit::Side::Above);
+        layoutkit::Pair(outputNumbers_[1][k], Check4ExtOutput[k], layoutkit::Side::Above);
     }
+    showOutputHeadings(QStringLiteral("Out#    3   2    1"), QStringLiteral("GPIO# 12  11 10   9   4    3   2    1"));
     Text60FDh_ExtInputs = new QLineEdit;
     Text60FDh_ExtInputs->setObjectName(QStringLiteral("Text60FDh_ExtInputs"));
     Text60FDh_ExtInputs->setReadOnly(true);
@@ -288,10 +316,10 @@ Form4::Form4(Vantor& app) : VForm(app, 4, QStringLiteral("Homing (Ch11), Externa
     Label60FD_Inputs->setObjectName(QStringLiteral("Label60FD_Inputs"));
     auto* inputsCaption = new QLabel(QStringLiteral("Idx60FDh Inputs"));
     inputsCaption->setObjectName(QStringLiteral("Label60FDh"));
-    ig->addWidget(inputsCaption, 4, 0, 1, 3);
-    ig->addWidget(Text60FDh_ExtInputs, 4, 3, 1, 5);
+    ig->addWidget(inputsCaption, 4, 0, 1, 4);
+    ig->addWidget(Text60FDh_ExtInputs, 4, 4, 1, 5);
     layoutkit::Pair(inputsCaption, Text60FDh_ExtInputs);
-    ig->addWidget(Label60FD_Inputs, 5, 0, 1, 8);
+    ig->addWidget(Label60FD_Inputs, 5, 0, 1, 9);
     top->addWidget(io, 1, 1);
 
     auto* buttons = new QGroupBox(QStringLiteral("Help"));
@@ -343,9 +371,29 @@ void Form4::Form_Activate()
     CmdHelpClearFaultsOut21->setEnabled(zrkFamily);
     const bool small = app().st.glbModelSize == QStringLiteral("17");
     for (int k = 4; k < 8; ++k) Check4ExtOutput[k]->setEnabled(!small);
-    outputHeads_[0]->setText(small ? QStringLiteral("Out#    2    1") : QStringLiteral("Out#    3   2    1"));
-    outputHeads_[1]->setText(small ? vb::Left(QStringLiteral("GPIO# 12  11 10   9   4    3   2    1"), 18)
-                                   : QStringLiteral("GPIO# 12  11 10   9   4    3   2    1"));
+    const QString gpios = QStringLiteral("GPIO# 12  11 10   9   4    3   2    1");
+    showOutputHeadings(small ? QStringLiteral("Out#    2    1") : QStringLiteral("Out#    3   2    1"),
+                       small ? vb::Left(gpios, 18) : gpios);
+}
+
+void Form4::showOutputHeadings(const QString& outputs, const QString& gpios)
+{
+    // Box k is bit 16 + k: outputs 1..3 are bits 16..18, GPIOs 4..1 bits 19..16 and 12..9
+    // bits 23..20. Each heading's first word is its row's caption, the numbers stand over their
+    // own boxes.
+    const auto boxOf = [](int row, int number) { return row == 1 && number >= 9 ? number - 5 : number - 1; };
+    const QString texts[2] = {outputs, gpios};
+    for (int row = 0; row < 2; ++row) {
+        const QStringList words = layoutkit::ColumnHeadings(texts[row], 1);
+        outputHeads_[row]->setText(words.value(0));
+        QString numbers[8];
+        for (const QString& word : words.mid(1))
+            if (const int k = boxOf(row, word.toInt()); k >= 0 && k < 8) numbers[k] = word;
+        for (int k = 0; k < 8; ++k) {
+            outputNumbers_[row][k]->setText(numbers[k]);
+            outputNumbers_[row][k]->setHidden(numbers[k].isEmpty());
+        }
+    }
 }
 
 void Form4::Combo6098_HomingMode_Click() { OptionComboClick(Combo6098_HomingMode); }

@@ -65,7 +65,11 @@ protected:
 
 private:
     int outputsRow_ = -1;
+    // The output and GPIO headings over the eight boxes: each row's caption ("Out#", "GPIO#"),
+    // and one number over each box (hidden where the row's heading names no number for it).
     std::array<QLabel*, 2> outputHeads_{};
+    std::array<std::array<QLabel*, 8>, 2> outputNumbers_{};
+    void showOutputHeadings(const QString& outputs, const QString& gpios);
 };
 
 // The text of an input filter code 0..9 ("50ns" .. "12.9us"); "?" for any other value.

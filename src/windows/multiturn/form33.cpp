@@ -112,14 +112,11 @@ Form33::Form33(Vantor& app) : VForm(app, 33, QStringLiteral("Multiturn PMX"))
     canvas->addCircle(QStringLiteral("Shape33Circle"), {kDialLeft, kDialTop, kDial, kDial});
     canvas->addLine(QStringLiteral("Line33Ecnts"), PmxNeedle(canvas->circle(QStringLiteral("Shape33Circle")), 0),
                     0x0000FF, 2);
-    // The octant labels around the dial, counter-clockwise from the right.
-    const double cx = kDialLeft + kDial / 2.0, cy = kDialTop + kDial / 2.0;
+    // The octant labels around the dial, counter-clockwise from the right, clear of its line.
     for (int j = 0; j < 8; ++j) {
-        const double a = (j + 0.5) * kPi / 4;
-        const int x = static_cast<int>(cx + 1200 * std::cos(a)) - 180;
-        const int y = static_cast<int>(cy - 1200 * std::sin(a)) - 120;
-        LabelOctant[j] = canvas->addLabel(QStringLiteral("LabelOctant%1").arg(j), QString::fromLatin1(kOctants[j]), x,
-                                          y, 420, 240);
+        LabelOctant[j] = canvas->addLabel(QStringLiteral("LabelOctant%1").arg(j), QString::fromLatin1(kOctants[j]), 0, 0,
+                                          420, 240);
+        canvas->placeOutside(LabelOctant[j], QStringLiteral("Shape33Circle"), (j + 0.5) * kPi / 4, 4);
         LabelOctant[j]->setEnabled(false);
     }
     for (int j = 0; j < 4; ++j) {
@@ -132,9 +129,14 @@ Form33::Form33(Vantor& app) : VForm(app, 33, QStringLiteral("Multiturn PMX"))
         SetBackColour(Label33Point[j], current ? colour::LightGreen : colour::HighlightText);
     }
     const char* const diagramCaptions[4] = {"Dir=1 Pp=1", "Pp=0", "Pp=0", "Pp=1"};
-    for (int j = 0; j < 4; ++j)
-        canvas->addLabel(QStringLiteral("Label%1").arg(13 + j), QString::fromLatin1(diagramCaptions[j]),
-                         kDx + kStep * j + 40, kDy + 1320, kStep - 40, 480);
+    for (int j = 0; j < 4; ++j) {
+        QLabel* l = canvas->addLabel(QStringLiteral("Label%1").arg(13 + j), QString::fromLatin1(diagramCaptions[j]),
+                                     kDx + kStep * j + 40, kDy + 1320, kStep - 40, 480);
+        // one line each; the first one's "Pp=1" in line with the others, "Dir=1" before it
+        l->setWordWrap(false);
+        l->resize(l->sizeHint().width(), l->height());
+        if (j == 0) l->move(l->x() - l->fontMetrics().horizontalAdvance(QStringLiteral("Dir=1 ")), l->y());
+    }
     for (int j = 0; j < 20; ++j) {
         const DiagramLine& d = kDiagram[j];
         canvas->addLine(QStringLiteral("Line%1").arg(j + 1),

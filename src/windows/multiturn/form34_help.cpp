@@ -35,7 +35,8 @@ const HelpLine kMps160[] = {
     "",
     "If the criterion is not met, the Pvl mapping",
     "value is most likely bad.",
-    "The criterion is valid when the motor is not moving.",
+    "The criterion is valid when the motor is",
+    "not moving.",
 };
 
 const HelpLine kReg10[] = {
@@ -192,17 +193,20 @@ const HelpLine kStatByte[] = {
     "",
     "Idx2841",
     "Multiturn Status Byte",
-    "  b7* Register 10h And 84h: Pvl preset or counter error,",
-    "      also position error or Vbat error at power-up",
+    "  b7* Register 10h And 84h: Pvl preset or counter",
+    "      error, also position error or Vbat error",
+    "      at power-up",
     "  b6* Register 10h And 40h: power-down reset detected",
-    "  b5  Register 10h And 20h: Pvl Vbat low warning (not latched)",
-    "  b4  usPvlStatus And 0300h: external battery out of range",
+    "  b5  Register 10h And 20h: Pvl Vbat low warning",
+    "      (not latched)",
+    "  b4  usPvlStatus And 0300h: external battery",
+    "      out of range",
     "  b3  unused",
     "  b2* I2C communication error with the Pvl",
     "      (usPvlRdError or usPvlWrError not 0)",
     "  b1  unused",
-    "  b0* Encode warning or extract warning or reference lost",
-    "      or Pvl startup error",
+    "  b0* Encode warning or extract warning or reference",
+    "      lost or Pvl startup error",
     "",
     "  * If b7, b6, b2 or b0 is set:",
     "    MultiTurn Info Lost. Rehome Recommended",
@@ -226,15 +230,15 @@ const HelpLine kPvlStatus[] = {
 };
 } // namespace
 
-const HelpTopic Commands = MakeHelpTopic(kCommands, 5490, 4065);
-const HelpTopic Mps160Normalized = MakeHelpTopic(kMps160, 4740, 4065);
-const HelpTopic Reg10 = MakeHelpTopic(kReg10, 6705, 12870);
-const HelpTopic Reg12 = MakeHelpTopic(kReg12, 7380, 7605);
-const HelpTopic StateMachinePt1 = MakeHelpTopic(kStatePt1, 7950, 6630);
-const HelpTopic StateMachinePt2 = MakeHelpTopic(kStatePt2, 9300, 12660);
-const HelpTopic StateMachinePt3 = MakeHelpTopic(kStatePt3, 7815, 8580);
-const HelpTopic ControlByte2840 = MakeHelpTopic(kControlByte, 5535, 4800);
-const HelpTopic StatByte2841 = MakeHelpTopic(kStatByte, 5790, 7050);
-const HelpTopic PvlStatus5512 = MakeHelpTopic(kPvlStatus, 9855, 5565);
+const HelpTopic Commands = MakeHelpTopic(kCommands, 5490, 4065, HelpLines::FitWidth);
+const HelpTopic Mps160Normalized = MakeHelpTopic(kMps160, 4740, 4065, HelpLines::FitWidth);
+const HelpTopic Reg10 = MakeHelpTopic(kReg10, 6705, 12870, HelpLines::FitWidth);
+const HelpTopic Reg12 = MakeHelpTopic(kReg12, 7380, 7605, HelpLines::FitWidth);
+const HelpTopic StateMachinePt1 = MakeHelpTopic(kStatePt1, 7950, 6630, HelpLines::FitWidth);
+const HelpTopic StateMachinePt2 = MakeHelpTopic(kStatePt2, 9300, 12660, HelpLines::FitWidth);
+const HelpTopic StateMachinePt3 = MakeHelpTopic(kStatePt3, 7815, 8580, HelpLines::FitWidth);
+const HelpTopic ControlByte2840 = MakeHelpTopic(kControlByte, 5535, 4800, HelpLines::FitWidth);
+const HelpTopic StatByte2841 = MakeHelpTopic(kStatByte, 5790, 7050, HelpLines::FitWidth);
+const HelpTopic PvlStatus5512 = MakeHelpTopic(kPvlStatus, 9855, 5565, HelpLines::FitWidth);
 
 } // namespace multiturnhelp

@@ -96,9 +96,10 @@ const HelpLine kFactoryConfigLines[] = {
     {""},
     {"Consult Factory for Details"},
     {""},
-    {"Read: reads the option word, serial number, part number, motor configuration"},
-    {"  and the writes still available on each of them."},
-    {"Write: writes every identity box; each write uses up one of the unit's writes."},
+    {"Read: reads the option word, serial number, part number, motor"},
+    {"  configuration and the writes still available on each of them."},
+    {"Write: writes every identity box; each write uses up one of the"},
+    {"  unit's writes."},
     {"Writes need the access code keyed in on the key pad first."},
     {""},
     {"Memory addresses:"},
@@ -158,8 +159,8 @@ char KeyPadDigit(int key, int position)
     return kKeyDigits[key - 1][p - 1];
 }
 
-const HelpTopic kHelpFactoryConfig = MakeHelpTopic(kFactoryConfigLines, 7200, 4600);
-const HelpTopic kHelpBoardGenerations = MakeHelpTopic(kBoardGenerationLines, 4500, 3300);
-const HelpTopic kHelpRestoreWrites = MakeHelpTopic(kRestoreWritesLines, 8400, 4600);
+const HelpTopic kHelpFactoryConfig = MakeHelpTopic(kFactoryConfigLines, 7200, 4600, HelpLines::FitWidth);
+const HelpTopic kHelpBoardGenerations = MakeHelpTopic(kBoardGenerationLines, 4500, 3300, HelpLines::FitWidth);
+const HelpTopic kHelpRestoreWrites = MakeHelpTopic(kRestoreWritesLines, 8400, 4600, HelpLines::FitWidth);
 
 } // namespace factory

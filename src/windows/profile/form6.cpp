@@ -258,7 +258,8 @@ Form6::Form6(Vantor& app) : VForm(app, 6, QStringLiteral("DS301, Error Reg, Node
             connect(b, &QPushButton::clicked, this, [this, t] { ShowHelpTopic(this->app(), *t); });
         } else {
             connect(b, &QPushButton::clicked, this, [this] {
-                ShowHelp(this->app(), ds301help::ErrorCodesText(this->app().st.glbUnitType), 6000, 11400);
+                ShowHelp(this->app(), ds301help::ErrorCodesText(this->app().st.glbUnitType), 6000, 11400,
+                         HelpLines::FitWidth);
             });
         }
     }
