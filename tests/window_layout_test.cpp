@@ -108,7 +108,17 @@ bool Measure(QWidget* w, Fit& f)
         const int flags = Qt::TextShowMnemonic | (l->wordWrap() ? Qt::TextWordWrap : 0);
         const QRect bound = l->fontMetrics().boundingRect(QRect(0, 0, l->wordWrap() ? f.room.width() : 100000, 100000),
                                                           flags, l->text());
-        f.need = QSize(l->wordWrap() ? 0 : bound.width(), bound.height());
+        // a line with the blanks at its end needs them too: texts laid out in columns of blanks
+        int lines = 0;
+        for (QString line : l->text().split(u'\n')) {
+            line.remove(u'\r');
+            qsizetype end = line.size();
+            while (end > 0 && line[end - 1] == u' ') --end;
+            if (end > 0 && end < line.size())
+                lines = std::max(lines, l->fontMetrics().boundingRect(line.left(end)).width() +
+                                            l->fontMetrics().horizontalAdvance(line.mid(end)));
+        }
+        f.need = QSize(l->wordWrap() ? 0 : std::max(bound.width(), lines), bound.height());
         // a one-line caption may stand in a box lower than its line: only its width counts
         if (!l->wordWrap() && !l->text().contains(u'\n')) f.need.setHeight(0);
         return true;

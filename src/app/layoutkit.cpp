@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <QStyle>
 #include <QTextDocument>
 #include <QWidget>
+#include <algorithm>
 
 namespace layoutkit {
 
@@ -43,12 +45,40 @@ std::pair<int, int> TextColumn(const QWidget* c, const QWidget* window)
     return {left, left + r.width() - 1};
 }
 
+// The widest line of a text that ends in blanks, the blanks counted: a label's size hint leaves
+// them out, but a text whose columns are made of blanks needs them. 0 when no line ends in one.
+int LinesWidth(const QFontMetrics& fm, const QString& text)
+{
+    int widest = 0;
+    for (QString line : text.split(u'\n')) {
+        line.remove(u'\r');
+        qsizetype end = line.size();
+        while (end > 0 && line[end - 1] == u' ') --end;
+        if (end == line.size() || end == 0) continue;
+        widest = std::max(widest, fm.boundingRect(line.left(end)).width() + fm.horizontalAdvance(line.mid(end)));
+    }
+    return widest;
+}
+
 // A layout of the parent places the control.
 bool InLayout(const QWidget* w) { return w->parentWidget() && w->parentWidget()->layout(); }
+
+// The width a one-line label needs for its lines with their blanks; a label a layout places gets
+// it as its least width (its size hint carries the rest of the text).
+int BlanksKept(QLabel* l)
+{
+    const int blanks = l->wordWrap() ? 0 : LinesWidth(l->fontMetrics(), l->text());
+    if (blanks == 0) return 0;
+    const QMargins m = l->contentsMargins();
+    const int lines = blanks + 2 * l->margin() + m.left() + m.right();
+    if (InLayout(l) && lines > l->minimumWidth()) l->setMinimumWidth(lines);
+    return lines;
+}
 
 // Grows a label to its text: right-aligned labels grow to the left, centred ones both ways.
 void Grow(QLabel* l)
 {
+    const int lines = BlanksKept(l);
     if (InLayout(l)) {
         l->updateGeometry(); // a layout places it: its size hint carries the text
         return;
@@ -58,7 +88,7 @@ void Grow(QLabel* l)
         if (h > l->height()) l->resize(l->width(), h);
         return;
     }
-    const int need = l->sizeHint().width();
+    const int need = std::max(l->sizeHint().width(), lines);
     if (need <= l->width()) return;
     const int more = need - l->width();
     const Qt::Alignment a = l->alignment();
@@ -179,14 +209,19 @@ void GrowWithText(QLabel* label)
 
 void GrowsWithText(QWidget* w)
 {
-    if (auto* l = qobject_cast<QLabel*>(w); l && l->property(kGrows).toBool()) Grow(l);
+    auto* l = qobject_cast<QLabel*>(w);
+    if (!l) return;
+    if (l->property(kGrows).toBool()) Grow(l);
+    else BlanksKept(l);
 }
 
 QSize TextsExtent(const QLabel* label, const QStringList& widest)
 {
     QSize need;
-    for (const QString& sample : widest)
-        need = need.expandedTo(label->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), Qt::TextShowMnemonic, sample).size());
+    for (const QString& sample : widest) {
+        const QSize drawn = label->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), Qt::TextShowMnemonic, sample).size();
+        need = need.expandedTo(QSize(std::max(drawn.width(), LinesWidth(label->fontMetrics(), sample)), drawn.height()));
+    }
     const QMargins m = label->contentsMargins();
     return need + QSize(2 * label->margin() + m.left() + m.right(), 2 * label->margin() + m.top() + m.bottom());
 }
