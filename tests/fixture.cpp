@@ -1,17 +1,10 @@
 #include "fixture.h"
+#include "window_input.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QWindow>
-
-// What Qt's own test library calls to hand input to the window system's queue, as a platform
-// plugin does.
-Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
-                                    const QString& text, bool autorep, ushort count);
-Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
-                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
-                                      Qt::KeyboardModifiers mods, int timestamp);
 
 QApplication& TestApp()
 {
@@ -80,22 +73,15 @@ void ActivateWindow(QWidget* w)
 void UserClick(QWidget* w, std::optional<QPoint> at)
 {
     ActivateWindow(w);
-    QWidget* top = w->window();
-    const QPoint local = w->mapTo(top, at.value_or(w->rect().center()));
-    const QPointF global = top->mapToGlobal(QPointF(local));
-    static int stamp = 0;
-    qt_handleMouseEvent(WindowOf(w), local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
-                        Qt::NoModifier, ++stamp);
-    qt_handleMouseEvent(WindowOf(w), local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
-                        Qt::NoModifier, ++stamp);
+    WindowOf(w); // a window that was never shown has no handle yet
+    wsinput::Click(w, at.value_or(w->rect().center()));
     QApplication::processEvents();
 }
 
 void UserKey(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& text)
 {
     ActivateWindow(w);
-    qt_handleKeyEvent(WindowOf(w), QEvent::KeyPress, key, mods, text, false, 1);
-    qt_handleKeyEvent(WindowOf(w), QEvent::KeyRelease, key, mods, text, false, 1);
+    wsinput::Key(key, mods, text);
     QApplication::processEvents();
 }
 
