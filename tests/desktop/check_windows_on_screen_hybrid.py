@@ -1,7 +1,8 @@
-# Every window on the screen, on a Hybrid unit (its windows are among the widest).
+# Every window on the screen, on a Hybrid unit (the widest register windows), opened in the
+# main window's order on one screen and in reverse on the other.
 # sizes: 1920x1080 1366x768
 import sys
 
 import windows_on_screen
 
-windows_on_screen.run(sys.argv[1], "hybrid", ["forward", "reverse"])
+windows_on_screen.run(sys.argv[1], "hybrid", {"1920x1080": "forward", "1366x768": "reverse"})

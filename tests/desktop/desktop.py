@@ -94,14 +94,20 @@ def reveal(node, steps=80):
     if view is None or view.getRoleName() == "application":
         return
     vx, vy, vw, vh = extents(view)
+    last = last_pointer = None
     for _ in range(steps):
         x, y, w, h = extents(node)
+        if (x, y) == last:
+            return  # the wheel does not reach the view (another window covers it)
+        last = (x, y)
         cx, cy = x + w // 2, y + h // 2
         # wheel buttons: 4 up, 5 down, 6 left, 7 right
         wheel = 4 if cy < vy else 5 if cy >= vy + vh else 6 if cx < vx else 7 if cx >= vx + vw else None
         if wheel is None:
             return
-        xdotool("mousemove", "--sync", vx + vw // 2, vy + vh // 2)
+        if last_pointer != (vx + vw // 2, vy + vh // 2):  # (--sync waits for a motion)
+            last_pointer = (vx + vw // 2, vy + vh // 2)
+            xdotool("mousemove", "--sync", *last_pointer)
         xdotool("click", wheel)
         time.sleep(0.03)
 
@@ -111,7 +117,10 @@ def click(node, button=1, dx=None, dy=None):
     scrolled out of view is scrolled into it first."""
     reveal(node)
     x, y, w, h = extents(node)
-    xdotool("mousemove", "--sync", x + (w // 2 if dx is None else dx), y + (h // 2 if dy is None else dy))
+    to = (x + (w // 2 if dx is None else dx), y + (h // 2 if dy is None else dy))
+    at = dict(v.split(":") for v in xdotool("getmouselocation").split() if ":" in v)
+    if (int(at.get("x", -1)), int(at.get("y", -1))) != to:  # --sync waits for a motion
+        xdotool("mousemove", "--sync", *to)
     xdotool("click", button)
 
 

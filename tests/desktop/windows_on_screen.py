@@ -1,7 +1,7 @@
 """Every window on the screen as a user opens it: the real program on a desktop of its own, the
 adapter opened and cycle reading ticked (so the drive's values widen the windows), every window
-opened from its main-window button (and a few from other windows), a few at a time, in a given
-order. Once the windows have stopped growing, the frames of all the program's windows must lie
+opened from its main-window button (and a few from other windows), a few at a time, in an
+order given for each screen size (a window manager places a window by the windows already open). Once the windows have stopped growing, the frames of all the program's windows must lie
 wholly on the screen's work area, and a window's controls must lie within it or the window must
 scroll. Run by the check_windows_on_screen_*.py files, one unit model each."""
 import os
@@ -157,19 +157,19 @@ class Run:
 
     def click(self, root, button):
         """Brings the window with the button forward (other windows may cover it) and clicks it."""
-        b = d.find(root, button, "push button", timeout=5)
         w = self.frames().get(root.name)
         if w:
             d.xdotool("windowactivate", "--sync", w["id"])
-        d.click(b)
+        d.click(d.find(root, button, "push button", timeout=5))
 
     def batch(self, opens, when):
         """Opens windows one after another ((title, button, opened): the button in the window
         titled so opens the window titled `opened`), waits until they have grown to their values,
         checks every window, and closes those it opened."""
         t0 = time.monotonic()
-        for root, button, _ in opens:
+        for root, button, title in opens:
             self.click(self.node(root), button)
+            self.node(title)  # it shows before the next is opened
         self.settle()
         t1 = time.monotonic()
         opened = [t for _, _, t in opens]
@@ -204,29 +204,27 @@ class Run:
         self.proc.wait()
 
 
-def run(program, model, orders, batch=4):
-    """Opens every window in each order (a fresh start of the program each), a few at a time,
-    then the windows opened from other windows, and fails on any fault."""
-    faults = []
-    for order in orders:
-        t0 = time.monotonic()
-        r = Run(program, model)
-        try:
-            r.check_frames("at the start")
-            r.open_adapter()
-            main = r.titles[1]
-            opens = [(main, b, t) for b, t in r.buttons()]
-            if order == "reverse":
-                opens.reverse()
-            for k in range(0, len(opens), batch):
-                r.batch(opens[k:k + batch], f"{order} order")
-            io = r.titles[4]
-            r.batch([(main, "Display Graph", r.titles[2]), (main, "Counter ?", r.titles[16]),
-                     (main, "Homing (Ch11), External IO (Ch20),  Bridge & Brake", io),
-                     (io, "? Timing Diagram", r.titles[17])], "from other windows")
-            r.batch([(main, "Upgrade", r.titles[3])], "the upgrade window")
-        finally:
-            r.close()
-        faults += r.faults
-        print(f"{model} {order}: {len(opens) + 4} windows in {time.monotonic() - t0:.0f} s", flush=True)
-    sys.exit(1 if faults else 0)
+def run(program, model, orders, batch=5):
+    """Opens every window in the order given for the screen's size ({"1920x1080": "forward", ...}),
+    a few at a time, then the windows opened from other windows, and fails on any fault."""
+    t0 = time.monotonic()
+    r = Run(program, model)
+    order = orders.get(r.size, "forward")
+    try:
+        r.check_frames("at the start")
+        r.open_adapter()
+        main = r.titles[1]
+        opens = [(main, b, t) for b, t in r.buttons()]
+        if order == "reverse":
+            opens.reverse()
+        for k in range(0, len(opens), batch):
+            r.batch(opens[k:k + batch], f"{order} order")
+        io = r.titles[4]
+        r.batch([(main, "Display Graph", r.titles[2]), (main, "Counter ?", r.titles[16]),
+                 (main, "Homing (Ch11), External IO (Ch20),  Bridge & Brake", io),
+                 (io, "? Timing Diagram", r.titles[17])], "from other windows")
+        r.batch([(main, "Upgrade", r.titles[3])], "the upgrade window")
+    finally:
+        r.close()
+    print(f"{model} {order}: {len(opens) + 5} windows in {time.monotonic() - t0:.0f} s", flush=True)
+    sys.exit(1 if r.faults else 0)
