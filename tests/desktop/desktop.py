@@ -157,7 +157,12 @@ def managed_windows():
     """The windows the window manager frames (mapped), each as a dict: id, title, client and frame
     rects (x, y, w, h) on the screen; the frame is the window manager's window around the client.
     One look at the window tree, so the rects are of one moment."""
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, check=True).stdout
+    for _ in range(10):  # a window that goes while the tree is read fails the reading: read again
+        run = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True)
+        if run.returncode == 0:
+            break
+        time.sleep(0.05)
+    tree = run.stdout
     line = re.compile(r'^(\s*)(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)): \(.*\)\s+(\d+)x(\d+)[+-]+\d+[+-]+\d+\s+\+?(-?\d+)\+?(-?\d+)$')
     out, frame, depth = [], None, None
     for l in tree.splitlines():

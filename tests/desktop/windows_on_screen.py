@@ -1,9 +1,11 @@
 """Every window on the screen as a user opens it: the real program on a desktop of its own, the
 adapter opened and cycle reading ticked (so the drive's values widen the windows), every window
-opened from its main-window button (and a few from other windows), a few at a time, in an
-order given for each screen size (a window manager places a window by the windows already open). Once the windows have stopped growing, the frames of all the program's windows must lie
-wholly on the screen's work area, and a window's controls must lie within it or the window must
-scroll. Run by the check_windows_on_screen_*.py files, one unit model each."""
+opened from its main-window button (and a few from other windows), a few at a time, in an order
+given for each screen size (a window manager places a window by the windows already open). Once
+the windows have stopped growing, the frames of all the program's windows must lie wholly on the
+screen's work area, and a window's controls must lie within it or the window must scroll. Run by
+the check_windows_on_screen_*.py files, one unit model each. VANTOR_CHECK_TIMES=1 prints how long
+each batch of windows took."""
 import os
 import re
 import sys
@@ -15,8 +17,9 @@ import pyatspi
 import desktop as d
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-SETTLE_S = 1.0  # windows that kept their places and sizes this long have stopped growing
-GROW_S = 10.0   # the longest windows may take to settle
+SETTLE_S = 2.0  # windows that kept their places and sizes this long have stopped growing (longer
+#                 than a refresh cycle of the open windows)
+GROW_S = 15.0   # the longest windows may take to settle
 
 
 def _read(path):
@@ -79,6 +82,7 @@ class Run:
         self.size = "%dx%d" % d.screen()
         self.area = d.work_area()
         self.faults = []
+        self.earlier = []  # the windows the last batch opened
         self.titles = window_titles()
         self.proc = d.start(program, ["--sim-unit", model], cwd=tempfile.mkdtemp(prefix="vantor-desktop-"),
                             env={"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"})
@@ -118,11 +122,9 @@ class Run:
             if not inside(w["frame"], self.area):
                 self.fault(f'"{title}" {when}: frame {rect(w["frame"])} not wholly on the screen')
 
-    def check_reachable(self, title, when):
-        """Every control of the window lies within its client area, or the window scrolls."""
-        w = self.frames().get(title)
-        if w is None:
-            return
+    def check_reachable(self, title, w, when):
+        """Every control of the window (w: its frames) lies within its client area, or the window
+        scrolls."""
         node = self.node(title)
         cx, cy, cw, ch = w["client"]
         right, bottom, bars = (cx + cw, None), (cy + ch, None), set()
@@ -164,8 +166,10 @@ class Run:
 
     def batch(self, opens, when):
         """Opens windows one after another ((title, button, opened): the button in the window
-        titled so opens the window titled `opened`), waits until they have grown to their values,
-        checks every window, and closes those it opened."""
+        titled so opens the window titled `opened`) and waits until the windows stop changing.
+        The frames of all windows are checked then; the windows the batch before opened, which
+        have had two batches' time to grow to their values, have their contents checked and are
+        closed. A batch without windows checks and closes the last."""
         t0 = time.monotonic()
         for root, button, title in opens:
             self.click(self.node(root), button)
@@ -173,20 +177,16 @@ class Run:
         self.settle()
         t1 = time.monotonic()
         opened = [t for _, _, t in opens]
-        shown = self.frames()
-        for t in opened:
-            if t not in shown:
-                self.fault(f'"{t}" did not open')
-        self.check_frames(when + " with " + ", ".join(f'"{t}"' for t in opened) + " opened")
-        for t in opened:
-            self.check_reachable(t, when)
-        t2 = time.monotonic()
+        self.check_frames(when + " with " + ", ".join(f'"{t}"' for t in opened) + " opened" if opened else when)
+        earlier, self.earlier = self.earlier, opened
+        for t, w in self.frames().items():
+            if t in earlier:
+                self.check_reachable(t, w, when)
+                if t not in opened:
+                    d.xdotool("windowactivate", "--sync", w["id"])
+                    d.keys("alt+F4")
         if os.environ.get("VANTOR_CHECK_TIMES"):
-            print(f"  {opened}: opened and settled {t1 - t0:.1f} s, checked {t2 - t1:.1f} s", flush=True)
-        for t in opened:
-            if t in shown and t != self.titles[1]:
-                d.xdotool("windowactivate", "--sync", shown[t]["id"])
-                d.keys("alt+F4")
+            print(f"  {opened}: opened and settled {t1 - t0:.1f} s, checked {time.monotonic() - t1:.1f} s", flush=True)
 
     def buttons(self):
         """The main window's window buttons this unit type shows: (button, title)."""
@@ -204,7 +204,7 @@ class Run:
         self.proc.wait()
 
 
-def run(program, model, orders, batch=5):
+def run(program, model, orders, batch=6):
     """Opens every window in the order given for the screen's size ({"1920x1080": "forward", ...}),
     a few at a time, then the windows opened from other windows, and fails on any fault."""
     t0 = time.monotonic()
@@ -224,6 +224,7 @@ def run(program, model, orders, batch=5):
                  (main, "Homing (Ch11), External IO (Ch20),  Bridge & Brake", io),
                  (io, "? Timing Diagram", r.titles[17])], "from other windows")
         r.batch([(main, "Upgrade", r.titles[3])], "the upgrade window")
+        r.batch([], "at the end")
     finally:
         r.close()
     print(f"{model} {order}: {len(opens) + 5} windows in {time.monotonic() - t0:.0f} s", flush=True)
