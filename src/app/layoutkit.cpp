@@ -125,6 +125,10 @@ void KeepOnScreen(QWidget* w)
     to.setX(std::max(to.x(), screen.left()));
     to.setY(std::max(to.y(), screen.top()));
     if (to == outer.topLeft()) return;
+    // a window no one has placed yet is placed by the window manager when it maps it, on the
+    // screen at its size then; a growth after that is met once the place is known
+    const QWindow* h = w->windowHandle();
+    if (!w->testAttribute(Qt::WA_Moved) && !(h && h->isExposed())) return;
     // move() takes the frame's position and adds the frame Qt knows of to place the client area,
     // none before the window manager has framed the window: the client area goes inside the
     // frame the window will get
