@@ -135,7 +135,8 @@ void KeepOnScreen(QWidget* w)
     const QPoint known = w->geometry().topLeft() - w->pos();
     const QPoint placed = to + QPoint(m.left(), m.top()) - known;
     if (!w->property(kGivenPos).isValid()) w->setProperty(kGivenPos, w->pos());
-    w->setProperty(kPlacedPos, placed);
+    // the client area's place, which the window keeps when the window manager frames it
+    w->setProperty(kPlacedPos, to + QPoint(m.left(), m.top()));
     w->move(placed);
 }
 
@@ -199,7 +200,7 @@ QPoint StoredPos(const QWidget* w)
 
 void Moved(QWidget* w)
 {
-    if (w->pos() != w->property(kPlacedPos).toPoint()) {
+    if (w->geometry().topLeft() != w->property(kPlacedPos).toPoint()) {
         w->setProperty(kGivenPos, QVariant());
         w->setProperty(kPlacedPos, QVariant());
     }
