@@ -23,6 +23,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -441,7 +443,7 @@ TEST_P(WidestTexts, ShowWholeOnTheScreen)
     app->RefreshWindow(c.window);
     QApplication::processEvents();
     Snapshot(w, "W" + std::to_string(c.window) + "_" + c.name);
-    const QRect frame(w.pos(), w.size() + layoutkit::FrameAllowance());
+    const QRect frame = layoutkit::FrameGeometry(&w);
     EXPECT_TRUE(layoutkit::AvailableScreen().contains(frame))
         << "window " << c.window << " at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
         << frame.height();
@@ -587,7 +589,7 @@ TEST_F(HelpWindowLayout, ATallTopicAtASmallTopicsPlaceStaysOnTheScreen)
     ClickWidget(f1().Cmd1HelpRollover);
     QApplication::processEvents();
     const QRect screen = layoutkit::AvailableScreen();
-    const QRect outer(help().geometry().topLeft(), help().size() + layoutkit::FrameAllowance());
+    const QRect outer = layoutkit::FrameGeometry(&help());
     EXPECT_TRUE(screen.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x"
                                         << outer.height();
     EXPECT_EQ(help().outerHeightTwips(), 8400) << "the topic's size is kept";
@@ -611,8 +613,7 @@ TEST_F(WindowPlacement, APositionOffTheScreenIsMovedOnItAndKeptForTheSettingsFil
         w.move(c.given);
         w.show();
         QApplication::processEvents();
-        const QRect outer(w.geometry().topLeft(), w.size() + layoutkit::FrameAllowance());
-        EXPECT_TRUE(layoutkit::AvailableScreen().contains(outer)) << c.given.x() << "," << c.given.y();
+        EXPECT_TRUE(layoutkit::AvailableScreen().contains(layoutkit::FrameGeometry(&w))) << c.given.x() << "," << c.given.y();
         EXPECT_EQ(w.pos() != c.given, c.moved) << c.given.x() << "," << c.given.y();
         EXPECT_EQ(layoutkit::StoredPos(&w), c.given) << "the settings file keeps the given position";
     }
@@ -635,6 +636,60 @@ TEST_F(WindowPlacement, AWindowLargerThanTheScreenScrolls)
     EXPECT_EQ(far->parentWidget(), scroll->widget()) << "the controls moved into the scrolled area";
     EXPECT_EQ(far->pos(), QPoint(1500, 1400)) << "at their places";
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+}
+
+// A window manager places, frames and resizes a window after the program asked, and reports the
+// place it chose later, perhaps with an earlier size: a window that grew before the report came
+// is moved on the screen when it comes; once it stands on the screen, a move of the user's stays.
+TEST_F(WindowPlacement, AWindowThatGrewBeforeTheWindowManagersPlaceCameStaysOnTheScreen)
+{
+    VForm& w = app->forms.get(12);
+    w.resize(300, 200);
+    w.show();
+    QApplication::processEvents();
+    const QRect screen = layoutkit::AvailableScreen();
+    auto frame = [&w] { return layoutkit::FrameGeometry(&w); };
+    auto report = [&w](QRect r) { // the window system tells where the window stands
+        w.windowHandle()->setGeometry(r);
+        QApplication::processEvents();
+    };
+    w.resize(900, 400); // its values widened it
+    QApplication::processEvents();
+    // placed for its earlier width at the right edge, reported with its new width
+    report(QRect(QPoint(screen.right() - 300 - layoutkit::FrameAllowance().width(), 100), QSize(900, 400)));
+    EXPECT_TRUE(screen.contains(frame())) << w.x() << "," << w.y() << " " << w.width() << "x" << w.height();
+    EXPECT_EQ(w.size(), QSize(900, 400));
+
+    const QPoint user(screen.right() - 200, 150); // the user drags it partly off the screen
+    report(QRect(user, w.size()));
+    EXPECT_EQ(w.geometry().topLeft(), user) << "the user's place stays";
+
+    w.resize(1000, 400); // grown again: on the screen again
+    QApplication::processEvents();
+    EXPECT_TRUE(screen.contains(frame())) << w.x() << "," << w.y() << " " << w.width() << "x" << w.height();
+}
+
+// A window whose contents grow past the screen once it shows (values arriving) scrolls from
+// then on, at a size that fits the screen.
+TEST_F(WindowPlacement, AWindowGrownPastTheScreenScrolls)
+{
+    VForm& w = app->forms.get(12);
+    auto* layout = new QVBoxLayout(&w);
+    auto* value = new QLabel(QStringLiteral("short"));
+    value->setObjectName(QStringLiteral("value"));
+    layout->addWidget(value);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_EQ(w.findChild<QScrollArea*>(), nullptr);
+    const QSize max = layoutkit::MaxClientSize();
+    value->setMinimumWidth(max.width() + 300); // a value wider than the screen arrived
+    QApplication::processEvents();
+    QApplication::processEvents();
+    auto* scroll = w.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(w.width(), max.width());
+    EXPECT_TRUE(layoutkit::AvailableScreen().contains(layoutkit::FrameGeometry(&w)));
+    EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0) << "the value is reached by scrolling";
 }
 
 // Pairs declared in the kit: the caption is placed beside its box, and the check sees a pair

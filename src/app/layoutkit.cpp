@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QResizeEvent>
+#include <QWindow>
 #include <QScreen>
 #include <QLayout>
 #include <QStyle>
@@ -29,6 +31,8 @@ const char* const kScrolls = "_layoutScrolls";
 const char* const kWatched = "_layoutWatched";
 const char* const kGivenPos = "_layoutGivenPos";
 const char* const kPlacedPos = "_layoutPlacedPos";
+const char* const kSettling = "_layoutSettling";
+const char* const kMapWatched = "_layoutMapWatched";
 constexpr int kTaskBar = 40;  // reserved where the screen reports no task bar of its own
 constexpr int kGap = 12;      // the farthest a caption may stand from what it names
 
@@ -120,28 +124,116 @@ QRect AvailableScreen()
     return QRect(0, 0, 1920, 1080 - kTaskBar);
 }
 
-QSize FrameAllowance() { return QSize(16, 40); }
+namespace {
+// What the window manager's frames take around a window's client area, as the last framed window
+// showed it; until one has, room right of and below the client area as a decorated window takes.
+QMargins& KnownFrame()
+{
+    static QMargins frame(0, 0, 16, 40);
+    return frame;
+}
+
+// The frame around this window: its own once the window manager has framed it (known only once
+// the window is mapped), else the one the program's other windows got.
+QMargins FrameOf(const QWidget* w)
+{
+    if (const QWindow* h = w->windowHandle(); h && h->isExposed()) {
+        const QMargins m = h->frameMargins();
+        if (!m.isNull()) KnownFrame() = m;
+    }
+    return KnownFrame();
+}
+
+QSize Extent(const QMargins& m) { return QSize(m.left() + m.right(), m.top() + m.bottom()); }
+
+// The window's frame on the screen as it stands: its client area with the frame around it.
+QRect FrameRect(const QWidget* w, const QMargins& m) { return w->geometry().marginsAdded(m); }
+} // namespace
+
+QSize FrameAllowance() { return Extent(KnownFrame()); }
+
+QRect FrameGeometry(const QWidget* w) { return FrameRect(w, FrameOf(w)); }
 
 QSize MaxClientSize() { return AvailableScreen().size() - FrameAllowance(); }
 
 void KeepOnScreen(QWidget* w)
 {
     const QRect screen = AvailableScreen();
-    const QSize size = w->size().boundedTo(MaxClientSize());
+    const QMargins m = FrameOf(w);
+    const QSize size = w->size().boundedTo(screen.size() - Extent(m));
     if (size != w->size()) w->resize(size);
-    // the client area with the room of the frame right of it and below it; the move is made on
-    // the window's position (its frame's), by the same distance
-    const QRect outer(w->geometry().topLeft(), size + FrameAllowance());
+    const QRect outer = FrameRect(w, m);
     QPoint to = outer.topLeft();
     if (outer.right() > screen.right()) to.setX(screen.right() - outer.width() + 1);
     if (outer.bottom() > screen.bottom()) to.setY(screen.bottom() - outer.height() + 1);
     to.setX(std::max(to.x(), screen.left()));
     to.setY(std::max(to.y(), screen.top()));
     if (to == outer.topLeft()) return;
-    const QPoint placed = w->pos() + (to - outer.topLeft());
+    // a window no one has placed yet is placed by the window manager when it maps it, on the
+    // screen at its size then; a growth after that is met once the place is known
+    const QWindow* h = w->windowHandle();
+    if (!w->testAttribute(Qt::WA_Moved) && !(h && h->isExposed())) return;
+    // move() takes the frame's position and adds the frame Qt knows of to place the client area,
+    // none before the window manager has framed the window: the client area goes inside the
+    // frame the window will get
+    const QPoint known = w->geometry().topLeft() - w->pos();
+    const QPoint placed = to + QPoint(m.left(), m.top()) - known;
     if (!w->property(kGivenPos).isValid()) w->setProperty(kGivenPos, w->pos());
-    w->setProperty(kPlacedPos, placed);
+    // the client area's place, which the window keeps when the window manager frames it
+    w->setProperty(kPlacedPos, to + QPoint(m.left(), m.top()));
     w->move(placed);
+}
+
+namespace {
+// Tells a window when the window manager has mapped it: its frame is known from then on, and it
+// may have placed the window without a move the window sees (a place decided before the frame).
+class MapWatcher : public QObject {
+public:
+    MapWatcher(QWidget* window, QWindow* handle) : QObject(handle), window_(window) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Expose && static_cast<QWindow*>(o)->isExposed() && window_)
+            QMetaObject::invokeMethod(window_, [w = window_] { if (w) Settle(w, nullptr); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+};
+} // namespace
+
+void Settle(QWidget* w, const QEvent* e)
+{
+    if (!w->isVisible()) return;
+    if (!e) {
+        // mapped: the window manager's frame and place are known
+        if (w->property(kSettling).toBool()) KeepOnScreen(w);
+        return;
+    }
+    if (e->type() == QEvent::Show) {
+        w->setProperty(kSettling, true);
+        if (QWindow* h = w->windowHandle(); h && !w->property(kMapWatched).toBool()) {
+            w->setProperty(kMapWatched, true);
+            h->installEventFilter(new MapWatcher(w, h));
+        }
+    }
+    if (e->type() == QEvent::Resize) {
+        const auto* r = static_cast<const QResizeEvent*>(e);
+        if (r->size().width() > r->oldSize().width() || r->size().height() > r->oldSize().height())
+            w->setProperty(kSettling, true);
+        // grown past the screen: it scrolls from now on (once the layout that grew it is done)
+        const QSize max = MaxClientSize();
+        if (!w->property(kScrolls).toBool() && (w->width() > max.width() || w->height() > max.height()))
+            QMetaObject::invokeMethod(w, [w] { ScrollWhenLarger(w); }, Qt::QueuedConnection);
+    } else if (e->type() != QEvent::Move && e->type() != QEvent::Show) {
+        return;
+    }
+    if (!w->property(kSettling).toBool()) return; // the user moved it: the user's place stays
+    KeepOnScreen(w);
+    // the window manager has told where it stands: once that is on the screen, it has settled
+    const QWindow* h = w->windowHandle();
+    if (e->spontaneous() && h && h->isExposed() && AvailableScreen().contains(FrameRect(w, FrameOf(w))))
+        w->setProperty(kSettling, false);
 }
 
 QPoint StoredPos(const QWidget* w)
@@ -152,7 +244,7 @@ QPoint StoredPos(const QWidget* w)
 
 void Moved(QWidget* w)
 {
-    if (w->pos() != w->property(kPlacedPos).toPoint()) {
+    if (w->geometry().topLeft() != w->property(kPlacedPos).toPoint()) {
         w->setProperty(kGivenPos, QVariant());
         w->setProperty(kPlacedPos, QVariant());
     }

@@ -20,13 +20,22 @@ namespace layoutkit {
 // The screen area windows may use: the primary screen's available area, or a full HD screen
 // less a task bar where there is no screen.
 QRect AvailableScreen();
-// What a window's frame and title bar take beyond its client area.
+// What a window's frame and title bar take beyond its client area: as the window manager framed
+// the program's windows, once it has framed one.
 QSize FrameAllowance();
+// A window's frame on the screen: its client area with the frame it has (or will get) around it.
+QRect FrameGeometry(const QWidget* window);
 // The largest client size a window may open with.
 QSize MaxClientSize();
 // Moves a window's frame onto the available screen when any part of it would be off it,
 // and shrinks it to the screen when it is larger. Changes nothing else.
 void KeepOnScreen(QWidget* window);
+// A shown window's Show, Move and Resize events: a window that opens or grows is kept on the
+// screen, its frame included, until the window manager reports it placed there (it places,
+// frames and resizes a window after the program asked, and may report an earlier size or place
+// in between); a window grown past the screen scrolls. A move the user makes afterwards stays.
+// With no event: the window manager has mapped the window.
+void Settle(QWidget* window, const QEvent* e);
 // The position a window was given (from the settings file or its own place) before
 // KeepOnScreen moved it; the window's position once the user has moved it. Windows write this
 // one to the settings file.

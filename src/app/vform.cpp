@@ -28,8 +28,8 @@ void VForm::closeEvent(QCloseEvent* e)
 
 bool VForm::event(QEvent* e)
 {
-    // a window that grows to its contents' new texts stays on the screen
-    if (e->type() == QEvent::Resize && isVisible()) layoutkit::KeepOnScreen(this);
+    // a window that opens or grows to its contents' new texts stays on the screen
+    if (e->type() != QEvent::Show) layoutkit::Settle(this, e);
     if (e->type() == QEvent::WindowActivate) {
         const bool fromOther = lastActivated_ != this;
         lastActivated_ = this;
@@ -45,6 +45,7 @@ void VForm::showEvent(QShowEvent* e)
         layoutkit::FitWindow(this);
     }
     layoutkit::KeepOnScreen(this);
+    layoutkit::Settle(this, e);
     QWidget::showEvent(e);
 }
 

@@ -2,6 +2,7 @@
 names through the accessibility bus, and type and click through the X server with xdotool, as a
 keyboard and mouse do. Run by tests/desktop/session.sh (DISPLAY and the session bus are set)."""
 import os
+import re
 import subprocess
 import sys
 import time
@@ -80,10 +81,51 @@ def window(root, title, timeout=30):
     return find(root, name=title, timeout=timeout, where=lambda n: n.getRoleName() in WINDOW_ROLES)
 
 
+def _within(a, b):
+    return a[0] >= b[0] and a[1] >= b[1] and a[0] + a[2] <= b[0] + b[2] and a[1] + a[3] <= b[1] + b[3]
+
+
+def reveal(node, steps=80):
+    """Scrolls the node into view, as a user does with the mouse wheel over a scrolled area (a
+    window larger than the screen): the view is the nearest ancestor its contents stick out of."""
+    child, view = node, node.parent
+    while view is not None and view.getRoleName() not in ("application",):
+        try:
+            if not _within(extents(child), extents(view)):
+                break
+        except NotImplementedError:
+            return
+        child, view = view, view.parent
+    if view is None or view.getRoleName() == "application":
+        return
+    vx, vy, vw, vh = extents(view)
+    last = last_pointer = None
+    for _ in range(steps):
+        x, y, w, h = extents(node)
+        if (x, y) == last:
+            return  # the wheel does not reach the view (another window covers it)
+        last = (x, y)
+        cx, cy = x + w // 2, y + h // 2
+        # wheel buttons: 4 up, 5 down, 6 left, 7 right
+        wheel = 4 if cy < vy else 5 if cy >= vy + vh else 6 if cx < vx else 7 if cx >= vx + vw else None
+        if wheel is None:
+            return
+        if last_pointer != (vx + vw // 2, vy + vh // 2):  # (--sync waits for a motion)
+            last_pointer = (vx + vw // 2, vy + vh // 2)
+            xdotool("mousemove", "--sync", *last_pointer)
+        xdotool("click", wheel)
+        time.sleep(0.03)
+
+
 def click(node, button=1, dx=None, dy=None):
-    """Moves the pointer to the node (its centre, or dx, dy from its top left) and clicks."""
+    """Moves the pointer to the node (its centre, or dx, dy from its top left) and clicks; a node
+    scrolled out of view is scrolled into it first."""
+    reveal(node)
     x, y, w, h = extents(node)
-    xdotool("mousemove", "--sync", x + (w // 2 if dx is None else dx), y + (h // 2 if dy is None else dy))
+    to = (x + (w // 2 if dx is None else dx), y + (h // 2 if dy is None else dy))
+    at = dict(v.split(":") for v in xdotool("getmouselocation").split() if ":" in v)
+    if (int(at.get("x", -1)), int(at.get("y", -1))) != to:  # --sync waits for a motion
+        xdotool("mousemove", "--sync", *to)
     xdotool("click", button)
 
 
@@ -94,3 +136,50 @@ def keys(*names, delay_ms=12):
 
 def type_text(text, delay_ms=12):
     xdotool("type", "--delay", delay_ms, text)
+
+
+def _prop(wid, name):
+    """An X property of a window as xprop prints it after '=' (or ''), e.g. '1, 1, 22, 4'."""
+    where = ["-root"] if wid == "root" else ["-id", str(wid)]
+    out = subprocess.run(["xprop", *where, name], capture_output=True, text=True).stdout
+    return out.split("=", 1)[1].strip() if "=" in out else ""
+
+
+def screen():
+    """The X screen's size: (width, height)."""
+    out = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True, check=True).stdout
+    v = dict(l.strip().split(":", 1) for l in out.splitlines() if ":" in l)
+    return int(v["Width"]), int(v["Height"])
+
+
+def work_area():
+    """The part of the screen the window manager gives windows: (x, y, w, h)."""
+    v = [int(s) for s in _prop("root", "_NET_WORKAREA").replace(" ", "").split(",")[:4] if s]
+    return tuple(v) if len(v) == 4 else (0, 0, *screen())
+
+
+def managed_windows():
+    """The windows the window manager frames (mapped), each as a dict: id, title, client and frame
+    rects (x, y, w, h) on the screen; the frame is the window manager's window around the client.
+    One look at the window tree, so the rects are of one moment."""
+    for _ in range(10):  # a window that goes while the tree is read fails the reading: read again
+        run = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True)
+        if run.returncode == 0:
+            break
+        time.sleep(0.05)
+    tree = run.stdout
+    line = re.compile(r'^(\s*)(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)): \(.*\)\s+(\d+)x(\d+)[+-]+\d+[+-]+\d+\s+\+?(-?\d+)\+?(-?\d+)$')
+    out, frame, depth = [], None, None
+    for l in tree.splitlines():
+        m = line.match(l)
+        if not m:
+            continue
+        indent, wid, title = len(m.group(1)), int(m.group(2), 16), m.group(3)
+        w, h, x, y = (int(m.group(i)) for i in (4, 5, 6, 7))
+        if depth is None or indent <= depth:
+            depth, frame = indent, (x, y, w, h)  # a child of the root: a frame, or a bare window
+            continue
+        if title and indent > depth and frame is not None:
+            out.append({"id": wid, "title": title, "client": (x, y, w, h), "frame": frame})
+            frame = None  # the client is the frame's first named child
+    return out
