@@ -28,4 +28,6 @@ cmake --build build-asan -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
 cd build-asan
-ctest --output-on-failure -j "$jobs" --timeout 300
+# The desktop checks mostly wait for the program they drive, so at least eight tests run at once
+# even on fewer cores.
+ctest --output-on-failure -j "$(( jobs > 8 ? jobs : 8 ))" --timeout 300
