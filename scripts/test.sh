@@ -28,6 +28,4 @@ cmake --build build-asan -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
 cd build-asan
-# The desktop checks mostly wait for the program they drive, so at least eight tests run at once
-# even on fewer cores.
-ctest --output-on-failure -j "$(( jobs > 8 ? jobs : 8 ))" --timeout 300
+ctest --output-on-failure -j "$jobs" --timeout 300
