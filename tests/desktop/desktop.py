@@ -102,6 +102,12 @@ def reveal(node, steps=80):
     last = last_pointer = None
     for _ in range(steps):
         x, y, w, h = extents(node)
+        # the program scrolls when it takes the wheel's turn, which waits while bus work holds the
+        # user's input: give it time before taking the view for one the wheel does not reach
+        end = time.monotonic() + 2.0
+        while (x, y) == last and time.monotonic() < end:
+            time.sleep(0.05)
+            x, y, w, h = extents(node)
         if (x, y) == last:
             return  # the wheel does not reach the view (another window covers it)
         last = (x, y)
