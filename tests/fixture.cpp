@@ -85,6 +85,13 @@ void UserKey(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& tex
     QApplication::processEvents();
 }
 
+void UserWheel(QWidget* w, int notches, std::optional<QPoint> at)
+{
+    WindowOf(w);
+    wsinput::Wheel(w, notches, at.value_or(w->rect().center()));
+    QApplication::processEvents();
+}
+
 void UserTypes(QWidget* w, const QString& text)
 {
     for (QChar c : text) {

@@ -127,6 +127,9 @@ void UserClick(QWidget* w, std::optional<QPoint> at = std::nullopt);
 void UserKey(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString());
 // Types `text` into the active window, a key a character; "\n" is the Return key.
 void UserTypes(QWidget* w, const QString& text);
+// Turns the mouse wheel by `notches` with the pointer over `w` (at `at`, else its centre): positive
+// up, negative down. The window is not activated: the wheel needs no click.
+void UserWheel(QWidget* w, int notches, std::optional<QPoint> at = std::nullopt);
 
 // Frames handed to the trace, with their prefix and kind.
 struct RecordingTrace : TraceSink {

@@ -7,7 +7,9 @@
 
 #include "app/indexgrid.h"
 #include "fixture.h"
+#include "link/valuehelpers.h"
 #include "sim/node/simdrive.h"
+#include "window_input.h"
 
 namespace {
 
@@ -72,7 +74,8 @@ const WriteCase kWriteCases[] = {
     {"TooLargeForOneByteGoesWithItsLowByte", 6, false, "300", false, 300u, "44"},
     {"TooLargeForFourBytesGoesWithItsLowBytes", 3, false, "99999999999", false, 1215752191u, "1215752191"},
     {"ExponentBeyondEveryWholeNumberType", 3, false, "1e19", false, 2313682944u, "2313682944"},
-    {"FlagToggledWhileWaiting", 3, false, "100", true, 0x100u, "00000100"},
+    // the entry is written as typed, in decimal; the read shows it in hexadecimal
+    {"FlagToggledWhileWaiting", 3, false, "100", true, 100u, "00000064"},
 };
 
 struct GridWriteTest : MainGridFixture, ::testing::WithParamInterface<WriteCase> {};
@@ -235,6 +238,101 @@ TEST_F(MainGridFixture, EntryTypedWhileTheWriteWaitsIsKept)
     turn();
     EXPECT_EQ(drive->od().get(0x6081, 0), 10007u);
     EXPECT_EQ(cell(3)->text(), QStringLiteral("10007"));
+}
+
+// --- an entry is written in the base the row showed when Enter was pressed -------------------------
+
+// What the user does, through the window system, before the window's turn: each step types into
+// the row's cell (clicked into first when it has not the focus; select all, then the keys; "\n"
+// is Enter, alone it is only Enter) or, written "@", clicks the row's caption.
+struct BaseCase {
+    const char* name;
+    int row;
+    std::vector<const char*> steps;
+    const char* shownBefore;         // the cell while the entry waits for the turn
+    std::optional<uint32_t> written; // none: nothing may be written
+    const char* shownAfter;          // read back; "" for the drive's value in the row's base
+};
+
+const BaseCase kBaseCases[] = {
+    {"DecimalEntryThenHexDisplay", 3, {"13749\n", "@"}, "000035B5", 13749u, "000035B5"},
+    {"HexEntryThenDecimalDisplay", 3, {"@", "1F4\n", "@"}, "500", 0x1F4u, "500"},
+    {"SwitchedThereAndBack", 3, {"13749\n", "@", "@"}, "13749", 13749u, "13749"},
+    {"NegativeEntryShownAsItsPattern", 20, {"-1000\n", "@"}, "FFFFFC18", 0xFFFFFC18u, "FFFFFC18"},
+    {"HexPatternShownAsASignedNumber", 20, {"@", "FFFFFC18\n", "@"}, "-1000", 0xFFFFFC18u, "-1000"},
+    {"OneByteEntryShownByItsLowByte", 6, {"300\n", "@"}, "2C", 0x2Cu, "2C"},
+    // "abc" is no decimal number: nothing is written, though it reads as hexadecimal digits
+    {"NoNumberStaysAsTypedAndIsNotWritten", 3, {"abc\n", "@"}, "abc", std::nullopt, ""},
+    // typed again after the switch: the new entry is in the base the row shows by then
+    {"RetypedAfterTheSwitch", 3, {"13749\n", "@", "100\n"}, "100", 0x100u, "00000100"},
+    // the switch while the user is still typing: Enter comes after it
+    {"SwitchedBeforeEnter", 3, {"100", "@", "\n"}, "100", 0x100u, "00000100"},
+};
+
+void PrintTo(const BaseCase& c, std::ostream* os) { *os << c.name; }
+
+struct GridBaseTest : MainGridFixture, ::testing::WithParamInterface<BaseCase> {
+    void step(int k, const char* what)
+    {
+        if (QLatin1String(what) == QLatin1String("@")) {
+            UserClick(f1().LabelOfIdx[k]);
+            return;
+        }
+        if (QApplication::focusWidget() != cell(k)) UserClick(cell(k));
+        if (QLatin1String(what) != QLatin1String("\n")) UserKey(cell(k), Qt::Key_A, Qt::ControlModifier);
+        UserTypes(cell(k), QString::fromLatin1(what));
+    }
+};
+
+TEST_P(GridBaseTest, TheTurnWritesTheEntryAsTyped)
+{
+    const BaseCase& c = GetParam();
+    const GridRow r = f1().grid->row(c.row);
+    for (const char* s : c.steps) step(c.row, s);
+    EXPECT_EQ(cell(c.row)->text().toStdString(), c.shownBefore);
+    EXPECT_EQ(Tag(cell(c.row)), QStringLiteral("RWW"));
+
+    turn();
+    const auto writes = downloads(takeSent(), r.index, r.sub);
+    if (c.written) {
+        ASSERT_EQ(writes.size(), 1u);
+        EXPECT_EQ(downloadValue(writes[0]) & (r.size == 4 ? 0xFFFFFFFFu : (1u << 8 * r.size) - 1), *c.written);
+    } else {
+        EXPECT_TRUE(writes.empty());
+    }
+    const QString after = *c.shownAfter ? QString::fromLatin1(c.shownAfter)
+                                        : HexFixed(drive->od().get(r.index, r.sub), r.size);
+    EXPECT_EQ(cell(c.row)->text().toStdString(), after.toStdString());
+    EXPECT_EQ(Tag(cell(c.row)), QStringLiteral("RWR"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, GridBaseTest, ::testing::ValuesIn(kBaseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The caption click arrives while the turn is under way, before it reaches the row (replies
+// take a few milliseconds, so the earlier rows' reads let the program take the click).
+TEST_F(MainGridFixture, CaptionClickedDuringTheTurnLeavesTheEntryDecimal)
+{
+    UserClick(cell(3));
+    UserKey(cell(3), Qt::Key_A, Qt::ControlModifier);
+    UserTypes(cell(3), QStringLiteral("13749\n"));
+    ASSERT_EQ(Tag(cell(3)), QStringLiteral("RWW"));
+    bus.replyDelayMs = 5;
+    bool clicked = false;
+    QString captionAtWrite;
+    pump.onDoEvents = [&] {
+        if (!clicked) {
+            clicked = true;
+            wsinput::Click(f1().LabelOfIdx[3], f1().LabelOfIdx[3]->rect().center());
+        }
+        if (captionAtWrite.isEmpty() && !bus.sent.empty() && isDownload(bus.sent.back(), 0x6081, 0))
+            captionAtWrite = f1().LabelOfIdx[3]->text();
+    };
+    turn();
+    pump.onDoEvents = nullptr;
+    ASSERT_EQ(captionAtWrite, QStringLiteral("h Vm")) << "the click came before the row's write";
+    EXPECT_EQ(drive->od().get(0x6081, 0), 13749u);
+    EXPECT_EQ(cell(3)->text(), QStringLiteral("000035B5"));
 }
 
 TEST_F(MainGridFixture, CaptionClickTogglesTheDisplayFlag)

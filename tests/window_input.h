@@ -31,6 +31,15 @@ inline void Click(QWidget* w, QPoint at = QPoint(3, 3))
                                                     QEvent::MouseButtonRelease);
 }
 
+// Wheel notches with the pointer at `at` in w: positive turns away from the user (up), negative
+// towards the user (down). The wheel goes to the window under the pointer, active or not.
+inline void Wheel(QWidget* w, int notches, QPoint at = QPoint(3, 3))
+{
+    QWidget* top = w->window();
+    QWindowSystemInterface::handleWheelEvent(top->windowHandle(), w->mapTo(top, at), w->mapToGlobal(at), QPoint(),
+                                             QPoint(0, 120 * notches));
+}
+
 // A key pressed and let go.
 inline void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString())
 {

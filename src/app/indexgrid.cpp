@@ -147,6 +147,7 @@ IndexGrid::IndexGrid(Vantor& app, std::span<const GridRowDef> rows, const GridOp
         }
         ++k;
     }
+    entries_.resize(TextOfIndex.size());
     if (layout) layout->setColumnStretch(2, 1);
     else fitContainer();
     windowColour_ = TextOfIndex.empty() ? QApplication::palette().color(QPalette::Base)
@@ -172,6 +173,7 @@ QChar IndexGrid::state(int k) const
 void IndexGrid::setState(int k, QChar st)
 {
     QLineEdit* cell = TextOfIndex[k];
+    if (st == u'W') entries_[k] = {row(k).hex, ++entrySerial_};
     if (options_.cellTags == CellTags::StateOnly) SetTag(cell, st == u' ' ? QString() : QString(st));
     else celltag::setState(cell, st);
 }
@@ -189,6 +191,18 @@ void IndexGrid::LabelOfIdx_Click(int k)
     QLabel* cap = LabelOfIdx[k];
     const QString rest = vb::Mid(cap->text(), 2);
     cap->setText((vb::Left(cap->text(), 1) == QStringLiteral("h") ? QStringLiteral("d") : QStringLiteral("h")) + rest);
+    // An entry waiting for the turn keeps its number and is shown in the new base, as the read
+    // after its write will show it. One that is no number stays as typed (and is not written).
+    if (state(k) != u'W') return;
+    GridRow r = row(k);
+    if (r.size < 1 || r.size > 4 || r.hex == entries_[k].hex) return;
+    GridRow typedIn = r;
+    typedIn.hex = entries_[k].hex;
+    const std::optional<int64_t> value = GridEntryValue(TextOfIndex[k]->text(), typedIn);
+    if (!value) return;
+    TextOfIndex[k]->setText(r.hex ? HexFixed(*value, r.size)
+                                  : vb::CStr(ToSignedBySize(static_cast<double>(*value), r.size, r.isSigned && r.size != 3)));
+    entries_[k].hex = r.hex;
 }
 
 void IndexGrid::TextOfIndex_KeyPress(int k, int keyAscii)
@@ -267,12 +281,15 @@ void IndexGrid::pass()
 void IndexGrid::writeStep(int k, const GridRow& r)
 {
     QLineEdit* cell = TextOfIndex[k];
-    const QString typed = cell->text();
-    const std::optional<int64_t> value = GridEntryValue(typed, r);
+    // The entry is read in the base it was made in, not the one the row shows by now.
+    GridRow typedIn = r;
+    typedIn.hex = entries_[k].hex;
+    const unsigned entry = entries_[k].serial;
+    const std::optional<int64_t> value = GridEntryValue(cell->text(), typedIn);
     const bool taken = value && takeEntry && takeEntry(r, static_cast<double>(*value));
     if (!taken && r.size >= 1 && r.size <= 4) access_->writeEntry(r, value);
-    // Back to polling - unless the user typed anew while the write waited for its reply.
-    if (state(k) == u'W' && cell->text() == typed) setState(k, u'R');
+    // Back to polling - unless the user made a new entry while the write waited for its reply.
+    if (state(k) == u'W' && entries_[k].serial == entry) setState(k, u'R');
 }
 
 std::optional<double> IndexGrid::readStep(int k, const GridRow& r)

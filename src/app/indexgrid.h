@@ -146,7 +146,8 @@ public:
     int rowCount() const { return static_cast<int>(TextOfIndex.size()); }
     const GridOptions& options() const { return options_; }
 
-    // Toggles the row's display flag between "h" and "d".
+    // Toggles the row's display flag between "h" and "d". An entry waiting to be written is shown
+    // in the new base (the number it stands for is kept).
     void LabelOfIdx_Click(int k);
     // A key typed into a cell (keyAscii 13 = Enter).
     void TextOfIndex_KeyPress(int k, int keyAscii);
@@ -190,7 +191,8 @@ public:
     // the cell, caption right of it), for the layout check.
     void pairCaptions();
 
-    // The cell's state: 'R' polled, 'W' write pending, ' ' being edited.
+    // The cell's state: 'R' polled, 'W' write pending, ' ' being edited. Marking a row 'W' takes
+    // its text as an entry in the base the row shows at that moment.
     QChar state(int k) const;
     void setState(int k, QChar state);
     bool writable(int k) const;
@@ -234,6 +236,15 @@ private:
     GridOptions options_;
     std::unique_ptr<GridRowAccess> access_;
     QColor windowColour_;
+    // The entry waiting in a row for its write step: the base its text is written in (the one the
+    // row showed when the entry was made, whatever the display flag says by the turn), and a
+    // number that tells one entry from the next.
+    struct Entry {
+        bool hex = false;
+        unsigned serial = 0;
+    };
+    std::vector<Entry> entries_;
+    unsigned entrySerial_ = 0;
 };
 
 // Cell tag helpers: "RW"/"RO" access, then the state "R" (polled), "W" (write pending) or " ".

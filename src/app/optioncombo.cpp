@@ -1,7 +1,12 @@
 #include "app/optioncombo.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QWheelEvent>
 
 #include "app/indexsupport.h"
 #include "app/unitfamily.h"
@@ -14,6 +19,95 @@ uint32_t IndexOf(const OptionComboDef& def) { return vb::ParseHex(vb::Mid(def.ad
 int SubOf(const OptionComboDef& def) { return static_cast<int>(vb::ParseHex(vb::Mid(def.address, 10, 1)).value_or(0)); }
 } // namespace
 
+// --- the box --------------------------------------------------------------------------------------
+
+OptionBox::OptionBox(QWidget* parent) : QComboBox(parent)
+{
+    // It shows texts that are no item (a number no item stands for, "na"), so it is editable.
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    lineEdit()->installEventFilter(this);
+    // Not focused by the wheel: a wheel turn is no sign that the user turned to the box.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+bool OptionBox::eventFilter(QObject* watched, QEvent* e)
+{
+    // A click into the box's text reaches its line edit, not the box.
+    if (e->type() == QEvent::MouseButtonPress && watched == lineEdit()) takesWheel_ = true;
+    return QComboBox::eventFilter(watched, e);
+}
+
+void OptionBox::mousePressEvent(QMouseEvent* e)
+{
+    takesWheel_ = true; // also when the box had the focus already (it came with the window)
+    QComboBox::mousePressEvent(e);
+}
+
+void OptionBox::focusInEvent(QFocusEvent* e)
+{
+    switch (e->reason()) {
+    case Qt::MouseFocusReason:
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason: takesWheel_ = true; break;
+    case Qt::PopupFocusReason: break; // back from its own list (or another popup): as before
+    default: takesWheel_ = false; break; // the focus came with the window, not by the user's choice
+    }
+    QComboBox::focusInEvent(e);
+}
+
+void OptionBox::focusOutEvent(QFocusEvent* e)
+{
+    if (e->reason() != Qt::PopupFocusReason) takesWheel_ = false;
+    QComboBox::focusOutEvent(e);
+}
+
+bool OptionBox::selectShown()
+{
+    const QString shown = currentText();
+    const int item = findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (item != currentIndex()) {
+        const QSignalBlocker quiet(this);
+        setCurrentIndex(item);
+        if (item < 0) setEditText(shown);
+    }
+    return item >= 0;
+}
+
+void OptionBox::wheelEvent(QWheelEvent* e)
+{
+    if (!takesWheel_) {
+        e->ignore(); // on to the window
+        return;
+    }
+    if (!selectShown()) {
+        e->accept();
+        return;
+    }
+    QComboBox::wheelEvent(e);
+}
+
+void OptionBox::keyPressEvent(QKeyEvent* e)
+{
+    const bool step = !(e->modifiers() & Qt::AltModifier) &&
+                      (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down || e->key() == Qt::Key_PageUp ||
+                       e->key() == Qt::Key_PageDown);
+    if (step && !selectShown()) {
+        e->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(e);
+}
+
+void OptionBox::showPopup()
+{
+    selectShown(); // the list opens at the item shown, or at none
+    QComboBox::showPopup();
+}
+
+// --- option-code combos -----------------------------------------------------------------------------
+
 int OptionWriteSize(const OptionComboDef& def, const QString& unitType)
 {
     return def.sizeZrkWpl > 0 && IsZrkOrWplFamily(unitType) ? def.sizeZrkWpl : def.size;
@@ -21,12 +115,8 @@ int OptionWriteSize(const OptionComboDef& def, const QString& unitType)
 
 QComboBox* MakeOptionCombo(const OptionComboDef& def, const QString& initialText, QWidget* parent)
 {
-    auto* combo = new QComboBox(parent);
-    // The box shows texts that are no item (a number out of range, "na"), so it is editable; the
-    // user picks from the list.
-    combo->setEditable(true);
-    combo->lineEdit()->setReadOnly(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
+    auto* combo = new OptionBox(parent);
+    combo->lineEdit()->setReadOnly(true); // the user picks from the list
     for (const char* item : def.items) combo->addItem(QString::fromLatin1(item));
     combo->setEditText(initialText);
     SetTag(combo, QStringLiteral("R"));

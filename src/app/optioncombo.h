@@ -6,11 +6,37 @@
 // stands for it, "na" when the unit does not support the object.
 #include <cstdint>
 #include <span>
+#include <QComboBox>
 #include <QString>
 
-class QComboBox;
 class QWidget;
 class Vantor;
+
+// A drop-down box whose pick is written to the drive. It shows the drive's value as its text,
+// which its own selection does not follow, so a step (a wheel notch, an arrow key) first takes the
+// item shown as the one to step from, and makes none when the text is no item. The wheel steps
+// only in a box the user has turned to (clicked into, or reached with Tab); over any other box a
+// wheel turn changes nothing and goes on to the window, which scrolls if it scrolls. The box is
+// editable (its text need not be an item) and takes no new items.
+class OptionBox : public QComboBox {
+public:
+    explicit OptionBox(QWidget* parent = nullptr);
+    bool takesWheel() const { return takesWheel_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void showPopup() override;
+
+private:
+    // Makes the item the box shows its current one; false when the text is no item.
+    bool selectShown();
+    bool takesWheel_ = false;
+};
 
 struct OptionComboDef {
     const char* address;               // "Idx605Ah.0": object and one-digit sub-index

@@ -11,6 +11,7 @@
 #include "app/help.h"
 #include "app/modeltext.h"
 #include "app/registers.h"
+#include "app/optioncombo.h"
 #include "app/unitfamily.h"
 #include "app/layoutkit.h"
 #include "app/vantor.h"
@@ -106,9 +107,7 @@ Form7::Form7(Vantor& app) : VForm(app, 7, QStringLiteral("Factory Unit Configura
     Text5002h1_AsciiSerialNumber->setToolTip(QStringLiteral("Double click for sample S/N, Upto 15 Characters"));
     Text5003h1_AsciiPartNum = new QLineEdit(ids);
     Text5003h1_AsciiPartNum->setToolTip(QStringLiteral("Double click for sample Part Number, Upto 31 Characters"));
-    Combo5004h1_MotorConfigParam = new QComboBox(ids);
-    Combo5004h1_MotorConfigParam->setEditable(true);
-    Combo5004h1_MotorConfigParam->setInsertPolicy(QComboBox::NoInsert);
+    Combo5004h1_MotorConfigParam = new OptionBox(ids); // what it shows is written on Enter
     Combo5004h1_MotorConfigParam->setCompleter(nullptr); // a typed code is written as typed, not completed to an item's
     Combo5004h1_MotorConfigParam->setToolTip(QStringLiteral("Select a parameter, Hit ENTER to write!"));
     for (const char* item : factory::MotorConfigItems()) Combo5004h1_MotorConfigParam->addItem(QString::fromLatin1(item));
