@@ -1,7 +1,8 @@
 // Drop-down boxes whose pick is written to the drive, turned with the mouse wheel as a user does:
 // over a box the user has not clicked into, the wheel changes nothing (it scrolls the window, if
 // the window scrolls); in a box the user has clicked into, a notch steps from the value the box
-// shows, which is what the drive holds, not from whatever item was picked last.
+// shows, which is what the drive holds, not from whatever item was picked last; and leaving the
+// box picks nothing.
 #include <functional>
 #include <QComboBox>
 #include <QPushButton>
@@ -137,6 +138,24 @@ TEST_P(OptionBoxWheel, ClickedIntoANotchStepsFromTheValueShown)
 
     // And back up from there, to the value first shown.
     UserWheel(combo, 1);
+    EXPECT_EQ(S(combo->currentText()), c.shown);
+}
+
+// Leaving the box, by Tab or for another window, picks nothing: the box shows the drive's value
+// and no write follows.
+TEST_P(OptionBoxWheel, LeavingTheBoxPicksNothing)
+{
+    const BoxCase& c = GetParam();
+    const QString tag = Tag(combo);
+    UserClick(combo);
+    UserKey(combo, Qt::Key_Tab);
+    ASSERT_FALSE(combo->hasFocus());
+    UserClick(combo);
+    UserClick(f1().Label3); // the main window
+    ASSERT_EQ(QApplication::activeWindow(), &f1());
+    EXPECT_EQ(Tag(combo), tag);
+    turn();
+    EXPECT_TRUE(writesTo(c.index).isEmpty());
     EXPECT_EQ(S(combo->currentText()), c.shown);
 }
 

@@ -29,6 +29,15 @@ OptionBox::OptionBox(QWidget* parent) : QComboBox(parent)
     lineEdit()->installEventFilter(this);
     // Not focused by the wheel: a wheel turn is no sign that the user turned to the box.
     setFocusPolicy(Qt::StrongFocus);
+    // The selection follows the text shown. Else leaving the box would pick the item of its text
+    // as though the user had picked it (the box does so when its text names another item than
+    // the one selected), and the pick would be written on the next turn.
+    connect(this, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        const int item = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (item < 0 || item == currentIndex()) return;
+        const QSignalBlocker quiet(this);
+        setCurrentIndex(item);
+    });
 }
 
 bool OptionBox::eventFilter(QObject* watched, QEvent* e)
@@ -51,8 +60,7 @@ void OptionBox::focusInEvent(QFocusEvent* e)
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
     case Qt::ShortcutFocusReason: takesWheel_ = true; break;
-    case Qt::PopupFocusReason: break; // back from its own list (or another popup): as before
-    default: takesWheel_ = false; break; // the focus came with the window, not by the user's choice
+    default: break; // with the window, back from a popup: as it was (a click may have come first)
     }
     QComboBox::focusInEvent(e);
 }
