@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string S(const QString& s) { return s.toStdString(); }
+std::string Std(const QString& s) { return s.toStdString(); }
 
 struct OptionBoxFixture : MainWindowFixture {
     void SetUp() override
@@ -101,7 +101,7 @@ struct OptionBoxWheel : OptionBoxFixture, ::testing::WithParamInterface<BoxCase>
         combo->setCurrentIndex(0);
         ASSERT_NO_FATAL_FAILURE(c.driveHolds(*this));
         turn();
-        ASSERT_EQ(S(combo->currentText()), c.shown);
+        ASSERT_EQ(Std(combo->currentText()), c.shown);
         takeSent();
     }
     void turn() { app->RefreshWindow(GetParam().window); }
@@ -114,13 +114,13 @@ TEST_P(OptionBoxWheel, NotClickedIntoTheWheelChangesNothing)
     const QString tag = Tag(combo);
     for (int notches : {-1, 1, -3}) {
         UserWheel(combo, notches);
-        EXPECT_EQ(S(combo->currentText()), c.shown) << notches << " notches";
+        EXPECT_EQ(Std(combo->currentText()), c.shown) << notches << " notches";
         EXPECT_EQ(Tag(combo), tag);
     }
     turn();
     EXPECT_TRUE(writesTo(c.index).isEmpty());
     EXPECT_EQ(od(c.index, c.sub), held);
-    EXPECT_EQ(S(combo->currentText()), c.shown);
+    EXPECT_EQ(Std(combo->currentText()), c.shown);
 }
 
 TEST_P(OptionBoxWheel, ClickedIntoANotchStepsFromTheValueShown)
@@ -128,17 +128,17 @@ TEST_P(OptionBoxWheel, ClickedIntoANotchStepsFromTheValueShown)
     const BoxCase& c = GetParam();
     UserClick(combo);
     ASSERT_TRUE(combo->hasFocus());
-    ASSERT_EQ(S(combo->currentText()), c.shown) << "the click picks nothing";
+    ASSERT_EQ(Std(combo->currentText()), c.shown) << "the click picks nothing";
     UserWheel(combo, -1);
-    EXPECT_EQ(S(combo->currentText()), c.oneDown);
+    EXPECT_EQ(Std(combo->currentText()), c.oneDown);
     if (c.enterWrites) UserKey(combo, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     turn();
     EXPECT_EQ(writesTo(c.index).join(u' ').toStdString(), c.writtenOneDown);
-    EXPECT_EQ(S(combo->currentText()), c.oneDown) << "read back";
+    EXPECT_EQ(Std(combo->currentText()), c.oneDown) << "read back";
 
     // And back up from there, to the value first shown.
     UserWheel(combo, 1);
-    EXPECT_EQ(S(combo->currentText()), c.shown);
+    EXPECT_EQ(Std(combo->currentText()), c.shown);
 }
 
 // Leaving the box, by Tab or for another window, picks nothing: the box shows the drive's value
@@ -156,7 +156,7 @@ TEST_P(OptionBoxWheel, LeavingTheBoxPicksNothing)
     EXPECT_EQ(Tag(combo), tag);
     turn();
     EXPECT_TRUE(writesTo(c.index).isEmpty());
-    EXPECT_EQ(S(combo->currentText()), c.shown);
+    EXPECT_EQ(Std(combo->currentText()), c.shown);
 }
 
 TEST_P(OptionBoxWheel, ArrowKeysStepFromTheValueShown)
@@ -164,7 +164,7 @@ TEST_P(OptionBoxWheel, ArrowKeysStepFromTheValueShown)
     const BoxCase& c = GetParam();
     UserClick(combo);
     UserKey(combo, Qt::Key_Down);
-    EXPECT_EQ(S(combo->currentText()), c.oneDown);
+    EXPECT_EQ(Std(combo->currentText()), c.oneDown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, OptionBoxWheel, ::testing::ValuesIn(kBoxes),
@@ -185,16 +185,16 @@ TEST_F(OptionBoxFixture, FocusWithTheWindowOrAValueWithoutItemTakesNoStep)
     app->RefreshWindow(11);
     takeSent();
     UserWheel(combo, -1);
-    EXPECT_EQ(S(combo->currentText()), "3 = Profile Velocity");
+    EXPECT_EQ(Std(combo->currentText()), "3 = Profile Velocity");
     EXPECT_EQ(Tag(combo), QStringLiteral("R"));
 
     drive->od().set(0x6060, 0, 12);
     app->RefreshWindow(11);
-    ASSERT_EQ(S(combo->currentText()), "12");
+    ASSERT_EQ(Std(combo->currentText()), "12");
     UserClick(combo);
     UserWheel(combo, -1);
     UserKey(combo, Qt::Key_Down);
-    EXPECT_EQ(S(combo->currentText()), "12");
+    EXPECT_EQ(Std(combo->currentText()), "12");
     EXPECT_EQ(Tag(combo), QStringLiteral("R"));
     app->RefreshWindow(11);
     EXPECT_TRUE(writesTo(0x6060).isEmpty());
@@ -225,21 +225,21 @@ TEST(OptionBoxScroll, TheWheelScrollsTheWindowUntilTheBoxIsClickedInto)
 
     UserWheel(combo, -1);
     EXPECT_GT(bar->value(), 0) << "the window scrolled";
-    EXPECT_EQ(S(combo->currentText()), "1 = Fault signal");
+    EXPECT_EQ(Std(combo->currentText()), "1 = Fault signal");
     EXPECT_EQ(Tag(combo), QStringLiteral("R"));
 
     bar->setValue(0);
     UserClick(combo);
     UserWheel(combo, -1);
     EXPECT_EQ(bar->value(), 0);
-    EXPECT_EQ(S(combo->currentText()), "2 = Disable voltage command");
+    EXPECT_EQ(Std(combo->currentText()), "2 = Disable voltage command");
     EXPECT_EQ(Tag(combo), QStringLiteral("W"));
 
     // The user clicks elsewhere: the box no longer takes the wheel.
     SetTag(combo, QStringLiteral("R"));
     UserClick(other);
     UserWheel(combo, 1);
-    EXPECT_EQ(S(combo->currentText()), "2 = Disable voltage command");
+    EXPECT_EQ(Std(combo->currentText()), "2 = Disable voltage command");
     EXPECT_EQ(Tag(combo), QStringLiteral("R"));
 }
 
