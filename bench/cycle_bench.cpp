@@ -1,10 +1,11 @@
 // CPU share of the running program while cycle reading runs on the simulated drive, with the main
 // window and two of the windows a user watches refreshed; and how many SDO transfers a second it
 // makes, against what the wire allows at the bit rate. Runs the real main loop (system clock, Qt
-// event pump) on the simulated bus as the program sets it up.
+// event pump) on the simulated bus as the program sets it up. Goal: under 10% of one core at
+// 1 Mbit/s. The program rests once a transfer; RestWokenByTheAlarm shows what one rest alone costs
+// on the machine, the floor under cpu_us_per_transfer.
 #include <benchmark/benchmark.h>
 
-#include <QTimer>
 #include <chrono>
 
 #include "cputime.h"
@@ -52,29 +53,33 @@ void CycleReading(benchmark::State& state)
         f1.CAN_InitKey->click();
         f1.CheckMonitorSdo->click();
         sim::SimDrive& drive = bus.drive(0);
-        // Measured once the windows are up and the unit is known (the first passes are not the
-        // steady cycle).
+        // Measured from the start of the second round of the windows' turns (the first makes the
+        // windows that are not shown) for `seconds`.
         double cpu0 = 0, cpu = 0, wall = 0;
         long transfers0 = 0, transfers = 0, pumps0 = 0, pumps = 0, rests0 = 0, rests = 0;
         double busy0 = 0, busy = 0;
+        int rounds = 0;
         std::chrono::steady_clock::time_point t0;
-        QTimer::singleShot(500, &f1, [&] {
-            cpu0 = ProcessCpuSeconds();
-            transfers0 = drive.sdoRequests;
-            pumps0 = pump.pumps;
-            rests0 = pump.rests;
-            busy0 = bus.wireBusyMs;
-            t0 = std::chrono::steady_clock::now();
-        });
-        QTimer::singleShot(static_cast<int>(seconds * 1000), &f1, [&] {
-            wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        app->onRefreshWindow = [&](int n) {
+            if (n == 1 && ++rounds == 2) {
+                cpu0 = ProcessCpuSeconds();
+                transfers0 = drive.sdoRequests;
+                pumps0 = pump.pumps;
+                rests0 = pump.rests;
+                busy0 = bus.wireBusyMs;
+                t0 = std::chrono::steady_clock::now();
+            }
+            if (rounds < 2) return;
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (elapsed < seconds || !f1.isVisible()) return;
+            wall = elapsed;
             cpu = ProcessCpuSeconds() - cpu0;
             transfers = drive.sdoRequests - transfers0;
             pumps = pump.pumps - pumps0;
             rests = pump.rests - rests0;
             busy = bus.wireBusyMs - busy0;
-            f1.hide();
-        });
+            f1.hide(); // the pass ends, and with it the main loop
+        };
         app->Main();
         if (transfers == 0 || app->link.glbNoReplyTimeouts != 0) state.SkipWithError("no transfers");
         // An expedited transfer or a segment: a request and its reply, eight data bytes each.
@@ -92,13 +97,14 @@ void CycleReading(benchmark::State& state)
 }
 
 // The floor under the figures above: the Qt event pump resting with nothing else to do, woken by
-// the alarm after an expedited transfer's time at 1 Mbit/s, once a transfer. What it costs is the
-// system's price of going to sleep and waking up.
+// the alarm after an expedited transfer's time at the bit rate, once a transfer. What it costs is
+// the system's price of going to sleep and waking up.
 void RestWokenByTheAlarm(benchmark::State& state)
 {
     QtEventPump pump;
     DispatcherAlarm alarm;
-    const double transferMs = 2 * sim::SimBus::FrameBits(8) * 1000.0 / 1000000;
+    const int rate = BaudCodeToBitrate(BaudIndexToCode(static_cast<int>(state.range(0))));
+    const double transferMs = 2 * sim::SimBus::FrameBits(8) * 1000.0 / rate;
     const double cpu0 = ProcessCpuSeconds();
     for (auto _ : state) {
         alarm.wakeIn(transferMs);
@@ -112,4 +118,4 @@ void RestWokenByTheAlarm(benchmark::State& state)
 
 // The list's first entry (1 Mbit/s) and its 125 kbit/s one.
 BENCHMARK(CycleReading)->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(RestWokenByTheAlarm)->Iterations(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(RestWokenByTheAlarm)->Arg(0)->Arg(4)->Iterations(2000)->Unit(benchmark::kMicrosecond)->UseRealTime();

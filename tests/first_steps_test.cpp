@@ -229,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Models, StartedModel, ::testing::ValuesIn(kModels),
 // --- the simulated drive keeps the bus's pace ---
 
 struct PaceCase {
-    int listIndex; // of the bit-rate list
+    int listIndex; // of the bit-rate list; -1: nothing selected (the adapter opens at code 0)
+    int bitrate;   // the pace expected
     const char* name;
 };
 
@@ -237,7 +238,8 @@ void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
 
 struct StartedPace : Started, ::testing::WithParamInterface<PaceCase> {};
 
-// Cycle reading makes as many transfers a second as the wire lets through at the chosen bit rate:
+// Cycle reading makes as many transfers a second as the wire lets through at the chosen bit rate
+// (with none chosen, the drive takes the code the adapter opens at and talks at the fastest rate):
 // each request and its reply (eight data bytes each) cross the wire one after the other, and the
 // program rests until the reply has crossed instead of asking again and again.
 TEST_P(StartedPace, CycleReadingMakesAsManyTransfersAsTheWireAllows)
@@ -259,15 +261,16 @@ TEST_P(StartedPace, CycleReadingMakesAsManyTransfersAsTheWireAllows)
     const double transfers = static_cast<double>(drive().sdoRequests - transfers0);
     EXPECT_EQ(app->link.glbNoReplyTimeouts, 0);
 
-    const double rate = BaudCodeToBitrate(BaudIndexToCode(GetParam().listIndex));
-    const double wireLimit = rate / (2 * sim::SimBus::FrameBits(8));
+    const double wireLimit = GetParam().bitrate / (2.0 * sim::SimBus::FrameBits(8));
     EXPECT_NEAR(transfers / seconds, wireLimit, 0.1 * wireLimit);
     // Each reply wait rests once, woken when the reply has crossed; a few pumps a transfer.
     EXPECT_GE(static_cast<double>(pump.alarmWakes - wakes0), 0.9 * transfers);
     EXPECT_LE(static_cast<double>(pump.doEventsCount - pumps0), 8 * transfers);
 }
 
-INSTANTIATE_TEST_SUITE_P(BitRates, StartedPace, ::testing::Values(PaceCase{0, "rate1M"}, PaceCase{4, "rate125k"}),
+INSTANTIATE_TEST_SUITE_P(BitRates, StartedPace,
+                         ::testing::Values(PaceCase{0, 1000000, "rate1M"}, PaceCase{4, 125000, "rate125k"},
+                                           PaceCase{-1, 1000000, "noRateSelected"}),
                          [](const ::testing::TestParamInfo<PaceCase>& i) { return std::string(i.param.name); });
 
 // --- the example firmware files ---

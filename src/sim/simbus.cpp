@@ -28,8 +28,10 @@ SimDrive& SimBus::addDrive(int nodeId)
 
 double SimBus::frameMs(const CanMsg& m) const
 {
-    const int rate = BaudCodeToBitrate(code_);
-    if (rate <= 0) return 0;
+    // A code the table does not have (the program's list with nothing selected opens at 0): the
+    // drives, which take any code, talk at the fastest rate a CAN bus has.
+    int rate = BaudCodeToBitrate(code_);
+    if (rate <= 0) rate = BaudCodeToBitrate(BaudIndexToCode(0));
     return FrameBits(m.isRemote() ? 0 : m.dataLen()) * 1000.0 / rate;
 }
 

@@ -79,8 +79,9 @@ public:
     void inject(const CanMsg& m, double delayMs = 0);
 
     // --- optional wire model (off by default) ---
-    // Every frame occupies the bus for its bit time at the open bit rate, one after the other: a
-    // node sees a frame once it has crossed the wire, and its answer crosses after it.
+    // Every frame occupies the bus for its bit time at the open bit rate (a code of no known rate:
+    // the fastest), one after the other: a node sees a frame once it has crossed the wire, and its
+    // answer crosses after it.
     bool wireModel = false;
     double wireBusyMs = 0;  // time frames occupied the wire
     long wireFrames = 0;
