@@ -22,17 +22,21 @@ TEST(SystemClock, ReadsLocalTimeOfDay)
 }
 
 // The dispatcher wakes at the alarm's moment, well before the wait's own bound, and the latest
-// setting is the one that counts.
+// setting is the one that counts. (Other events may end a wait sooner: the wait is taken again
+// until the alarm has gone off.)
 TEST(DispatcherAlarm, EndsTheEventPumpsWaitAtItsMoment)
 {
     SystemClock clock;
     QtEventPump pump;
     DispatcherAlarm alarm;
     for (double ms : {0.0, 0.2, 1.5}) {
+        const long before = alarm.expiries();
         const Stopwatch watch(clock);
         alarm.wakeIn(60000);
         alarm.wakeIn(ms);
-        pump.WaitForInput(20000);
+        do pump.WaitForInput(20000);
+        while (alarm.expiries() == before && watch.elapsedMs() < 10000);
+        EXPECT_EQ(alarm.expiries(), before + 1) << "woken at " << ms << " ms";
         EXPECT_GE(watch.elapsedMs(), ms);
         EXPECT_LT(watch.elapsedMs(), 10000) << "woken at " << ms << " ms";
     }

@@ -15,15 +15,15 @@
 struct DispatcherAlarm::Timer {
     int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     std::unique_ptr<QSocketNotifier> notifier;
+    long expiries = 0;
 
     Timer()
     {
         if (fd < 0) return;
         notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        const int f = fd;
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [f] {
-            uint64_t expiries;
-            [[maybe_unused]] const ssize_t n = ::read(f, &expiries, sizeof expiries);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [this] {
+            uint64_t n = 0;
+            if (::read(fd, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) expiries += static_cast<long>(n);
         });
     }
     ~Timer()
@@ -51,10 +51,12 @@ struct DispatcherAlarm::Timer {
 // millisecond after the moment.
 struct DispatcherAlarm::Timer {
     QTimer timer;
+    long expiries = 0;
     Timer()
     {
         timer.setSingleShot(true);
         timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this] { ++expiries; });
     }
     void set(double ms)
     {
@@ -75,6 +77,11 @@ void DispatcherAlarm::wakeIn(double ms)
 void DispatcherAlarm::cancel()
 {
     timer_->set(-1);
+}
+
+long DispatcherAlarm::expiries() const
+{
+    return timer_->expiries;
 }
 
 void FakeAlarmPump::WaitForInput(int ms)

@@ -28,6 +28,8 @@ public:
     DispatcherAlarm& operator=(const DispatcherAlarm&) = delete;
     void wakeIn(double ms) override;
     void cancel() override;
+    // Times the alarm has gone off.
+    long expiries() const;
 
 private:
     struct Timer;
