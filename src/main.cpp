@@ -7,6 +7,7 @@
 #include "app/start.h"
 #include "program/program.h"
 #include "link/clock.h"
+#include "link/inputalarm.h"
 #include "link/qcanbus_adapter.h"
 #include "sim/simbus.h"
 #include "sim/setup.h"
@@ -33,12 +34,13 @@ int main(int argc, char** argv)
     SystemClock clock;
     QtEventPump pump;
     QtDialogs dialogs;
+    DispatcherAlarm alarm; // outlives the simulated bus that sets it
     std::unique_ptr<CanAdapter> adapter;
     if (opts.adapter.isEmpty()) {
         auto bus = std::make_unique<sim::SimBus>(clock);
         std::optional<sim::UnitModel> model;
         if (opts.simUnit >= 0) model = sim::UnitPresets()[static_cast<size_t>(opts.simUnit)].model;
-        sim::SetUpSimulatedBus(*bus, model);
+        sim::SetUpSimulatedBus(*bus, model, alarm);
         adapter = std::move(bus);
     } else {
         adapter = std::make_unique<QCanBusAdapter>(opts.adapter);

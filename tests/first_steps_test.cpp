@@ -102,7 +102,7 @@ TEST(StartOptions, HelpListsEveryModelAndBothVariables)
 
 struct Started : ::testing::Test {
     FakeClock clock{36000.0, 0.0001};
-    FakeEventPump pump{clock};
+    FakeAlarmPump pump{clock};
     ScriptedDialogs dialogs;
     sim::SimBus bus{clock};
     QTemporaryDir workDir;
@@ -117,7 +117,7 @@ struct Started : ::testing::Test {
         ASSERT_TRUE(o.adapter.isEmpty());
         std::optional<sim::UnitModel> model;
         if (o.simUnit >= 0) model = sim::UnitPresets()[static_cast<size_t>(o.simUnit)].model;
-        sim::SetUpSimulatedBus(bus, model);
+        sim::SetUpSimulatedBus(bus, model, pump);
         app = MakeProgram(bus, clock, pump, dialogs);
         app->st.glbWorkDir = workDir.path();
         f1().show();
@@ -225,6 +225,53 @@ TEST_P(StartedModel, GridFillsAndDeviceControlStepsToOperationEnabled)
 
 INSTANTIATE_TEST_SUITE_P(Models, StartedModel, ::testing::ValuesIn(kModels),
                          [](const ::testing::TestParamInfo<ModelCase>& i) { return NameOf(i.param); });
+
+// --- the simulated drive keeps the bus's pace ---
+
+struct PaceCase {
+    int listIndex; // of the bit-rate list; -1: nothing selected (the adapter opens at code 0)
+    int bitrate;   // the pace expected
+    const char* name;
+};
+
+void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
+
+struct StartedPace : Started, ::testing::WithParamInterface<PaceCase> {};
+
+// Cycle reading makes as many transfers a second as the wire lets through at the chosen bit rate
+// (with none chosen, the drive takes the code the adapter opens at and talks at the fastest rate):
+// each request and its reply (eight data bytes each) cross the wire one after the other, and the
+// program rests until the reply has crossed instead of asking again and again.
+TEST_P(StartedPace, CycleReadingMakesAsManyTransfersAsTheWireAllows)
+{
+    start({QStringLiteral("vantor")});
+    clock.setStep(1e-7); // a quick processor: the program's own work takes next to no time
+    f1().ListBox1_BaudSelect->setCurrentRow(GetParam().listIndex);
+    ClickWidget(f1().CAN_InitKey);
+    ClickWidget(f1().CheckMonitorSdo);
+    readCycle(5); // the unit type is found
+    ASSERT_FALSE(app->st.glbUnitType.isEmpty());
+
+    const long transfers0 = drive().sdoRequests;
+    const long pumps0 = pump.doEventsCount;
+    const long wakes0 = pump.alarmWakes;
+    const double start = clock.peekMonotonic();
+    while (clock.peekMonotonic() - start < 1.0) readCycle(10);
+    const double seconds = clock.peekMonotonic() - start;
+    const double transfers = static_cast<double>(drive().sdoRequests - transfers0);
+    EXPECT_EQ(app->link.glbNoReplyTimeouts, 0);
+
+    const double wireLimit = GetParam().bitrate / (2.0 * sim::SimBus::FrameBits(8));
+    EXPECT_NEAR(transfers / seconds, wireLimit, 0.1 * wireLimit);
+    // Each reply wait rests once, woken when the reply has crossed; a few pumps a transfer.
+    EXPECT_GE(static_cast<double>(pump.alarmWakes - wakes0), 0.9 * transfers);
+    EXPECT_LE(static_cast<double>(pump.doEventsCount - pumps0), 8 * transfers);
+}
+
+INSTANTIATE_TEST_SUITE_P(BitRates, StartedPace,
+                         ::testing::Values(PaceCase{0, 1000000, "rate1M"}, PaceCase{4, 125000, "rate125k"},
+                                           PaceCase{-1, 1000000, "noRateSelected"}),
+                         [](const ::testing::TestParamInfo<PaceCase>& i) { return std::string(i.param.name); });
 
 // --- the example firmware files ---
 

@@ -54,7 +54,7 @@ void SetUpReverseTestNode(SimDrive& drive)
     drive.add<Positioner>();
 }
 
-void SetUpSimulatedBus(SimBus& bus, std::optional<UnitModel> model)
+void SetUpSimulatedBus(SimBus& bus, std::optional<UnitModel> model, InputAlarm& alarm)
 {
     SimDrive& drive = bus.addDrive(0x41);
     SetUpStandardDrive(drive);
@@ -64,5 +64,9 @@ void SetUpSimulatedBus(SimBus& bus, std::optional<UnitModel> model)
     // For checks of the running program: every reply takes this long, as on a busy bus or a slow
     // drive, so that bus work lasts long enough for the user's input to arrive in the middle of it.
     bus.replyDelayMs = std::max(0, qEnvironmentVariableIntValue("VANTOR_SIM_REPLY_DELAY_MS"));
+    // A reply comes once the request and the reply have crossed the wire, so the program's loops
+    // run at the bus's pace and rest in between, as on a real bus.
+    bus.wireModel = true;
+    bus.setInputAlarm(&alarm);
 }
 } // namespace sim

@@ -28,8 +28,10 @@ SimDrive& SimBus::addDrive(int nodeId)
 
 double SimBus::frameMs(const CanMsg& m) const
 {
-    const int rate = BaudCodeToBitrate(code_);
-    if (rate <= 0) return 0;
+    // A code the table does not have (the program's list with nothing selected opens at 0): the
+    // drives, which take any code, talk at the fastest rate a CAN bus has.
+    int rate = BaudCodeToBitrate(code_);
+    if (rate <= 0) rate = BaudCodeToBitrate(BaudIndexToCode(0));
     return FrameBits(m.isRemote() ? 0 : m.dataLen()) * 1000.0 / rate;
 }
 
@@ -118,6 +120,7 @@ uint32_t SimBus::CAN_Close()
 {
     open_ = false;
     rx_.clear();
+    if (alarm_) alarm_->cancel();
     return 0;
 }
 
@@ -171,10 +174,8 @@ uint32_t SimBus::CAN_VersionInfo(char* buffer255)
     return 0;
 }
 
-int SimBus::msUntilInput()
+double SimBus::msUntilNextFrame(double now)
 {
-    if (!open_) return -1;
-    const double now = nowMs();
     double best = -1;
     if (!rx_.empty()) best = std::max(0.0, rx_.front().dueMs - now);
     for (auto& d : drives_) {
@@ -185,8 +186,24 @@ int SimBus::msUntilInput()
         const double n = std::max(0.0, nextForeignMs_ - now);
         if (best < 0 || n < best) best = n;
     }
-    if (best < 0) return -1;
-    return static_cast<int>(best); // rather a little early than late
+    return best;
+}
+
+int SimBus::msUntilInput()
+{
+    if (!open_) {
+        if (alarm_) alarm_->cancel();
+        return -1;
+    }
+    const double next = msUntilNextFrame(nowMs());
+    if (alarm_) {
+        if (next == 0) return 0;
+        if (next < 0) alarm_->cancel();
+        else alarm_->wakeIn(next);
+        return -1;
+    }
+    if (next < 0) return -1;
+    return static_cast<int>(next); // rather a little early than late
 }
 
 } // namespace sim

@@ -9,6 +9,7 @@
 
 #include "link/adapter.h"
 #include "link/clock.h"
+#include "link/inputalarm.h"
 #include "sim/node/simdrive.h"
 
 namespace sim {
@@ -23,7 +24,11 @@ public:
     uint32_t CAN_Write(const CanMsg& msg) override;
     uint32_t CAN_Read(CanMsg& msg) override;
     uint32_t CAN_VersionInfo(char* buffer255) override;
+    // Without an alarm: whole milliseconds until the next frame falls due (rather early than late).
+    // With one, the bus announces its frames: 0 when a frame is due, else -1, the alarm set for
+    // the moment the next one falls due (every wait asks just before it rests).
     int msUntilInput() override;
+    void setInputAlarm(InputAlarm* alarm) { alarm_ = alarm; }
 
     SimDrive& addDrive(int nodeId);
     SimDrive& drive(size_t i = 0) { return *drives_.at(i); }
@@ -74,8 +79,9 @@ public:
     void inject(const CanMsg& m, double delayMs = 0);
 
     // --- optional wire model (off by default) ---
-    // Every frame occupies the bus for its bit time at the open bit rate, one after the other: a
-    // node sees a frame once it has crossed the wire, and its answer crosses after it.
+    // Every frame occupies the bus for its bit time at the open bit rate (a code of no known rate:
+    // the fastest), one after the other: a node sees a frame once it has crossed the wire, and its
+    // answer crosses after it.
     bool wireModel = false;
     double wireBusyMs = 0;  // time frames occupied the wire
     long wireFrames = 0;
@@ -100,6 +106,8 @@ private:
     // Foreign traffic at another rate than the adapter's: error frames only.
     bool foreignClash() const { return foreignTraffic && open_ && foreignCode != code_; }
     void advanceForeign(double now);
+    // Milliseconds from now until the next frame falls due (0: due), -1 for none scheduled.
+    double msUntilNextFrame(double now);
 
     Clock& clock_;
     bool open_ = false;
@@ -110,6 +118,7 @@ private:
     double wireFreeMs_ = 0;     // wire model: when the frame on the wire ends
     double answerAfterMs_ = -1; // wire model: end of the frame the drives are answering
     double nextForeignMs_ = -1;
+    InputAlarm* alarm_ = nullptr;
     std::deque<Pending> rx_;
     std::vector<std::unique_ptr<SimDrive>> drives_;
 };

@@ -1,0 +1,121 @@
+// CPU share of the running program while cycle reading runs on the simulated drive, with the main
+// window and two of the windows a user watches refreshed; and how many SDO transfers a second it
+// makes, against what the wire allows at the bit rate. Runs the real main loop (system clock, Qt
+// event pump) on the simulated bus as the program sets it up. Goal: under 10% of one core at
+// 1 Mbit/s. The program rests once a transfer; RestWokenByTheAlarm shows what one rest alone costs
+// on the machine, the floor under cpu_us_per_transfer.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "cputime.h"
+#include "app/form1.h"
+#include "app/vform.h"
+#include "link/inputalarm.h"
+#include "program/program.h"
+#include "sim/setup.h"
+#include "sim/simbus.h"
+
+namespace {
+
+// The Qt event pump, counting its pumps and its rests.
+struct CountingPump : QtEventPump {
+    long pumps = 0;
+    long rests = 0;
+    void DoEvents() override
+    {
+        ++pumps;
+        QtEventPump::DoEvents();
+    }
+    void WaitForInput(int ms) override
+    {
+        ++rests;
+        QtEventPump::WaitForInput(ms);
+    }
+};
+
+void CycleReading(benchmark::State& state)
+{
+    const int listIndex = static_cast<int>(state.range(0));
+    const double seconds = 3.0;
+    for (auto _ : state) {
+        SystemClock clock;
+        CountingPump pump;
+        ScriptedDialogs dialogs;
+        DispatcherAlarm alarm;
+        sim::SimBus bus(clock);
+        sim::SetUpSimulatedBus(bus, std::nullopt, alarm);
+        auto app = MakeProgram(bus, clock, pump, dialogs);
+        Form1& f1 = app->form1();
+        f1.show();
+        for (int window : {11, 24}) app->forms.get(window).show();
+        f1.ListBox1_BaudSelect->setCurrentRow(listIndex);
+        f1.CAN_InitKey->click();
+        f1.CheckMonitorSdo->click();
+        sim::SimDrive& drive = bus.drive(0);
+        // Measured from the start of the second round of the windows' turns (the first makes the
+        // windows that are not shown) for `seconds`.
+        double cpu0 = 0, cpu = 0, wall = 0;
+        long transfers0 = 0, transfers = 0, pumps0 = 0, pumps = 0, rests0 = 0, rests = 0;
+        double busy0 = 0, busy = 0;
+        int rounds = 0;
+        std::chrono::steady_clock::time_point t0;
+        app->onRefreshWindow = [&](int n) {
+            if (n == 1 && ++rounds == 2) {
+                cpu0 = ProcessCpuSeconds();
+                transfers0 = drive.sdoRequests;
+                pumps0 = pump.pumps;
+                rests0 = pump.rests;
+                busy0 = bus.wireBusyMs;
+                t0 = std::chrono::steady_clock::now();
+            }
+            if (rounds < 2) return;
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (elapsed < seconds || !f1.isVisible()) return;
+            wall = elapsed;
+            cpu = ProcessCpuSeconds() - cpu0;
+            transfers = drive.sdoRequests - transfers0;
+            pumps = pump.pumps - pumps0;
+            rests = pump.rests - rests0;
+            busy = bus.wireBusyMs - busy0;
+            f1.hide(); // the pass ends, and with it the main loop
+        };
+        app->Main();
+        if (transfers == 0 || app->link.glbNoReplyTimeouts != 0) state.SkipWithError("no transfers");
+        // An expedited transfer or a segment: a request and its reply, eight data bytes each.
+        const int rate = BaudCodeToBitrate(BaudIndexToCode(listIndex));
+        const double wireMsPerTransfer = 2 * sim::SimBus::FrameBits(8) * 1000.0 / rate;
+        state.counters["cpu_share_pct"] = 100.0 * cpu / wall;
+        state.counters["transfers_per_s"] = static_cast<double>(transfers) / wall;
+        state.counters["wire_limit_per_s"] = 1000.0 / wireMsPerTransfer;
+        state.counters["wire_busy_pct"] = 100.0 * busy / (wall * 1000.0);
+        state.counters["cpu_us_per_transfer"] = 1e6 * cpu / static_cast<double>(transfers);
+        // A loop that asks again and again instead of resting shows as many pumps a transfer.
+        state.counters["pumps_per_transfer"] = static_cast<double>(pumps) / static_cast<double>(transfers);
+        state.counters["rests_per_transfer"] = static_cast<double>(rests) / static_cast<double>(transfers);
+    }
+}
+
+// The floor under the figures above: the Qt event pump resting with nothing else to do, woken by
+// the alarm after an expedited transfer's time at the bit rate, once a transfer. What it costs is
+// the system's price of going to sleep and waking up.
+void RestWokenByTheAlarm(benchmark::State& state)
+{
+    QtEventPump pump;
+    DispatcherAlarm alarm;
+    const int rate = BaudCodeToBitrate(BaudIndexToCode(static_cast<int>(state.range(0))));
+    const double transferMs = 2 * sim::SimBus::FrameBits(8) * 1000.0 / rate;
+    const double cpu0 = ProcessCpuSeconds();
+    for (auto _ : state) {
+        alarm.wakeIn(transferMs);
+        pump.WaitForInput(100);
+    }
+    const double cpu = ProcessCpuSeconds() - cpu0;
+    state.counters["cpu_us_per_rest"] = 1e6 * cpu / static_cast<double>(state.iterations());
+}
+
+} // namespace
+
+// The list's first entry (1 Mbit/s) and its 125 kbit/s one.
+BENCHMARK(CycleReading)->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RestWokenByTheAlarm)->Arg(0)->Arg(4)->Iterations(2000)->Unit(benchmark::kMicrosecond)->UseRealTime();
