@@ -216,6 +216,14 @@ QStringList Problems(VForm& w)
 {
     QStringList out = ClippedTexts(w);
     const auto visible = [&](QWidget* c) { return c->isVisibleTo(&w); };
+    // a button or frame would take a single "&" of its caption as a shortcut mark and not show it
+    for (QWidget* c : w.findChildren<QWidget*>()) {
+        const auto* b = qobject_cast<const QAbstractButton*>(c);
+        const auto* g = qobject_cast<const QGroupBox*>(c);
+        const QString text = b ? b->text() : g ? g->title() : QString();
+        if (visible(c) && QString(text).remove(QStringLiteral("&&")).contains(u'&'))
+            out << QStringLiteral("%1 '%2' takes its \"&\" as a shortcut mark").arg(Name(c), text);
+    }
     // controls cut off at the window's edges (a scrolled area shows all of its contents)
     for (QWidget* c : w.findChildren<QWidget*>()) {
         if (!visible(c) || !IsControl(c)) continue;
