@@ -20,6 +20,7 @@
 #include <QTextDocument>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 namespace layoutkit {
 
@@ -424,10 +425,15 @@ void ScrollWhenLarger(QWidget* w)
 
 int TitleWidth(const QWidget* w)
 {
-    // Window managers draw the title in the desktop's sans-serif face, bold, at about the size of
-    // the program's own font.
-    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
-    font.setPointSizeF(w->font().pointSizeF());
+    // Window managers draw the title in the desktop's sans-serif face, bold, at about the point size
+    // of the program's own font. Their font renderer may take the screen's resolution from
+    // elsewhere (the X server's size in millimetres) and round the glyphs otherwise: the title is
+    // measured a pixel larger than the program's font is.
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    double dpi = w->logicalDpiY();
+    if (const QScreen* s = w->screen()) dpi = std::max(dpi, s->physicalDotsPerInchY());
+    font.setPixelSize(int(std::ceil(w->font().pointSizeF() * dpi / 72)) + 1);
     font.setBold(true);
     const QFontMetrics title(font);
     // Beside the title: the icon and the minimise, maximise and close buttons, each about as wide
