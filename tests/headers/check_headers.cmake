@@ -12,7 +12,7 @@ foreach(header ${headers})
   string(MAKE_C_IDENTIFIER "${header}" name)
   set(unit "${WORK_DIR}/${name}.cpp")
   file(WRITE "${unit}" "#include \"${header}\"\n")
-  execute_process(COMMAND "${COMPILER}" ${flags} -fsyntax-only "${unit}"
+  execute_process(COMMAND "${COMPILER}" "-I${SOURCE_DIR}" ${flags} -fsyntax-only "${unit}"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT rc EQUAL 0)
     message("${header} does not compile on its own:\n${out}")
