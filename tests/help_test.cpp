@@ -1,5 +1,6 @@
 // The help window, its topics and the two diagram windows, driven from the main window.
 #include <map>
+#include <vector>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include "app/form18.h"
 #include "app/help.h"
 #include "fixture.h"
+#include <qpa/qwindowsysteminterface.h>
 
 namespace {
 
@@ -21,6 +23,19 @@ struct HelpTest : ProgramFixture {
         f1().show();
     }
     Form16& help() { return app->forms.as<Form16>(16); }
+};
+
+// The outer sizes (twips) a window had each time it was shown.
+struct ShowSizes : QObject {
+    std::vector<std::pair<int, int>> sizes;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show) {
+            auto* help = static_cast<Form16*>(o);
+            sizes.emplace_back(help->outerWidthTwips(), help->outerHeightTwips());
+        }
+        return false;
+    }
 };
 
 bool IsWpl(const QString& unitType) { return unitType.left(3) == QStringLiteral("WPL"); }
@@ -85,6 +100,42 @@ TEST_F(HelpTest, EachMainWindowHelpButtonReplacesTextAndSizeAndKeepsThePlace)
     // the roll-back text keeps its column layout
     ClickWidget(f1().Cmd1HelpRollover);
     EXPECT_TRUE(help().helpText().contains("\r\n  8/8 2147483647    maximum positive value the counter can handle.\r\n"));
+}
+
+// The help window opens at its topic's size, whatever it showed before: it has that size when it
+// shows (a window sized after it shows is mapped by the window manager at its earlier size first).
+TEST_F(HelpTest, TheHelpWindowOpensAtItsTopicsSize)
+{
+    struct Case {
+        QPushButton* button;
+        bool closeAfter; // the user closes the help window before the next button
+        int width, height;
+    } cases[] = {
+        {f1().Cmd1_AbsRefLost, true, 5910, 3285}, // the first help window of the start
+        {f1().Cmd1HelpRollover, true, 8265, 8400},
+        {f1().Cmd1_AbsRefLost, false, 5910, 3285},
+        {f1().Cmd1Help_LSS_Baudrate, true, 7290, 3045}, // a new size while it shows
+        {f1().Cmd1_Help_Velocity_Filter, false, 7080, 3360},
+    };
+    ShowSizes shows;
+    help().installEventFilter(&shows);
+    std::vector<std::pair<int, int>> opened;
+    bool hidden = true;
+    for (const Case& c : cases) {
+        UserClick(c.button);
+        QApplication::processEvents();
+        ASSERT_TRUE(help().isVisible());
+        if (hidden) opened.emplace_back(c.width, c.height);
+        EXPECT_EQ(help().outerWidthTwips(), c.width) << c.button->objectName().toStdString();
+        EXPECT_EQ(help().outerHeightTwips(), c.height) << c.button->objectName().toStdString();
+        hidden = c.closeAfter;
+        if (c.closeAfter) {
+            // the window manager's close button
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(help().windowHandle());
+            ASSERT_FALSE(help().isVisible());
+        }
+    }
+    EXPECT_EQ(shows.sizes, opened);
 }
 
 TEST_F(HelpTest, ClosingTheHelpWindowHidesItAndSetsTheStopFlag)

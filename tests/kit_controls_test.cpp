@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +28,35 @@ TEST(KitCaptions, EveryKindOfControlShowsItsCaption)
     }
     EXPECT_EQ(button.text(), QStringLiteral("Update is On"));
     EXPECT_EQ(frame.title(), QStringLiteral("Update is On"));
+}
+
+// A caption shows as given: "&&" and a single "&" both show one "&" on buttons and frames,
+// which would take a single "&" as the mark of a shortcut letter; labels show their text as it is.
+TEST(KitCaptions, AnAmpersandShowsAndMarksNoShortcut)
+{
+    struct Case {
+        const char* given;
+        const char* shown;
+    } cases[] = {
+        {"MsgWindow & Scripts", "MsgWindow & Scripts"},
+        {"Homing (Ch11), External IO (Ch20),  Bridge && Brake", "Homing (Ch11), External IO (Ch20),  Bridge & Brake"},
+        {"Position && Velocity Status (Ch8, 12, && 14)", "Position & Velocity Status (Ch8, 12, & 14)"},
+        {"&Start", "&Start"},
+        {"No mark", "No mark"},
+    };
+    for (const Case& c : cases) {
+        QPushButton button;
+        QCheckBox check;
+        QGroupBox frame;
+        for (QWidget* w : std::initializer_list<QWidget*>{&button, &check, &frame}) {
+            SetCaption(w, QString::fromLatin1(c.given));
+            EXPECT_EQ(Caption(w), QString::fromLatin1(c.shown)) << c.given << " " << w->metaObject()->className();
+        }
+        EXPECT_TRUE(QKeySequence::mnemonic(button.text()).isEmpty()) << c.given;
+        EXPECT_TRUE(QKeySequence::mnemonic(frame.title()).isEmpty()) << c.given;
+        // what the button's face shows: its text less the marks
+        EXPECT_EQ(QString(button.text()).replace(QStringLiteral("&&"), QStringLiteral("&")), QString::fromLatin1(c.shown));
+    }
 }
 
 struct CycleCase {

@@ -8,10 +8,12 @@
 // (W13_Hybrid.png).
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,7 +24,9 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <cmath>
@@ -212,6 +216,14 @@ QStringList Problems(VForm& w)
 {
     QStringList out = ClippedTexts(w);
     const auto visible = [&](QWidget* c) { return c->isVisibleTo(&w); };
+    // a button or frame would take a single "&" of its caption as a shortcut mark and not show it
+    for (QWidget* c : w.findChildren<QWidget*>()) {
+        const auto* b = qobject_cast<const QAbstractButton*>(c);
+        const auto* g = qobject_cast<const QGroupBox*>(c);
+        const QString text = b ? b->text() : g ? g->title() : QString();
+        if (visible(c) && QString(text).remove(QStringLiteral("&&")).contains(u'&'))
+            out << QStringLiteral("%1 '%2' takes its \"&\" as a shortcut mark").arg(Name(c), text);
+    }
     // controls cut off at the window's edges (a scrolled area shows all of its contents)
     for (QWidget* c : w.findChildren<QWidget*>()) {
         if (!visible(c) || !IsControl(c)) continue;
@@ -460,22 +472,33 @@ INSTANTIATE_TEST_SUITE_P(DriveStates, WidestTexts, ::testing::ValuesIn(kWidest),
 } // namespace
 
 namespace {
-// Lines of a text box's text that do not fit its width (a box that wraps lines: words, unless
-// `unwrapped` asks every line to fit as written), and whether its lines fit its height.
+// Lines of a text box's text that do not fit its width, and whether its lines fit its height. The
+// lines are taken as the box lays them out (a width measured in whole pixels would miss a line a
+// fraction of a pixel too wide): a box that wraps lines may break a line at a blank, never inside
+// a word; with `unwrapped` every line must show as written.
 QStringList Unreadable(QPlainTextEdit* box, bool unwrapped = false)
 {
-    const QFontMetrics m(box->font());
-    const int width = box->viewport()->width() - 2 * int(box->document()->documentMargin());
     const bool wraps = box->lineWrapMode() != QPlainTextEdit::NoWrap && !unwrapped;
     QStringList out;
-    const QStringList lines = box->toPlainText().split(u'\n');
-    for (const QString& line : lines)
-        for (const QString& part : wraps ? line.split(u' ') : QStringList{line})
-            if (m.horizontalAdvance(part) > width)
-                out << QStringLiteral("'%1' needs %2, has %3").arg(part).arg(m.horizontalAdvance(part)).arg(width);
+    QTextDocument* doc = box->document();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        doc->documentLayout()->blockBoundingRect(b); // lays the block out where the box has not yet
+        const QTextLayout* layout = b.layout();
+        const QString text = b.text();
+        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int end = line.textStart() + line.textLength();
+            const bool atBlank = end > 0 && text.at(end - 1).isSpace();
+            if (!wraps || !atBlank)
+                out << QStringLiteral("'%1' breaks before '%2': it needs %3 px, has %4")
+                           .arg(text, text.mid(end))
+                           .arg(QFontMetricsF(box->font()).horizontalAdvance(text))
+                           .arg(box->viewport()->width() - 2 * doc->documentMargin());
+        }
+    }
     if (box->horizontalScrollBar()->maximum() > 0) out << QStringLiteral("the lines need scrolling sideways");
     if (box->verticalScrollBar()->maximum() > 0)
-        out << QStringLiteral("%1 lines need scrolling in %2 px").arg(lines.size()).arg(box->viewport()->height());
+        out << QStringLiteral("%1 lines need scrolling in %2 px").arg(doc->blockCount()).arg(box->viewport()->height());
     return out;
 }
 
@@ -567,6 +590,28 @@ TEST_F(HelpWindowLayout, AWrappedLineIsReportedOnlyInATopicWrittenToFit)
         EXPECT_EQ(::Unreadable(help().RichTextBox1Help, help().linesFitWidth()).isEmpty(), breaks == HelpLines::AsGiven)
             << int(breaks);
     }
+}
+
+// The check counts the lines the box lays out: a line that needs a fraction of a pixel more than
+// the box has wraps there, though its width in whole pixels fits.
+TEST_F(HelpWindowLayout, ALineAFractionOfAPixelTooWideIsReported)
+{
+    const QString line = QStringLiteral("Idx2031h Bit 2  TripOut Logic and Out3 Pin Enable");
+    ShowHelp(*app, line, 9000, 3000, HelpLines::FitWidth);
+    QApplication::processEvents();
+    QPlainTextEdit* box = help().RichTextBox1Help;
+    const double need = QFontMetricsF(box->font()).horizontalAdvance(line);
+    if (need == std::floor(need)) GTEST_SKIP() << "the help font's widths are whole pixels";
+    // the room one whole pixel short of the line: the box follows the window
+    const int room = box->viewport()->width() - 2 * int(box->document()->documentMargin());
+    help().resize(help().width() - (room - int(std::floor(need))), help().height());
+    QApplication::processEvents();
+    ASSERT_EQ(box->viewport()->width() - 2 * int(box->document()->documentMargin()), int(std::floor(need)));
+    ASSERT_LE(QFontMetrics(box->font()).horizontalAdvance(line), int(std::floor(need))) << "fits in whole pixels";
+    EXPECT_FALSE(Unreadable().isEmpty());
+    help().resize(help().width() + 1, help().height());
+    QApplication::processEvents();
+    EXPECT_EQ(Unreadable().join(QStringLiteral("; ")).toStdString(), "");
 }
 
 // The NMT help drawing's note shows its lines whole, without a scroll bar.

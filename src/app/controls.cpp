@@ -33,28 +33,41 @@ QLabel* NamedLabel(QWidget* parent, const char* name, const char* caption)
 
 // --- captions --------------------------------------------------------------------------------
 
+namespace {
+// Buttons and frames take a single "&" in their text as the mark of a shortcut letter and show
+// "&&" as one "&": a caption for them has each of its "&" doubled.
+QString Marked(QString shown) { return shown.replace(u'&', QStringLiteral("&&")); }
+QString Unmarked(QString text) { return text.replace(QStringLiteral("&&"), QStringLiteral("&")); }
+} // namespace
+
 QString Caption(const QWidget* w)
 {
     if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
-    if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) return Unmarked(b->text());
     if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
     if (auto* t = qobject_cast<const QTextEdit*>(w)) return t->toPlainText();
     if (auto* t = qobject_cast<const QPlainTextEdit*>(w)) return t->toPlainText();
-    if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
+    if (auto* g = qobject_cast<const QGroupBox*>(w)) return Unmarked(g->title());
     return w->windowTitle();
 }
 
 void SetCaption(QWidget* w, const QString& text)
 {
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        if (const QString t = Marked(Unmarked(text)); b->text() != t) b->setText(t);
+        return;
+    }
+    if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        if (const QString t = Marked(Unmarked(text)); g->title() != t) g->setTitle(t);
+        return;
+    }
     if (Caption(w) == text) return;
     if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(text);
         layoutkit::GrowsWithText(l);
-    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
-    else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
     else if (auto* t = qobject_cast<QTextEdit*>(w)) t->setPlainText(text);
     else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) t->setPlainText(text);
-    else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(text);
     else w->setWindowTitle(text);
 }
 

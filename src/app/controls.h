@@ -17,6 +17,8 @@ QLabel* NamedLabel(QWidget* parent, const char* name, const char* caption);
 
 // The text a control shows: a label's or button's caption, a text box's text, a frame's title.
 QString Caption(const QWidget* w);
+// Sets it. A caption is given as the window stores it: "&&" shows one "&", and so does a single
+// "&" (no caption marks a shortcut letter).
 void SetCaption(QWidget* w, const QString& text);
 
 // A click (left button released over the control) on a control that has no clicked signal.

@@ -27,7 +27,8 @@ namespace {
 
 QPushButton* Button(const char* name, const char* caption, const char* toolTip = nullptr)
 {
-    auto* b = new QPushButton(QString::fromLatin1(caption));
+    auto* b = new QPushButton;
+    SetCaption(b, QString::fromLatin1(caption));
     b->setObjectName(QString::fromLatin1(name));
     if (toolTip) b->setToolTip(QString::fromLatin1(toolTip));
     return b;
@@ -365,7 +366,7 @@ void Form1::buildControls()
                          : name == QStringLiteral("CmdHybrid")    ? CmdHybrid
                                                                   : new QPushButton;
         b->setObjectName(name);
-        b->setText(QString::fromLatin1(row.caption));
+        SetCaption(b, QString::fromLatin1(row.caption));
         if (row.toolTip) b->setToolTip(QString::fromLatin1(row.toolTip));
         const int form = row.form;
         connect(b, &QPushButton::clicked, this, [this, form] {

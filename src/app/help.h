@@ -39,7 +39,8 @@ constexpr HelpTopic MakeHelpTopic(const HelpLine (&lines)[N], int widthTwips, in
 QString HelpText(const HelpTopic& topic, const QString& unitType);
 
 // Fills the help window with a text and gives it a size: the window is shown (it keeps its
-// position), its text replaced and its outer size set.
+// position), its text replaced and its outer size set (a hidden window gets its size before it
+// shows).
 void ShowHelp(Vantor& app, const QString& text, int widthTwips, int heightTwips, HelpLines breaks);
 // The same with a topic's text for the current unit type.
 void ShowHelpTopic(Vantor& app, const HelpTopic& topic);

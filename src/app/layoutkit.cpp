@@ -20,6 +20,7 @@
 #include <QTextDocument>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 namespace layoutkit {
 
@@ -424,8 +425,24 @@ void ScrollWhenLarger(QWidget* w)
 
 int TitleWidth(const QWidget* w)
 {
-    constexpr int kTitleBarButtons = 120; // icon, minimise, maximise, close
-    return w->fontMetrics().horizontalAdvance(w->windowTitle()) + kTitleBarButtons;
+    // Window managers draw the title in the desktop's sans-serif face, bold, at about the point size
+    // of the program's own font. Their font renderer may take the screen's resolution from
+    // elsewhere (the X server's size in millimetres) and round the glyphs otherwise: the title is
+    // measured a pixel larger than the program's font is.
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    double dpi = w->logicalDpiY();
+    if (const QScreen* s = w->screen()) dpi = std::max(dpi, s->physicalDotsPerInchY());
+    font.setPixelSize(int(std::ceil(w->font().pointSizeF() * dpi / 72)) + 1);
+    font.setBold(true);
+    const QFontMetrics title(font);
+    // Beside the title: the icon and the minimise, maximise and close buttons, each about as wide
+    // as the title bar is high, and margins of about one more. The title bar is as high as the
+    // frame the window manager gave the program's windows takes above and below the client area
+    // (less a border as wide as a side's), or where none is known yet, the title's line and some.
+    const QSize frame = FrameAllowance();
+    const int bar = std::max(title.height() + 8, frame.height() - frame.width() / 2);
+    return title.horizontalAdvance(w->windowTitle()) + 5 * bar;
 }
 
 void FitWindow(QWidget* w)

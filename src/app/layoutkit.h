@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 
+class QEvent;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -47,7 +48,8 @@ void Moved(QWidget* window);
 // A window whose contents are larger than the screen allows gets a scroll area around them,
 // at the largest size that fits; a window placed by a layout is left alone.
 void ScrollWhenLarger(QWidget* window);
-// The width a window needs for its title bar to show its title beside the icon and buttons.
+// The width a window needs for its title bar to show its title beside the icon and buttons: the
+// title measured in the title bar's bold font.
 int TitleWidth(const QWidget* window);
 // What every window gets when it first shows: wide enough for its title, labels placed outside
 // a layout grow to their text, oversized windows scroll.

@@ -43,8 +43,8 @@ def main_buttons():
     """(button text as the accessibility bus names it, window number), in the main window's order."""
     out = []
     for m in re.finditer(r'\{"(\w+)", "([^"]*)", (?:nullptr|"[^"]*"), (\d+)\}', _read("src/app/form1_controls.cpp")):
-        # "&&" shows as "&"; a single "&" marks the shortcut letter
-        out.append((m.group(2).replace("&&", "\0").replace("&", "").replace("\0", "&"), int(m.group(3))))
+        # "&&" shows as "&", and so does a single "&" (no caption marks a shortcut letter)
+        out.append((m.group(2).replace("&&", "&"), int(m.group(3))))
     return out
 
 

@@ -217,7 +217,7 @@ const HelpLine kPinDirection[] = {
     {"  0 = Configured as CaptIn Pins (Input)", NotInFamily},
     {"  1 = Configured as TripOut Pins (Output)", NotInFamily},
     {"Out3 As TripOut Enable", InFamily},
-    {"Idx2031h Bit 2  TripOut Logic and Out3 Pin Enable", InFamily},
+    {"Idx2031h Bit 2 TripOut Logic and Out3 Pin Enable", InFamily},
     {"  0 = General purpose Out3", InFamily},
     {"  1 = TripOut pin", InFamily},
 };
