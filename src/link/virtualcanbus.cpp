@@ -7,6 +7,50 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
+#include <cstring>
+
+bool IsVirtualCanFrame(const QByteArray& frame)
+{
+    const qsizetype idEnd = frame.indexOf('#');
+    const qsizetype flagsEnd = idEnd < 0 ? -1 : frame.indexOf('#', idEnd + 1);
+    if (idEnd <= 0 || flagsEnd < 0 || frame.indexOf('#', flagsEnd + 1) >= 0) return false;
+
+    // The identifier: decimal digits alone (ten at most, which is beyond any identifier).
+    if (idEnd > 10) return false;
+    quint64 id = 0;
+    for (qsizetype i = 0; i < idEnd; ++i) {
+        const char ch = frame[i];
+        if (ch < '0' || ch > '9') return false;
+        id = id * 10 + static_cast<quint64>(ch - '0');
+    }
+
+    static constexpr char kFlags[] = "RXFBEL";
+    unsigned flags = 0;
+    for (qsizetype i = idEnd + 1; i < flagsEnd; ++i) {
+        const char* known = frame[i] ? std::strchr(kFlags, frame[i]) : nullptr;
+        if (!known) return false;
+        const unsigned bit = 1u << (known - kFlags);
+        if (flags & bit) return false;
+        flags |= bit;
+    }
+    const bool remote = flags & 1u, extended = flags & 2u, fd = flags & (4u | 8u | 16u);
+    if (id > (extended ? 0x1FFFFFFFu : 0x7FFu)) return false;
+    if (remote && fd) return false;
+
+    const qsizetype digits = frame.size() - flagsEnd - 1;
+    if (digits % 2 != 0) return false;
+    for (qsizetype i = flagsEnd + 1; i < frame.size(); ++i) {
+        const char ch = frame[i];
+        if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F'))) return false;
+    }
+    const qsizetype bytes = digits / 2;
+    if (bytes <= 8) return true;
+    if (!fd) return false;
+    for (const qsizetype fdLength : {12, 16, 20, 24, 32, 48, 64})
+        if (bytes == fdLength) return true;
+    return false;
+}
 
 VirtualCanRelay::Outcome VirtualCanRelay::take(int client, const QByteArray& line)
 {
@@ -24,16 +68,13 @@ VirtualCanRelay::Outcome VirtualCanRelay::take(int client, const QByteArray& lin
         out.closeSender = true;
         return out;
     }
-    // "CHANNEL:ID#FLAGS#DATA": the receivers split the frame at its two '#' and nothing else.
+    // "CHANNEL:ID#FLAGS#DATA": the receivers take the frame apart at its two '#' and read each
+    // part without a check of their own.
     const qsizetype colon = command.indexOf(':');
     if (colon <= 0 || command.indexOf(':', colon + 1) >= 0) return out;
     const QByteArray channel = command.left(colon);
     const QByteArray frame = command.mid(colon + 1);
-    if (frame.count('#') != 2) return out;
-    // The plugin's clients write nothing but printable characters into a frame; anything else
-    // (a line break above all) would reach the receivers as more than one line.
-    for (const char ch : frame)
-        if (ch < '!' || ch > '~') return out;
+    if (!IsVirtualCanFrame(frame)) return out;
     for (const auto& [other, joinedChannels] : channels_)
         if (other != client && joinedChannels.count(channel)) out.deliveries.push_back({other, frame});
     return out;
@@ -61,7 +102,21 @@ public:
     }
     bool listen(uint16_t port) { return server_.listen(QHostAddress::LocalHost, port); }
 
+    std::vector<VirtualCanClientLoad> load() const
+    {
+        std::vector<VirtualCanClientLoad> out;
+        for (const auto& [id, c] : clients_)
+            out.push_back({c.socket->peerPort(), c.socket->bytesToWrite(), c.mostQueuedBytes, c.droppedFrames});
+        return out;
+    }
+
 private:
+    struct Client {
+        QTcpSocket* socket;
+        qint64 mostQueuedBytes = 0;
+        qint64 droppedFrames = 0;
+    };
+
     void accept()
     {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
@@ -69,12 +124,12 @@ private:
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             socket->setReadBufferSize(kReadBufferBytes);
             const int id = nextId_++;
-            clients_.insert(id, socket);
+            clients_.emplace(id, Client{socket});
             relay_.addClient(id);
             QObject::connect(socket, &QIODevice::readyRead, this, [this, id, socket] { read(id, socket); });
             QObject::connect(socket, &QAbstractSocket::disconnected, this, [this, id, socket] {
                 relay_.removeClient(id);
-                clients_.remove(id);
+                clients_.erase(id);
                 socket->deleteLater();
             });
         }
@@ -84,8 +139,10 @@ private:
     {
         while (socket->canReadLine()) {
             const VirtualCanRelay::Outcome out = relay_.take(id, socket->readLine());
-            for (const VirtualCanRelay::Delivery& d : out.deliveries)
-                if (QTcpSocket* to = clients_.value(d.client)) to->write(d.line + '\n');
+            for (const VirtualCanRelay::Delivery& d : out.deliveries) {
+                const auto to = clients_.find(d.client);
+                if (to != clients_.end()) send(to->second, d.line);
+            }
             if (out.closeSender) {
                 socket->disconnectFromHost();
                 return;
@@ -94,17 +151,38 @@ private:
         if (socket->bytesAvailable() >= kMaxLineBytes) socket->abort();
     }
 
+    // What the system has not yet taken of a client's output stays queued here; a frame that
+    // would take the queue beyond its bound is lost to that client.
+    static void send(Client& to, const QByteArray& line)
+    {
+        const qint64 queued = to.socket->bytesToWrite() + line.size() + 1;
+        if (queued > kVirtualCanClientQueueBytes) {
+            ++to.droppedFrames;
+            return;
+        }
+        to.socket->write(line + '\n');
+        to.mostQueuedBytes = std::max(to.mostQueuedBytes, queued);
+    }
+
     QTcpServer server_;
     VirtualCanRelay relay_;
-    QHash<int, QTcpSocket*> clients_;
+    std::map<int, Client> clients_;
     int nextId_ = 1;
 };
 
 } // namespace
 
-bool HostVirtualCanBus(uint16_t port)
+namespace {
+QHash<uint16_t, QPointer<VirtualCanHost>>& Hosts()
 {
     static QHash<uint16_t, QPointer<VirtualCanHost>> hosts;
+    return hosts;
+}
+} // namespace
+
+bool HostVirtualCanBus(uint16_t port)
+{
+    auto& hosts = Hosts();
     if (hosts.value(port)) return true;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return false;
@@ -117,4 +195,10 @@ bool HostVirtualCanBus(uint16_t port)
     // The plugin's own server, which then finds the port taken, says so on the console as well.
     qInfo("Virtual CAN bus on 127.0.0.1:%u served by this program", unsigned(port));
     return true;
+}
+
+std::vector<VirtualCanClientLoad> VirtualCanBusClients(uint16_t port)
+{
+    const VirtualCanHost* host = Hosts().value(port);
+    return host ? host->load() : std::vector<VirtualCanClientLoad>{};
 }
