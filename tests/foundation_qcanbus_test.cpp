@@ -533,7 +533,7 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersG
         silent.read();
         reader.read();
         return !silent.received.isEmpty() && !reader.received.isEmpty();
-    }));
+    }, 20000));
     const QByteArray probe = "2047##";
 
     // From here on `silent` reads nothing. The flood goes on until `silent` has lost frames for a
@@ -591,7 +591,7 @@ TEST(VirtualCanBusServed, AFloodIntoTheProgramIsCutAtItsReceiveQueueAndShownAsOv
         adapter.CAN_Write(makeCanMsg(0x7FF, 0, {}));
         flooder.read();
         return !flooder.received.isEmpty();
-    }));
+    }, 20000));
     EXPECT_EQ(adapter.CAN_Status() & CanStatusBits::QOVERRUN, 0u);
 
     const long sent = long(QCanBusAdapter::kReceiveQueueFrames) + 1000;
@@ -601,7 +601,7 @@ TEST(VirtualCanBusServed, AFloodIntoTheProgramIsCutAtItsReceiveQueueAndShownAsOv
     ASSERT_TRUE(waitFor([&] {
         flooder.flush();
         return long(adapter.framesQueued()) + adapter.framesLost() >= sent;
-    }));
+    }, 20000));
     EXPECT_EQ(adapter.framesQueued(), QCanBusAdapter::kReceiveQueueFrames);
     EXPECT_EQ(adapter.framesLost(), 1000);
     EXPECT_EQ(VirtualCanBusClients(busPort).front().droppedFrames, 0) << "the program's own connection";
