@@ -440,69 +440,6 @@ TEST_F(ProgramServedBus, PluginClientsShareTheBusTheProgramServes)
     a.disconnectDevice();
 }
 
-// A client of the bus written on plain sockets, as an outside program is: it joins a channel, sends
-// what it is given as fast as the system takes it, and reads only when asked to.
-struct RawClient {
-    int fd = -1;
-    QByteArray unsent;
-    QByteArray received;
-    // receiveBuffer: the system's receive buffer for the connection (0: the system's choice).
-    RawClient(int port, const char* channel, int receiveBuffer = 0)
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            ::close(fd);
-            fd = -1;
-            return;
-        }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        send(QByteArray("connect:") + channel + '\n');
-    }
-    ~RawClient()
-    {
-        if (fd >= 0) ::close(fd);
-    }
-    uint16_t port() const
-    {
-        sockaddr_in a{};
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        return ntohs(a.sin_port);
-    }
-    void send(const QByteArray& lines)
-    {
-        unsent += lines;
-        flush();
-    }
-    // Sends what the system takes now; true when nothing is left.
-    bool flush()
-    {
-        while (!unsent.isEmpty()) {
-            const ssize_t n = ::send(fd, unsent.constData(), static_cast<size_t>(unsent.size()), MSG_NOSIGNAL);
-            if (n <= 0) break;
-            unsent.remove(0, n);
-        }
-        return unsent.isEmpty();
-    }
-    void read()
-    {
-        char buf[65536];
-        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) received.append(buf, n);
-    }
-    // The lines read so far.
-    QList<QByteArray> lines() const
-    {
-        QList<QByteArray> out = received.split('\n');
-        if (!out.isEmpty() && out.back().isEmpty()) out.pop_back();
-        return out;
-    }
-};
-
 VirtualCanClientLoad LoadOf(uint16_t busPort, uint16_t clientPort)
 {
     for (const VirtualCanClientLoad& c : VirtualCanBusClients(busPort))
@@ -525,7 +462,7 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersG
     QCanBusAdapter adapter(QStringLiteral("virtualcan:") + bus);
     ASSERT_EQ(adapter.CAN_Init(0x14, 0), 0u) << adapter.lastError().toStdString();
 
-    RawClient silent(busPort, "can1", 4096), reader(busPort, "can1"), flooder(busPort, "can1");
+    RawBusClient silent(busPort, "can1", 4096), reader(busPort, "can1"), flooder(busPort, "can1");
     ASSERT_TRUE(silent.fd >= 0 && reader.fd >= 0 && flooder.fd >= 0);
     // Each has joined once the flooder's first frame reaches the others; it is sent until then.
     ASSERT_TRUE(waitFor([&] {
@@ -584,7 +521,7 @@ TEST(VirtualCanBusServed, AFloodIntoTheProgramIsCutAtItsReceiveQueueAndShownAsOv
     Form1& f = p.openAtFirstBitRate();
     ASSERT_TRUE(f.Label2->text().startsWith(QStringLiteral("Initted, 0"))) << f.Label2->text().toStdString();
     QCanBusAdapter& adapter = p.adapter;
-    RawClient flooder(busPort, "can0");
+    RawBusClient flooder(busPort, "can0");
     ASSERT_TRUE(flooder.fd >= 0);
     // The flooder has joined once the program's frame reaches it.
     ASSERT_TRUE(waitFor([&] {
