@@ -170,14 +170,13 @@ private:
     int nextId_ = 1;
 };
 
-} // namespace
-
-namespace {
+// The hosts of this process, by port.
 QHash<uint16_t, QPointer<VirtualCanHost>>& Hosts()
 {
     static QHash<uint16_t, QPointer<VirtualCanHost>> hosts;
     return hosts;
 }
+
 } // namespace
 
 bool HostVirtualCanBus(uint16_t port)

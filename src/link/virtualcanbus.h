@@ -61,7 +61,8 @@ private:
 // application object nothing is hosted.
 bool HostVirtualCanBus(uint16_t port);
 
-// The most output the host queues for one client: about 10,000 classic frames. A frame that would not fit is not sent to that client.
+// The most output the host queues for one client, about 10,000 classic frames: a frame that
+// would not fit is not sent to that client.
 constexpr qint64 kVirtualCanClientQueueBytes = 256 * 1024;
 
 // How the host of the bus on `port` stands with each of its clients, in the order they came.
