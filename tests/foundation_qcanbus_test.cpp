@@ -450,8 +450,9 @@ VirtualCanClientLoad LoadOf(uint16_t busPort, uint16_t clientPort)
 
 // The program serves the bus; on its second channel a client that stops reading, one that reads
 // everything and one that floods the channel with numbered frames, malformed lines first. The
-// client that does not read loses frames at the bound of its queue, and the server's memory for it
-// stays within that bound; the reading client gets every good frame, in order, and nothing else.
+// client that does not read loses frames once its queue is full, and the server's memory for it
+// stays within that bound (and a frame); the reading client gets every good frame, in order, and
+// nothing else.
 TEST(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersGetEveryFrame)
 {
     TestApp();
@@ -478,7 +479,11 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersG
     flooder.send("can1:abc##zz\ncan1:99999999999##00\ncan1:291##" + QByteArray(200, '5') + "\n");
     long sent = 0;
     const long kMostFrames = 3'000'000;
-    while (sent < kMostFrames && LoadOf(busPort, silent.port()).droppedFrames < 2000) {
+    // A frame's line beyond the bound, for a client that was still reading when it was sent.
+    const qint64 kMostQueued = kVirtualCanClientQueueBytes + 16;
+    QElapsedTimer flooding;
+    flooding.start();
+    while (sent < kMostFrames && flooding.elapsed() < 60'000 && LoadOf(busPort, silent.port()).droppedFrames < 2000) {
         if (flooder.flush()) {
             QByteArray chunk;
             for (int i = 0; i < 2000; ++i) chunk += "can1:1##" + QByteArray::number(qulonglong(sent++), 16).rightJustified(8, '0') + '\n';
@@ -486,7 +491,7 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersG
         }
         QCoreApplication::processEvents();
         reader.read();
-        ASSERT_LE(LoadOf(busPort, silent.port()).queuedBytes, kVirtualCanClientQueueBytes);
+        ASSERT_LE(LoadOf(busPort, silent.port()).queuedBytes, kMostQueued);
     }
     ASSERT_TRUE(waitFor([&] {
         flooder.flush();
@@ -496,8 +501,8 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersG
 
     const VirtualCanClientLoad s = LoadOf(busPort, silent.port());
     EXPECT_GE(s.droppedFrames, 2000);
-    EXPECT_LE(s.mostQueuedBytes, kVirtualCanClientQueueBytes);
-    EXPECT_GT(s.mostQueuedBytes, kVirtualCanClientQueueBytes - 100) << "the queue was filled to its bound";
+    EXPECT_LE(s.mostQueuedBytes, kMostQueued);
+    EXPECT_GE(s.mostQueuedBytes, kVirtualCanClientQueueBytes - 16) << "the queue was filled to its bound";
     EXPECT_EQ(LoadOf(busPort, reader.port()).droppedFrames, 0);
     QList<QByteArray> got = reader.lines();
     got.removeAll(probe);

@@ -4,9 +4,11 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 
@@ -94,11 +96,20 @@ namespace {
 constexpr qint64 kMaxLineBytes = 4096;
 constexpr qint64 kReadBufferBytes = 16 * kMaxLineBytes;
 
+// A client whose queue fills up is waited for: the senders' lines stay in their connections, and
+// TCP holds the senders back, until it has taken half its queue. So a client that reads slower
+// than a burst comes loses nothing. A client that does not take half its queue within kStallMs
+// has stopped reading: from then on the frames that do not fit its queue are lost to it, and the
+// others go on at full speed, until it has taken half its queue after all.
+constexpr qint64 kStallMs = 500;
+
 class VirtualCanHost : public QObject {
 public:
     explicit VirtualCanHost(QObject* parent) : QObject(parent)
     {
         QObject::connect(&server_, &QTcpServer::newConnection, this, [this] { accept(); });
+        recheck_.setSingleShot(true);
+        QObject::connect(&recheck_, &QTimer::timeout, this, [this] { resume(); });
     }
     bool listen(uint16_t port) { return server_.listen(QHostAddress::LocalHost, port); }
 
@@ -111,8 +122,11 @@ public:
     }
 
 private:
+    enum class Pace { Keeps, Behind, Stopped };
     struct Client {
         QTcpSocket* socket;
+        Pace pace = Pace::Keeps;
+        QElapsedTimer behindSince{};
         qint64 mostQueuedBytes = 0;
         qint64 droppedFrames = 0;
     };
@@ -127,46 +141,115 @@ private:
             clients_.emplace(id, Client{socket});
             relay_.addClient(id);
             QObject::connect(socket, &QIODevice::readyRead, this, [this, id, socket] { read(id, socket); });
+            QObject::connect(socket, &QIODevice::bytesWritten, this, [this, id] { taken(id); });
             QObject::connect(socket, &QAbstractSocket::disconnected, this, [this, id, socket] {
                 relay_.removeClient(id);
                 clients_.erase(id);
+                held_.erase(id);
                 socket->deleteLater();
+                resume();
             });
         }
     }
 
+    // Whether a client is waited for; marks those that have stopped reading.
+    bool mustWait()
+    {
+        bool wait = false;
+        for (auto& [id, c] : clients_) {
+            if (c.pace != Pace::Behind) continue;
+            if (c.behindSince.elapsed() >= kStallMs) c.pace = Pace::Stopped;
+            else wait = true;
+        }
+        return wait;
+    }
+
+    // The sender's lines wait until the clients it waits for have taken their output, or have
+    // stopped reading.
+    void hold(int id)
+    {
+        held_.insert(id);
+        if (!recheck_.isActive()) recheck_.start(static_cast<int>(kStallMs / 5));
+    }
+
+    void resume()
+    {
+        std::set<int> held;
+        held.swap(held_);
+        for (const int id : held) {
+            const auto c = clients_.find(id);
+            if (c == clients_.end()) continue;
+            QTcpSocket* socket = c->second.socket;
+            read(id, socket);
+            // The socket stops reading from the system while its buffer is full, and starts again
+            // only when told of room; lines taken outside its own notification do not tell it.
+            if (!held_.count(id) && clients_.count(id)) {
+                socket->setReadBufferSize(kReadBufferBytes + 1);
+                socket->setReadBufferSize(kReadBufferBytes);
+            }
+        }
+    }
+
+    // The system took some of a client's output.
+    void taken(int id)
+    {
+        const auto c = clients_.find(id);
+        if (c == clients_.end() || c->second.pace == Pace::Keeps) return;
+        if (c->second.socket->bytesToWrite() > kVirtualCanClientQueueBytes / 2) return;
+        c->second.pace = Pace::Keeps;
+        resume();
+    }
+
     void read(int id, QTcpSocket* socket)
     {
+        if (mustWait()) {
+            hold(id);
+            return;
+        }
         while (socket->canReadLine()) {
             const VirtualCanRelay::Outcome out = relay_.take(id, socket->readLine());
+            bool wait = false;
             for (const VirtualCanRelay::Delivery& d : out.deliveries) {
                 const auto to = clients_.find(d.client);
-                if (to != clients_.end()) send(to->second, d.line);
+                if (to == clients_.end()) continue;
+                wait = send(to->second, d.line) || wait;
             }
             if (out.closeSender) {
                 socket->disconnectFromHost();
+                return;
+            }
+            if (wait) {
+                hold(id);
                 return;
             }
         }
         if (socket->bytesAvailable() >= kMaxLineBytes) socket->abort();
     }
 
-    // What the system has not yet taken of a client's output stays queued here; a frame that
-    // would take the queue beyond its bound is lost to that client.
-    static void send(Client& to, const QByteArray& line)
+    // What the system has not yet taken of a client's output stays queued here. A client that has
+    // stopped reading loses the frames that would take its queue beyond the bound; for the others
+    // the senders wait once the queue is full, so it holds at most one frame more. True when the
+    // client is to be waited for from now on.
+    static bool send(Client& to, const QByteArray& line)
     {
         const qint64 queued = to.socket->bytesToWrite() + line.size() + 1;
-        if (queued > kVirtualCanClientQueueBytes) {
+        if (to.pace == Pace::Stopped && queued > kVirtualCanClientQueueBytes) {
             ++to.droppedFrames;
-            return;
+            return false;
         }
         to.socket->write(line + '\n');
         to.mostQueuedBytes = std::max(to.mostQueuedBytes, queued);
+        if (to.pace != Pace::Keeps || queued < kVirtualCanClientQueueBytes) return false;
+        to.pace = Pace::Behind;
+        to.behindSince.start();
+        return true;
     }
 
     QTcpServer server_;
     VirtualCanRelay relay_;
     std::map<int, Client> clients_;
+    std::set<int> held_; // senders whose lines wait
+    QTimer recheck_;     // looks again at the clients waited for while senders wait
     int nextId_ = 1;
 };
 

@@ -15,9 +15,11 @@
 // identifier, F CAN FD, B bit-rate switch, E error state indicator (B and E mark a CAN FD frame
 // as well), L local echo; its data is two hexadecimal digits a byte.
 //
-// A client that does not take its frames as fast as they come is sent what fits into a bounded
-// queue of output; the frames that would overflow it are lost to that client alone, as a CAN
-// controller whose receive buffer is full loses them. The other clients go on at full speed.
+// Each client's queue of output is bounded. A client that reads slower than the frames come is
+// waited for (the senders are held back) as long as it still reads; one that has stopped reading
+// is sent what fits into its queue, and the frames that would overflow it are lost to that client
+// alone, as a CAN controller whose receive buffer is full loses them. The others go on at full
+// speed.
 #include <QByteArray>
 #include <QtGlobal>
 #include <cstdint>
@@ -61,8 +63,8 @@ private:
 // application object nothing is hosted.
 bool HostVirtualCanBus(uint16_t port);
 
-// The most output the host queues for one client, about 10,000 classic frames: a frame that
-// would not fit is not sent to that client.
+// The most output the host queues for one client, about 10,000 classic frames (and one frame
+// more, for a client that still reads).
 constexpr qint64 kVirtualCanClientQueueBytes = 256 * 1024;
 
 // How the host of the bus on `port` stands with each of its clients, in the order they came.
@@ -70,6 +72,6 @@ struct VirtualCanClientLoad {
     uint16_t peerPort;       // the client's own port
     qint64 queuedBytes;      // output queued for it now, not yet taken by the system
     qint64 mostQueuedBytes;  // the most that was queued for it at once
-    qint64 droppedFrames;    // frames not sent to it because its queue was full
+    qint64 droppedFrames;    // frames not sent to it because it had stopped reading
 };
 std::vector<VirtualCanClientLoad> VirtualCanBusClients(uint16_t port);
