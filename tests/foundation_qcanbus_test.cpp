@@ -449,10 +449,11 @@ VirtualCanClientLoad LoadOf(uint16_t busPort, uint16_t clientPort)
 }
 
 // The program serves the bus; on its second channel a client that stops reading, one that reads
-// everything and one that floods the channel with numbered frames, malformed lines first. The
-// client that does not read loses frames once its queue is full, and the server's memory for it
-// stays within that bound (and a frame); the reading client gets every good frame, in order, and
-// nothing else.
+// everything, one that reads now and then, and one that floods the channel with numbered frames,
+// malformed lines first. The client that does not read loses frames once it has left its full
+// queue untaken for a while, and the server's memory for it stays within that bound (and a frame);
+// the reading clients get every good frame, in order, and nothing else: the one that falls behind
+// is waited for.
 TEST(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersGetEveryFrame)
 {
     TestApp();
@@ -463,14 +464,16 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersG
     QCanBusAdapter adapter(QStringLiteral("virtualcan:") + bus);
     ASSERT_EQ(adapter.CAN_Init(0x14, 0), 0u) << adapter.lastError().toStdString();
 
-    RawBusClient silent(busPort, "can1", 4096), reader(busPort, "can1"), flooder(busPort, "can1");
-    ASSERT_TRUE(silent.fd >= 0 && reader.fd >= 0 && flooder.fd >= 0);
+    RawBusClient silent(busPort, "can1", 4096), reader(busPort, "can1"), slow(busPort, "can1", 4096),
+        flooder(busPort, "can1");
+    ASSERT_TRUE(silent.fd >= 0 && reader.fd >= 0 && slow.fd >= 0 && flooder.fd >= 0);
     // Each has joined once the flooder's first frame reaches the others; it is sent until then.
     ASSERT_TRUE(waitFor([&] {
         flooder.send("can1:2047##\n");
         silent.read();
         reader.read();
-        return !silent.received.isEmpty() && !reader.received.isEmpty();
+        slow.read();
+        return !silent.received.isEmpty() && !reader.received.isEmpty() && !slow.received.isEmpty();
     }, 20000));
     const QByteArray probe = "2047##";
 
@@ -481,6 +484,7 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersG
     const long kMostFrames = 3'000'000;
     // A frame's line beyond the bound, for a client that was still reading when it was sent.
     const qint64 kMostQueued = kVirtualCanClientQueueBytes + 16;
+    long rounds = 0;
     QElapsedTimer flooding;
     flooding.start();
     while (sent < kMostFrames && flooding.elapsed() < 60'000 && LoadOf(busPort, silent.port()).droppedFrames < 2000) {
@@ -491,24 +495,32 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersG
         }
         QCoreApplication::processEvents();
         reader.read();
+        if (++rounds % 10 == 0) slow.read();
         ASSERT_LE(LoadOf(busPort, silent.port()).queuedBytes, kMostQueued);
     }
     ASSERT_TRUE(waitFor([&] {
         flooder.flush();
         reader.read();
-        return flooder.unsent.isEmpty() && reader.lines().size() - reader.lines().count(probe) >= sent;
-    }, 20000)) << reader.lines().size() << " of " << sent;
+        slow.read();
+        const auto frames = [&](const RawBusClient& c) { return c.received.count('\n') - c.received.count(probe + '\n'); };
+        return flooder.unsent.isEmpty() && frames(reader) >= sent && frames(slow) >= sent;
+    }, 20000)) << reader.lines().size() << " and " << slow.lines().size() << " of " << sent;
 
     const VirtualCanClientLoad s = LoadOf(busPort, silent.port());
     EXPECT_GE(s.droppedFrames, 2000);
     EXPECT_LE(s.mostQueuedBytes, kMostQueued);
     EXPECT_GE(s.mostQueuedBytes, kVirtualCanClientQueueBytes - 16) << "the queue was filled to its bound";
-    EXPECT_EQ(LoadOf(busPort, reader.port()).droppedFrames, 0);
-    QList<QByteArray> got = reader.lines();
-    got.removeAll(probe);
-    ASSERT_EQ(got.size(), sent) << "nothing but the good frames";
-    for (long i = 0; i < sent; ++i)
-        ASSERT_EQ(got[i], "1##" + QByteArray::number(qulonglong(i), 16).rightJustified(8, '0')) << "frame " << i;
+    const VirtualCanClientLoad behind = LoadOf(busPort, slow.port());
+    EXPECT_GE(behind.mostQueuedBytes, kVirtualCanClientQueueBytes - 16) << "the slow reader fell behind";
+    for (RawBusClient* c : {&reader, &slow}) {
+        SCOPED_TRACE(c == &slow ? "reads now and then" : "reads everything");
+        EXPECT_EQ(LoadOf(busPort, c->port()).droppedFrames, 0);
+        QList<QByteArray> got = c->lines();
+        got.removeAll(probe);
+        ASSERT_EQ(got.size(), sent) << "nothing but the good frames";
+        for (long i = 0; i < sent; ++i)
+            ASSERT_EQ(got[i], "1##" + QByteArray::number(qulonglong(i), 16).rightJustified(8, '0')) << "frame " << i;
+    }
     adapter.CAN_Close();
 }
 
