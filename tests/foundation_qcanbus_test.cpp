@@ -484,7 +484,6 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersG
     const long kMostFrames = 3'000'000;
     // A frame's line beyond the bound, for a client that was still reading when it was sent.
     const qint64 kMostQueued = kVirtualCanClientQueueBytes + 16;
-    long rounds = 0;
     QElapsedTimer flooding;
     flooding.start();
     while (sent < kMostFrames && flooding.elapsed() < 60'000 && LoadOf(busPort, silent.port()).droppedFrames < 2000) {
@@ -495,7 +494,8 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersG
         }
         QCoreApplication::processEvents();
         reader.read();
-        if (++rounds % 10 == 0) slow.read();
+        // `slow` reads only once its queue has filled up.
+        if (LoadOf(busPort, slow.port()).queuedBytes >= kVirtualCanClientQueueBytes - 16) slow.read();
         ASSERT_LE(LoadOf(busPort, silent.port()).queuedBytes, kMostQueued);
     }
     ASSERT_TRUE(waitFor([&] {
