@@ -101,7 +101,7 @@ constexpr qint64 kReadBufferBytes = 16 * kMaxLineBytes;
 // than a burst comes loses nothing. A client that does not take half its queue within kStallMs
 // has stopped reading: from then on the frames that do not fit its queue are lost to it, and the
 // others go on at full speed, until it has taken half its queue after all.
-constexpr qint64 kStallMs = 500;
+constexpr qint64 kStallMs = 1000;
 
 class VirtualCanHost : public QObject {
 public:
