@@ -9,6 +9,17 @@
 // `ratio` = download time / bare time. Goal: at most 1.5. Measured on both arrangements of the
 // bus: the program opened first and serves the bus the loader joins (ProgramServesBus), and the
 // program joining a bus another process serves (OtherProcessServesBus).
+//
+// VirtualCanBusFlood: the memory of the bus server while one client floods the bus and another
+// never reads: another process serves the bus (this benchmark program, started to do only that);
+// the program's adapter on the bus reads nothing during the flood. Reports the server's resident
+// memory before and after the flood and its growth (server_growth_mb), the frames sent, and the
+// frames the adapter holds and lost. Goal: the server's growth within a few MB whatever the
+// flood's length, the adapter holding at most its receive queue.
+//
+// QtBackendConnectWait: an open on a bus whose port takes no more connections, so the plugin's
+// connection stays pending until the open gives up. Reports the processor time of the open
+// against its wall time. Goal: under 5% of the wait (the open rests in the event loop).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -20,6 +31,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "cputime.h"
 #include "../tests/firmware_images.h"
@@ -311,6 +323,109 @@ void FirmwareDownloadQtBus(benchmark::State& state, BusServer server)
     }
 }
 
+
+// Resident memory of a process in MB, from the system's account of it; 0 when unknown.
+double ResidentMb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    return 0;
+}
+
+constexpr double kFloodSeconds = 5.0;
+
+void VirtualCanBusFlood(benchmark::State& state)
+{
+    if (!HasVirtualCanPlugin()) {
+        state.SkipWithError("no virtualcan plugin");
+        return;
+    }
+    for (auto _ : state) {
+        const QString bus = PrivateVirtualCanBus();
+        OtherBusServer other;
+        if (bus.isEmpty() || !other.start(bus)) {
+            state.SkipWithError("virtual bus not available");
+            return;
+        }
+        const int port = QUrl(bus).port();
+        QCanBusAdapter adapter(QStringLiteral("virtualcan:") + bus);
+        RawBusClient silent(port, "can0"), flooder(port, "can0");
+        if (adapter.CAN_Init(0x14, 0) != 0 || silent.fd < 0 || flooder.fd < 0 ||
+            !waitFor([&] {
+                flooder.send("can0:2047##\n");
+                silent.read();
+                CanMsg m;
+                return !silent.received.isEmpty() && adapter.CAN_Read(m) == 0;
+            }, 3000)) {
+            state.SkipWithError("clients did not join");
+            return;
+        }
+        const double before = ResidentMb(other.process.processId());
+        QByteArray chunk;
+        for (int i = 0; i < 5000; ++i) chunk += "can0:291##" + QByteArray::number(i, 16).rightJustified(16, '0') + '\n';
+        long sent = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kFloodSeconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (flooder.flush()) {
+                flooder.send(chunk);
+                sent += 5000;
+            }
+            QCoreApplication::processEvents();
+        }
+        waitFor([&] { return flooder.flush(); }, 3000);
+        waitFor([] { return false; }, 500); // the server takes what is on its way
+        const double after = ResidentMb(other.process.processId());
+        state.counters["server_before_mb"] = before;
+        state.counters["server_after_mb"] = after;
+        state.counters["server_growth_mb"] = after - before;
+        state.counters["frames_sent"] = static_cast<double>(sent);
+        state.counters["adapter_queued"] = static_cast<double>(adapter.framesQueued());
+        state.counters["adapter_lost"] = static_cast<double>(adapter.framesLost());
+        adapter.CAN_Close();
+    }
+}
+
+void QtBackendConnectWait(benchmark::State& state)
+{
+    if (!HasVirtualCanPlugin()) {
+        state.SkipWithError("no virtualcan plugin");
+        return;
+    }
+    for (auto _ : state) {
+        // A listener whose queue of connections is full: a further connection stays pending.
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        std::vector<int> queued;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listener, 0) == 0 &&
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            for (int i = 0; i < 2; ++i) {
+                queued.push_back(::socket(AF_INET, SOCK_STREAM, 0));
+                ::fcntl(queued.back(), F_SETFL, O_NONBLOCK);
+                ::connect(queued.back(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+            }
+        QCanBusAdapter adapter(QStringLiteral("virtualcan:tcp://127.0.0.1:%1/can0").arg(ntohs(a.sin_port)));
+        const double cpu0 = ProcessCpuSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        const uint32_t status = adapter.CAN_Init(0x14, 0);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double cpu = ProcessCpuSeconds() - cpu0;
+        for (int fd : queued) ::close(fd);
+        ::close(listener);
+        if (status == 0) {
+            state.SkipWithError("the connection came about");
+            return;
+        }
+        state.counters["wait_s"] = wall;
+        state.counters["cpu_s"] = cpu;
+        state.counters["cpu_share"] = cpu / wall;
+    }
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(FirmwareDownloadQtBus, ProgramServesBus, BusServer::Program)
@@ -322,3 +437,5 @@ BENCHMARK_CAPTURE(FirmwareDownloadQtBus, OtherProcessServesBus, BusServer::Other
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(QtBackendCycleReading)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(VirtualCanBusFlood)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(QtBackendConnectWait)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -16,6 +16,10 @@
 #include "link/virtualcanbus.h"
 #include "sim/setup.h"
 #include "virtualcan.h"
+#include "window_input.h"
+
+#include <QUrl>
+#include <fcntl.h>
 
 namespace {
 
@@ -278,6 +282,28 @@ TEST(VirtualCanRelayLines, FramesGoToTheOtherClientsOfTheirChannel)
         {"not a frame: a blank inside", 1, "can0:1#2 #3\n", {}, false},
         {"empty line", 1, "\n", {}, false},
         {"no channel", 1, ":291##05\n", {}, false},
+        // Frames the plugin's clients could not take apart into a valid CAN frame.
+        {"identifier not a number", 1, "can0:abc##zz\n", {}, false},
+        {"identifier beyond 29 bits", 1, "can0:99999999999##00\n", {}, false},
+        {"100 bytes of data", 1, "can0:291##" + QByteArray(200, '5') + "\n", {}, false},
+        {"9 bytes in a classic frame", 1, "can0:291##" + QByteArray(18, '5') + "\n", {}, false},
+        {"9 bytes in a CAN FD frame", 1, "can0:291#F#" + QByteArray(18, '5') + "\n", {}, false},
+        {"half a byte", 1, "can0:291##050\n", {}, false},
+        {"data not hexadecimal", 1, "can0:291##0g\n", {}, false},
+        {"flag not known", 1, "can0:291#Q#05\n", {}, false},
+        {"flag twice", 1, "can0:291#XX#05\n", {}, false},
+        {"12 bits without X", 1, "can0:2048##05\n", {}, false},
+        {"30 bits with X", 1, "can0:536870912#X#05\n", {}, false},
+        {"remote CAN FD frame", 1, "can0:291#RF#\n", {}, false},
+        {"no identifier", 1, "can0:#X#05\n", {}, false},
+        {"signed identifier", 1, "can0:+291##05\n", {}, false},
+        // Frames at the limits, passed on.
+        {"12 bits with X", 1, "can0:2048#X#05\n", {{2, "2048#X#05"}, {4, "2048#X#05"}}, false},
+        {"29 bits, flags in any order", 1, "can0:536870911#LX#0A0b\n", {{2, "536870911#LX#0A0b"}, {4, "536870911#LX#0A0b"}}, false},
+        {"64 bytes of CAN FD with bit-rate switch", 1, "can0:291#FB#" + QByteArray(128, 'f') + "\n",
+         {{2, "291#FB#" + QByteArray(128, 'f')}, {4, "291#FB#" + QByteArray(128, 'f')}}, false},
+        {"12 bytes marked CAN FD by the error state indicator", 1, "can0:291#E#" + QByteArray(24, '0') + "\n",
+         {{2, "291#E#" + QByteArray(24, '0')}, {4, "291#E#" + QByteArray(24, '0')}}, false},
         {"leaves can0, and the server lets it go", 4, "disconnect:can0\n", {}, true},
         {"after the leave", 1, "can0:291##05\n", {{2, "291##05"}}, false},
     };
@@ -412,6 +438,187 @@ TEST_F(ProgramServedBus, PluginClientsShareTheBusTheProgramServes)
     EXPECT_TRUE(fromProgramUntilHeard(0x702, 0));
     adapter.CAN_Close();
     a.disconnectDevice();
+}
+
+VirtualCanClientLoad LoadOf(uint16_t busPort, uint16_t clientPort)
+{
+    for (const VirtualCanClientLoad& c : VirtualCanBusClients(busPort))
+        if (c.peerPort == clientPort) return c;
+    ADD_FAILURE() << "no client on port " << clientPort;
+    return {};
+}
+
+// The program serves the bus; on its second channel a client that stops reading, one that reads
+// everything, one that reads now and then, and one that floods the channel with numbered frames,
+// malformed lines first. The client that does not read loses frames once it has left its full
+// queue untaken for a while, and the server's memory for it stays within that bound (and a frame);
+// the reading clients get every good frame, in order, and nothing else: the one that falls behind
+// is waited for.
+TEST(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersGetEveryFrame)
+{
+    TestApp();
+    if (!HasVirtualCanPlugin()) GTEST_SKIP() << "no virtualcan plugin";
+    const QString bus = PrivateVirtualCanBus();
+    ASSERT_FALSE(bus.isEmpty());
+    const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
+    QCanBusAdapter adapter(QStringLiteral("virtualcan:") + bus);
+    ASSERT_EQ(adapter.CAN_Init(0x14, 0), 0u) << adapter.lastError().toStdString();
+
+    RawBusClient silent(busPort, "can1", 4096), reader(busPort, "can1"), slow(busPort, "can1", 4096),
+        flooder(busPort, "can1");
+    ASSERT_TRUE(silent.fd >= 0 && reader.fd >= 0 && slow.fd >= 0 && flooder.fd >= 0);
+    // Each has joined once the flooder's first frame reaches the others; it is sent until then.
+    ASSERT_TRUE(waitFor([&] {
+        flooder.send("can1:2047##\n");
+        silent.read();
+        reader.read();
+        slow.read();
+        return !silent.received.isEmpty() && !reader.received.isEmpty() && !slow.received.isEmpty();
+    }, 20000));
+    const QByteArray probe = "2047##";
+
+    // From here on `silent` reads nothing. The flood goes on until `silent` has lost frames for a
+    // while (and at most some millions, should the system buffer without end).
+    flooder.send("can1:abc##zz\ncan1:99999999999##00\ncan1:291##" + QByteArray(200, '5') + "\n");
+    long sent = 0;
+    const long kMostFrames = 3'000'000;
+    // A frame's line beyond the bound, for a client that was still reading when it was sent.
+    const qint64 kMostQueued = kVirtualCanClientQueueBytes + 16;
+    QElapsedTimer flooding;
+    flooding.start();
+    while (sent < kMostFrames && flooding.elapsed() < 60'000 && LoadOf(busPort, silent.port()).droppedFrames < 2000) {
+        if (flooder.flush()) {
+            QByteArray chunk;
+            for (int i = 0; i < 2000; ++i) chunk += "can1:1##" + QByteArray::number(qulonglong(sent++), 16).rightJustified(8, '0') + '\n';
+            flooder.send(chunk);
+        }
+        QCoreApplication::processEvents();
+        reader.read();
+        // `slow` reads only once its queue has filled up.
+        if (LoadOf(busPort, slow.port()).queuedBytes >= kVirtualCanClientQueueBytes - 16) slow.read();
+        ASSERT_LE(LoadOf(busPort, silent.port()).queuedBytes, kMostQueued);
+    }
+    ASSERT_TRUE(waitFor([&] {
+        flooder.flush();
+        reader.read();
+        slow.read();
+        const auto frames = [&](const RawBusClient& c) { return c.received.count('\n') - c.received.count(probe + '\n'); };
+        return flooder.unsent.isEmpty() && frames(reader) >= sent && frames(slow) >= sent;
+    }, 20000)) << reader.lines().size() << " and " << slow.lines().size() << " of " << sent;
+
+    const VirtualCanClientLoad s = LoadOf(busPort, silent.port());
+    EXPECT_GE(s.droppedFrames, 2000);
+    EXPECT_LE(s.mostQueuedBytes, kMostQueued);
+    EXPECT_GE(s.mostQueuedBytes, kVirtualCanClientQueueBytes - 16) << "the queue was filled to its bound";
+    const VirtualCanClientLoad behind = LoadOf(busPort, slow.port());
+    EXPECT_GE(behind.mostQueuedBytes, kVirtualCanClientQueueBytes - 16) << "the slow reader fell behind";
+    for (RawBusClient* c : {&reader, &slow}) {
+        SCOPED_TRACE(c == &slow ? "reads now and then" : "reads everything");
+        EXPECT_EQ(LoadOf(busPort, c->port()).droppedFrames, 0);
+        QList<QByteArray> got = c->lines();
+        got.removeAll(probe);
+        ASSERT_EQ(got.size(), sent) << "nothing but the good frames";
+        for (long i = 0; i < sent; ++i)
+            ASSERT_EQ(got[i], "1##" + QByteArray::number(qulonglong(i), 16).rightJustified(8, '0')) << "frame " << i;
+    }
+    adapter.CAN_Close();
+}
+
+// A flood into the program's own adapter while the program does not read: the adapter keeps the
+// oldest frames, up to its receive queue's size, and loses the others, which its status shows as a
+// receive-queue overrun, on the main window as well.
+TEST(VirtualCanBusServed, AFloodIntoTheProgramIsCutAtItsReceiveQueueAndShownAsOverrun)
+{
+    TestApp();
+    if (!HasVirtualCanPlugin()) GTEST_SKIP() << "no virtualcan plugin";
+    const QString bus = PrivateVirtualCanBus();
+    ASSERT_FALSE(bus.isEmpty());
+    const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
+    ProgramOnAdapter p(QStringLiteral("virtualcan:") + bus);
+    Form1& f = p.openAtFirstBitRate();
+    ASSERT_TRUE(f.Label2->text().startsWith(QStringLiteral("Initted, 0"))) << f.Label2->text().toStdString();
+    QCanBusAdapter& adapter = p.adapter;
+    RawBusClient flooder(busPort, "can0");
+    ASSERT_TRUE(flooder.fd >= 0);
+    // The flooder has joined once the program's frame reaches it.
+    ASSERT_TRUE(waitFor([&] {
+        adapter.CAN_Write(makeCanMsg(0x7FF, 0, {}));
+        flooder.read();
+        return !flooder.received.isEmpty();
+    }, 20000));
+    EXPECT_EQ(adapter.CAN_Status() & CanStatusBits::QOVERRUN, 0u);
+
+    const long sent = long(QCanBusAdapter::kReceiveQueueFrames) + 1000;
+    QByteArray flood;
+    for (long i = 0; i < sent; ++i) flood += "can0:1##" + QByteArray::number(qulonglong(i), 16).rightJustified(8, '0') + '\n';
+    flooder.send(flood);
+    ASSERT_TRUE(waitFor([&] {
+        flooder.flush();
+        return long(adapter.framesQueued()) + adapter.framesLost() >= sent;
+    }, 20000));
+    EXPECT_EQ(adapter.framesQueued(), QCanBusAdapter::kReceiveQueueFrames);
+    EXPECT_EQ(adapter.framesLost(), 1000);
+    EXPECT_EQ(VirtualCanBusClients(busPort).front().droppedFrames, 0) << "the program's own connection";
+
+    // The main window's tick shows the overrun with the status it reads.
+    p.app->maxPasses = 1;
+    p.app->PollCanBus();
+    EXPECT_TRUE(f.LabelCanStatus->text().contains(QStringLiteral("QOVERRUN"))) << f.LabelCanStatus->text().toStdString();
+    EXPECT_EQ(adapter.CAN_Status() & CanStatusBits::QOVERRUN, 0u) << "shown once, until the next status read";
+    // The tick's pass took the oldest frames; the rest follow in order.
+    long next = long(QCanBusAdapter::kReceiveQueueFrames - adapter.framesQueued());
+    EXPECT_GT(next, 0);
+    CanMsg m;
+    while (adapter.CAN_Read(m) == 0) {
+        ASSERT_EQ(uint32_t{m.ID}, 1u);
+        ASSERT_EQ(long((m.DATA[0] << 24) | (m.DATA[1] << 16) | (m.DATA[2] << 8) | m.DATA[3]), next) << "frame " << next;
+        ++next;
+    }
+    EXPECT_EQ(next, long(QCanBusAdapter::kReceiveQueueFrames));
+    ClickWidget(f.CAN_CloseKey);
+}
+
+// A connection that does not come about (the bus's port takes no more connections) ends the open
+// after its wait, with the plugin's word in the message list; a click made meanwhile waits for the
+// open to end and is then taken.
+TEST(QCanBusBackend, ConnectionThatNeverComesEndsTheOpenAndHeldClicksFollow)
+{
+    TestApp();
+    if (!HasVirtualCanPlugin()) GTEST_SKIP() << "no virtualcan plugin";
+    // A listener whose queue of connections is full: a further connection stays pending.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 2; ++i) {
+        queued.push_back(::socket(AF_INET, SOCK_STREAM, 0));
+        ::fcntl(queued.back(), F_SETFL, O_NONBLOCK);
+        ::connect(queued.back(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    ProgramOnAdapter p(QStringLiteral("virtualcan:tcp://127.0.0.1:%1/can0").arg(ntohs(a.sin_port)));
+    Form1& f = p.app->form1();
+    f.ListBox1_BaudSelect->setCurrentRow(0);
+    wsinput::Activate(&f);
+    p.app->pump.DoEvents();
+    // The user clicks "CAN_Init", then "CAN_Status" while the open waits.
+    wsinput::Click(f.CAN_InitKey);
+    wsinput::Click(f.CAN_StatusKey);
+    p.app->pump.DoEvents();
+    EXPECT_TRUE(f.Label2->text().startsWith(QStringLiteral("Initted, "))) << f.Label2->text().toStdString();
+    EXPECT_NE(f.Label2->text(), QStringLiteral("Initted, 0, 1M"));
+    ASSERT_EQ(f.List1->count(), 1);
+    EXPECT_TRUE(f.List1->item(0)->text().startsWith(QStringLiteral("Cannot open CAN adapter virtualcan:tcp://127.0.0.1:")))
+        << f.List1->item(0)->text().toStdString();
+    // The open cleared the status field as it ended; the held click fills it afterwards.
+    p.app->pump.DoEvents();
+    EXPECT_EQ(f.LabelCanStatus->text(), CanStatusText(CanStatusBits::PORTCLOSED));
+    for (int fd : queued) ::close(fd);
+    ::close(listener);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
+#include <QList>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <vector>
@@ -117,6 +119,69 @@ inline bool SendsAtOnce(int fd)
     socklen_t len = sizeof on;
     return ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &len) == 0 && on != 0;
 }
+
+// A client of a virtual bus written on plain sockets, as an outside program is: it joins a channel, sends
+// what it is given as fast as the system takes it, and reads only when asked to.
+struct RawBusClient {
+    int fd = -1;
+    QByteArray unsent;
+    QByteArray received;
+    // receiveBuffer: the system's receive buffer for the connection (0: the system's choice).
+    RawBusClient(int port, const char* channel, int receiveBuffer = 0)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd);
+            fd = -1;
+            return;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        send(QByteArray("connect:") + channel + '\n');
+    }
+    ~RawBusClient()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    uint16_t port() const
+    {
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        return ntohs(a.sin_port);
+    }
+    void send(const QByteArray& lines)
+    {
+        unsent += lines;
+        flush();
+    }
+    // Sends what the system takes now; true when nothing is left.
+    bool flush()
+    {
+        while (!unsent.isEmpty()) {
+            const ssize_t n = ::send(fd, unsent.constData(), static_cast<size_t>(unsent.size()), MSG_NOSIGNAL);
+            if (n <= 0) break;
+            unsent.remove(0, n);
+        }
+        return unsent.isEmpty();
+    }
+    void read()
+    {
+        char buf[65536];
+        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) received.append(buf, n);
+    }
+    // The lines read so far.
+    QList<QByteArray> lines() const
+    {
+        QList<QByteArray> out = received.split('\n');
+        if (!out.isEmpty() && out.back().isEmpty()) out.pop_back();
+        return out;
+    }
+};
 
 // Simulated drives on a Qt CAN device of their own: every frame the device receives goes to the
 // simulated bus, every frame a drive sends goes out on the device. Runs on the event loop.

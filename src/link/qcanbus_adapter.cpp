@@ -18,6 +18,9 @@ using namespace CanStatusBits;
 
 namespace {
 
+// How long an open waits for a plugin that connects in the background.
+constexpr qint64 kConnectWaitMs = 2000;
+
 // A failed open always has a text for the user, also where the plugin gives none.
 QString OrNoReason(const QString& error)
 {
@@ -71,6 +74,8 @@ uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
         device_.reset();
     }
     sticky_ = 0;
+    received_.clear();
+    lost_ = 0;
     if (plugin_.isEmpty() || interface_.isEmpty()) {
         lastError_ = QStringLiteral("no PLUGIN:INTERFACE given");
         return ILLPARAMVAL;
@@ -89,6 +94,8 @@ uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
     QObject::connect(device_.get(), &QCanBusDevice::stateChanged, device_.get(), [this](QCanBusDevice::CanBusDeviceState s) {
         if (s == QCanBusDevice::ConnectedState) setLowDelay();
     });
+    // Frames are taken from the plugin as they come, so that its own queue stays short.
+    QObject::connect(device_.get(), &QCanBusDevice::framesReceived, device_.get(), [this] { takeReceived(); });
     const int bitrate = BaudCodeToBitrate(bitTimingCode);
     if (bitrate > 0) device_->setConfigurationParameter(QCanBusDevice::BitRateKey, bitrate);
     hostVirtualBus();
@@ -97,12 +104,16 @@ uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
         device_.reset();
         return RESOURCE | NOVXD;
     }
-    // Some plugins connect in the background (virtualcan over a local socket): give them a moment.
+    // Some plugins connect in the background (virtualcan over a local socket): give them a moment,
+    // resting in the event loop until something happens (the connection's own events end a rest).
+    // User input waits meanwhile: a second open must not start inside this one.
+    QtEventPump pump;
+    const UserInputHold hold(pump);
     QElapsedTimer t;
     t.start();
-    // User input waits meanwhile: a second open must not start inside this one.
-    while (device_ && device_->state() == QCanBusDevice::ConnectingState && t.elapsed() < 2000)
-        PumpQtEvents(true);
+    for (qint64 left = kConnectWaitMs; device_ && device_->state() == QCanBusDevice::ConnectingState && left > 0;
+         left = kConnectWaitMs - t.elapsed())
+        pump.WaitForInput(static_cast<int>(left));
     if (!device_ || device_->state() != QCanBusDevice::ConnectedState) {
         lastError_ = device_ ? OrNoReason(device_->errorString()) : QStringLiteral("closed while connecting");
         device_.reset();
@@ -144,11 +155,12 @@ bool QCanBusAdapter::lowDelay() const
 
 int QCanBusAdapter::msUntilInput()
 {
-    return device_ && device_->framesAvailable() > 0 ? 0 : -1;
+    return !received_.empty() || (device_ && device_->framesAvailable() > 0) ? 0 : -1;
 }
 
 uint32_t QCanBusAdapter::CAN_Close()
 {
+    received_.clear();
     if (!device_) return 0;
     device_->disconnectDevice();
     device_.reset();
@@ -191,10 +203,9 @@ uint32_t QCanBusAdapter::CAN_Write(const CanMsg& msg)
     return 0;
 }
 
-uint32_t QCanBusAdapter::CAN_Read(CanMsg& msg)
+void QCanBusAdapter::takeReceived()
 {
-    if (!device_ || device_->state() != QCanBusDevice::ConnectedState) return PORTCLOSED | QRCVEMPTY;
-    while (device_->framesAvailable() > 0) {
+    while (device_ && device_->framesAvailable() > 0) {
         const QCanBusFrame f = device_->readFrame();
         if (!f.isValid()) continue;
         if (f.frameType() == QCanBusFrame::ErrorFrame) {
@@ -207,16 +218,29 @@ uint32_t QCanBusAdapter::CAN_Read(CanMsg& msg)
         const QByteArray payload = f.payload();
         // Only classic frames have a place in the frame record: longer (CAN FD) ones are dropped.
         if (payload.size() > 8) continue;
+        if (received_.size() >= kReceiveQueueFrames) {
+            ++lost_;
+            sticky_ |= QOVERRUN;
+            continue;
+        }
         CanMsg m;
         m.ID = f.frameId();
         m.MSGTYPE = static_cast<uint8_t>((f.frameType() == QCanBusFrame::RemoteRequestFrame ? 1 : 0) |
                                          (f.hasExtendedFrameFormat() ? 2 : 0));
         m.LEN = static_cast<uint8_t>(payload.size());
         std::memcpy(m.DATA, payload.constData(), static_cast<size_t>(payload.size()));
-        msg = m;
-        return 0;
+        received_.push_back(m);
     }
-    return QRCVEMPTY;
+}
+
+uint32_t QCanBusAdapter::CAN_Read(CanMsg& msg)
+{
+    if (!device_ || device_->state() != QCanBusDevice::ConnectedState) return PORTCLOSED | QRCVEMPTY;
+    takeReceived();
+    if (received_.empty()) return QRCVEMPTY;
+    msg = received_.front();
+    received_.pop_front();
+    return 0;
 }
 
 uint32_t QCanBusAdapter::CAN_VersionInfo(char* buffer255)

@@ -1,5 +1,6 @@
 #pragma once
 // The adapter calls over a Qt CAN bus plugin (socketcan, virtualcan, peakcan, ...).
+#include <deque>
 #include <memory>
 #include <QString>
 
@@ -26,6 +27,11 @@ public:
     QString openFailure() const override;
     // 0 while a received frame waits to be read; otherwise -1 (frames announce themselves).
     int msUntilInput() override;
+    // Received frames that wait to be read, at most kReceiveQueueFrames; and the frames lost
+    // since the open because that queue was full (each loss also sets QOVERRUN in the status).
+    size_t framesQueued() const { return received_.size(); }
+    long long framesLost() const { return lost_; }
+    static constexpr size_t kReceiveQueueFrames = 4096;
     // Whether every network connection of the open device sends at once (no Nagle delay);
     // false when the device has none or is closed.
     bool lowDelay() const;
@@ -44,10 +50,16 @@ private:
     // its connections at low delay as well (the plugin's own server would not set them so).
     void hostVirtualBus();
     static constexpr int kVirtualCanDefaultPort = 35468; // the plugin's standard port
+    // Takes what the plugin received into the receive queue; what does not fit is lost.
+    void takeReceived();
 
     QString plugin_;
     QString interface_;
     QString lastError_;
     std::unique_ptr<QCanBusDevice> device_;
     uint32_t sticky_ = 0; // error bits seen since the last status read
+    // As a controller's receive buffer: a flood that the program cannot read as fast as it comes
+    // loses frames here, instead of growing without bound in the plugin's queue.
+    std::deque<CanMsg> received_;
+    long long lost_ = 0;
 };
