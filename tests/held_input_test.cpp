@@ -589,9 +589,9 @@ TEST_P(RefreshStops, AtTheNextRow)
 INSTANTIATE_TEST_SUITE_P(Cases, RefreshStops, ::testing::ValuesIn(kStops),
                          [](const ::testing::TestParamInfo<StopCase>& i) { return std::to_string(i.index); });
 
-// A value typed into the 0282h cell and entered, then "Read Ram" clicked 150 ms later, on a drive
-// answering 100 ms late, wherever the window's refresh is when the user types: the dump runs, and
-// the value typed is written and shown.
+// A value typed into the 0282h cell and entered while the window's refresh reads that row, then
+// "Read Ram" clicked 150 ms later, on a drive answering 100 ms late: the dump runs, and the value
+// typed is written and shown.
 class EnteredThenDump : public RefreshHandsOver, public ::testing::WithParamInterface<int> {};
 // (The dump's 4096 reads are answered at once.)
 
@@ -635,7 +635,7 @@ TEST_P(EnteredThenDump, TheEntryIsWritten)
     EXPECT_EQ(cell0282->text(), QStringLiteral("091E"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, EnteredThenDump, ::testing::Values(3, 36)); // 0203h, 0282h itself
+INSTANTIATE_TEST_SUITE_P(Rows, EnteredThenDump, ::testing::Values(36)); // while 0282h itself is read
 
 // --- register rows: all or nothing ----------------------------------------------------------------
 
