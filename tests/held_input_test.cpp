@@ -4,7 +4,11 @@
 // the order the user made them, each to the window and widget it was aimed at. And a register row is written all or nothing: the first byte that cannot be written
 // ends the row, and the message list names it.
 #include <functional>
+#include <QCheckBox>
+#include <QDialog>
 #include <QPushButton>
+#include <QTimer>
+#include <qpa/qwindowsysteminterface_p.h>
 
 #include "app/registers.h"
 #include "register_fixture.h"
@@ -60,6 +64,157 @@ TEST(HeldUserInput, WaitsForTheOutermostHoldAndKeepsItsOrder)
     EXPECT_EQ(first->text(), QStringLiteral("ab"));
     EXPECT_EQ(second->text(), QStringLiteral("cd"));
     EXPECT_TRUE(second->hasFocus());
+}
+
+// --- the hold itself: on another Qt, with events Qt sends from inside another, through a box -----
+
+// A window with two boxes, the first focused, on the fake clock.
+struct HoldBasics : ::testing::Test {
+    FakeClock clock;
+    FakeEventPump pump{clock};
+    QWidget window;
+    QLineEdit* first = nullptr;
+    QLineEdit* second = nullptr;
+
+    void SetUp() override
+    {
+        TestApp();
+        window.setWindowTitle(QStringLiteral("held input"));
+        first = new QLineEdit(&window);
+        second = new QLineEdit(&window);
+        second->move(0, 40);
+        window.show();
+        wsinput::Activate(&window);
+        wsinput::Click(first);
+        pump.DoEvents();
+        ASSERT_TRUE(first->hasFocus());
+    }
+};
+
+// The program takes itself to run on another Qt for one test.
+struct OtherQt {
+    explicit OtherQt(const char* version) { SetRunningQtVersionForTests(version); }
+    ~OtherQt() { SetRunningQtVersionForTests(nullptr); }
+};
+
+TEST_F(HoldBasics, OnAQtOtherThanTheBuildsTheFilterHoldsTheKeysAndTheHoldsEndDeliversThem)
+{
+    EXPECT_TRUE(WindowSystemHoldInUse()) << "on the Qt the program was built with";
+    {
+        const OtherQt other("6.0.0");
+        EXPECT_FALSE(WindowSystemHoldInUse());
+        {
+            const UserInputHold hold(pump);
+            wsinput::SelectAllAndType(QStringLiteral("abcd"));
+            pump.DoEvents();
+            pump.WaitForInput(5);
+            pump.DoEvents();
+            EXPECT_TRUE(first->text().isEmpty()) << "held while the hold lives";
+        }
+        EXPECT_EQ(first->text(), QStringLiteral("abcd")) << "delivered, in order, when the hold ends";
+    }
+    EXPECT_TRUE(WindowSystemHoldInUse());
+}
+
+// Newer Qt sends the shortcut override of a key press synchronously through the window system's
+// handler, from inside the key's delivery: here the box forwards the override it gets that way.
+// It must pass as it comes, without releasing the held keys behind the one being delivered.
+TEST_F(HoldBasics, AnEventSentFromInsideAReleasedKeyKeepsTheHeldKeysInOrder)
+{
+    struct ForwardOverride : QObject {
+        int forwarded = 0;
+        bool inside = false;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() != QEvent::ShortcutOverride || inside) return false;
+            const auto* k = static_cast<QKeyEvent*>(e);
+            inside = true;
+            ++forwarded;
+            QWindowSystemInterfacePrivate::KeyEvent sync(nullptr, 0, QEvent::ShortcutOverride, k->key(), k->modifiers(),
+                                                         k->text());
+            QWindowSystemInterfacePrivate::eventHandler->sendEvent(&sync);
+            inside = false;
+            return false;
+        }
+    } forward;
+    first->installEventFilter(&forward);
+    {
+        const UserInputHold hold(pump);
+        wsinput::SelectAllAndType(QStringLiteral("abcd"));
+        pump.DoEvents();
+    }
+    pump.DoEvents();
+    first->removeEventFilter(&forward);
+    EXPECT_EQ(first->text(), QStringLiteral("abcd"));
+    EXPECT_GE(forward.forwarded, 4) << "the overrides went through the handler";
+}
+
+// A procedure that must not be interrupted shows a box while it holds: the keys typed into the
+// window behind it before the box came wait through the box (the box blocks that window, Qt would
+// drop them) and arrive when the procedure ends; what the user types into the box goes to the box.
+TEST_F(HoldBasics, KeysHeldThroughAModalBoxArriveWhenTheProcedureEnds)
+{
+    QDialog box(&window);
+    box.setModal(true);
+    auto* boxEdit = new QLineEdit(&box);
+    QString boxText;
+    {
+        const UserInputHold hold(pump);
+        wsinput::TypeInto(first, QStringLiteral("ab"));
+        pump.DoEvents();
+        QTimer::singleShot(0, &box, [&] {
+            wsinput::Activate(&box);
+            wsinput::Click(boxEdit);
+            wsinput::TypeInto(boxEdit, QStringLiteral("xy"));
+            QTimer::singleShot(0, &box, [&] {
+                boxText = boxEdit->text();
+                box.accept();
+            });
+        });
+        box.exec();
+        EXPECT_TRUE(first->text().isEmpty()) << "still held after the box";
+        wsinput::Activate(&window);
+        pump.DoEvents();
+    }
+    EXPECT_EQ(boxText, QStringLiteral("xy")) << "the box got what was typed into it";
+    EXPECT_EQ(first->text(), QStringLiteral("ab")) << "the held keys arrived when the procedure ended";
+}
+
+// A click on a button that opens a box (Trace > Save and its file dialog), held with the keys the
+// user typed right after it: the platform aimed those keys at the window clicked, the box not being
+// there yet. They go to the box, before what the user types into it afterwards, not to the window
+// the box blocks (where Qt would drop them).
+TEST_F(HoldBasics, KeysTypedRightAfterAHeldClickThatOpensABoxGoToTheBox)
+{
+    auto* save = new QPushButton(QStringLiteral("Save"), &window);
+    save->move(0, 80);
+    save->show();
+    window.resize(320, 160);
+    pump.DoEvents();
+    QString boxText;
+    QObject::connect(save, &QPushButton::clicked, &window, [&] {
+        QDialog box(&window);
+        auto* name = new QLineEdit(&box);
+        name->setFocus();
+        QTimer::singleShot(0, &box, [&] {
+            wsinput::Activate(&box);
+            wsinput::TypeInto(name, QStringLiteral("mp"));
+            QTimer::singleShot(0, &box, [&] { box.accept(); });
+        });
+        DeliverHeldUserInputBeforeBox();
+        box.setModal(true);
+        box.exec();
+        boxText = name->text();
+    });
+    {
+        const UserInputHold hold(pump);
+        wsinput::Click(save);
+        wsinput::TypeInto(&window, QStringLiteral("/t"));
+        pump.DoEvents();
+    }
+    pump.DoEvents();
+    EXPECT_EQ(boxText, QStringLiteral("/tmp"));
+    EXPECT_TRUE(first->text().isEmpty()) << "nothing typed into the window behind the box: " << first->text().toStdString();
 }
 
 // The motor registers window (and the device control window) on the simulated drive, with a
@@ -320,6 +475,167 @@ TEST_F(HeldTyping, TwoDumpClicksInOneGroupRunTheFirst)
     EXPECT_EQ(f1().CmdReadRam->text(), QStringLiteral("Read Ram "));
     EXPECT_EQ(f1().CmdReadRamRenesas->text(), QStringLiteral("Read Ram Renesas"));
 }
+
+// --- a refresh hands the user's input over between two rows ---------------------------------------
+
+// The motor registers window refreshing on a drive whose replies come late, cycle reading ticked:
+// a row's transfers are one group, and what the user does waits for the end of that group only.
+struct RefreshHandsOver : RegisterWindowFixture<Form24, 24> {
+    void SetUp() override
+    {
+        RegisterWindowFixture::SetUp();
+        f1().show();
+        f1().CheckMonitorSdo->setChecked(true);
+        app->st.glbVersion = QStringLiteral("V7.23.4");
+        ASSERT_NO_FATAL_FAILURE(openBy("CmdQ7kReg"));
+        turn();
+        takeSent();
+    }
+    // The registers the turn selected (sub 1 of the data-space window), in order, from `from` on.
+    std::vector<uint32_t> selected(qsizetype from = 0)
+    {
+        std::vector<uint32_t> out;
+        for (qsizetype i = from; i < bus.sent.size(); ++i)
+            if (bus.sent[i].ID == 0x641) {
+                const QString r = SdoRequestText(bus.sent[i]);
+                if (r.startsWith(QStringLiteral("W5302.1="))) out.push_back(r.mid(8).toUInt(nullptr, 16));
+            }
+        return out;
+    }
+};
+
+struct WaitCase {
+    int replyDelayMs;
+    double goalMs; // the longest a key may wait
+};
+
+class KeyWait : public RefreshHandsOver, public ::testing::WithParamInterface<WaitCase> {};
+
+// Keys typed steadily into the main window's "Set Node Id To" box all through the turn: each shows
+// within the length of the group it arrived in.
+TEST_P(KeyWait, AKeyTypedDuringTheRefreshShowsWithinItsRowsGroup)
+{
+    const WaitCase c = GetParam();
+    QLineEdit* box = f1().Text1LssNodeId;
+    wsinput::Activate(&f1());
+    wsinput::Click(box);
+    pump.DoEvents();
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    bus.replyDelayMs = c.replyDelayMs;
+    double typedAt = -1, longest = 0;
+    int shown = 0;
+    QObject::connect(box, &QLineEdit::textEdited, box, [&] {
+        longest = std::max(longest, clock.peekMonotonic() * 1000 - typedAt);
+        typedAt = -1;
+        ++shown;
+    });
+    pump.onDoEvents = [&] {
+        if (typedAt >= 0 || !pump.userInputHeld()) return;
+        typedAt = clock.peekMonotonic() * 1000;
+        wsinput::Key(shown % 2 ? Qt::Key_Backspace : Qt::Key_7, Qt::NoModifier,
+                     shown % 2 ? QStringLiteral("\b") : QStringLiteral("7"));
+    };
+    turn();
+    pump.onDoEvents = nullptr;
+    pump.DoEvents();
+    QObject::disconnect(box, nullptr, box, nullptr);
+    EXPECT_GE(shown, 20) << "keys typed all through the turn";
+    EXPECT_LT(longest, c.goalMs) << "the longest wait of a key, ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, KeyWait, ::testing::Values(WaitCase{120, 1000}, WaitCase{20, 200}),
+                         [](const ::testing::TestParamInfo<WaitCase>& i) {
+                             return std::to_string(i.param.replyDelayMs) + "ms";
+                         });
+
+// What the user does in the middle of the turn ends it after the row being read: the window
+// closed, or cycle reading unticked.
+struct StopCase {
+    const char* name;
+    std::function<void(RefreshHandsOver&)> act;
+};
+
+const StopCase kStops[] = {
+    {"the window closed",
+     [](RefreshHandsOver& t) { QWindowSystemInterface::handleCloseEvent<wsinput::Async>(t.w->windowHandle()); }},
+    {"cycle reading unticked",
+     [](RefreshHandsOver& t) {
+         wsinput::Activate(&t.f1());
+         wsinput::Click(t.f1().CheckMonitorSdo);
+     }},
+};
+
+class RefreshStops : public RefreshHandsOver, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(RefreshStops, AtTheNextRow)
+{
+    const StopCase& c = GetParam();
+    SCOPED_TRACE(c.name);
+    bus.replyDelayMs = 120;
+    qsizetype at = -1;
+    pump.onDoEvents = [&] {
+        // inside the group of the fifth row (0204h)
+        if (at < 0 && pump.userInputHeld() && selected() == std::vector<uint32_t>{0x200, 0x201, 0x202, 0x203, 0x204}) {
+            at = bus.sent.size();
+            c.act(*this);
+        }
+    };
+    turn();
+    pump.onDoEvents = nullptr;
+    ASSERT_GE(at, 0);
+    EXPECT_TRUE(selected(at).empty()) << "a row after 0204h was read: " << selected(at).size() << " selections";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefreshStops, ::testing::ValuesIn(kStops),
+                         [](const ::testing::TestParamInfo<StopCase>& i) { return std::to_string(i.index); });
+
+// A value typed into the 0282h cell and entered while the window's refresh reads that row, then
+// "Read Ram" clicked 150 ms later, on a drive answering 100 ms late: the dump runs, and the value
+// typed is written and shown.
+class EnteredThenDump : public RefreshHandsOver, public ::testing::WithParamInterface<int> {};
+// (The dump's 4096 reads are answered at once.)
+
+TEST_P(EnteredThenDump, TheEntryIsWritten)
+{
+    const int row = GetParam(); // the user types while this row is read
+    QLineEdit* cell0282 = nullptr;
+    for (int k = 0; k < w->grid->rowCount(); ++k)
+        if (w->grid->LabelIdx[k]->text() == QStringLiteral("0282h")) cell0282 = cell(k);
+    ASSERT_NE(cell0282, nullptr);
+    registerMemory().setDataByte(0x0282, 0x8F);
+    registerMemory().setDataByte(0x0283, 0x19);
+    turn();
+    ASSERT_EQ(cell0282->text(), QStringLiteral("198F"));
+    const uint32_t rowAddress = w->grid->row(row).index;
+    bus.replyDelayMs = 100;
+    double typedAt = -1;
+    bool clicked = false;
+    pump.onDoEvents = [&] {
+        if (!pump.userInputHeld()) return;
+        if (typedAt < 0 && !bus.sent.empty() &&
+            SdoRequestText(bus.sent.back()) == QStringLiteral("W5302.1=%1").arg(rowAddress, 4, 16, QLatin1Char('0')).toUpper()) {
+            typedAt = clock.peekMonotonic();
+            wsinput::Activate(w);
+            wsinput::Click(cell0282);
+            wsinput::SelectAllAndType(QStringLiteral("091E\n"));
+        } else if (typedAt >= 0 && !clicked && clock.peekMonotonic() - typedAt >= 0.150) {
+            clicked = true;
+            wsinput::Activate(&f1());
+            wsinput::Click(f1().CmdReadRam);
+        }
+        if (f1().CmdReadRam->text().startsWith(QStringLiteral("Read Ram 4"))) bus.replyDelayMs = 0; // 4096 reads
+    };
+    turn();
+    pump.DoEvents();
+    pump.onDoEvents = nullptr;
+    ASSERT_TRUE(clicked);
+    EXPECT_TRUE(sdo().contains(QStringLiteral("W5302.1=1FFF"))) << "the dump ran";
+    turn();
+    EXPECT_EQ(registerMemory().dataByte(0x0282) | (registerMemory().dataByte(0x0283) << 8), 0x091Eu);
+    EXPECT_EQ(cell0282->text(), QStringLiteral("091E"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EnteredThenDump, ::testing::Values(36)); // while 0282h itself is read
 
 // --- register rows: all or nothing ----------------------------------------------------------------
 

@@ -43,6 +43,10 @@ struct UpgradeSteps : ProgramFixture {
         f1().show();
         openPort();
         f3().show();
+        // The window system's activations of the windows just shown are taken now, as the
+        // program takes them before the user clicks anything (a step's hold would deliver them
+        // at its end, and an activation of this window clears its advice line).
+        pump.DoEvents();
         takeSent();
     }
     QString writeFile(const QString& name, const QByteArray& content)

@@ -40,11 +40,19 @@ inline void Wheel(QWidget* w, int notches, QPoint at = QPoint(3, 3))
                                              QPoint(0, 120 * notches));
 }
 
-// A key pressed and let go.
-inline void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString())
+// A key pressed and let go; `to`: the window the platform hands it to (X11 names the window that
+// had the keyboard when the key was pressed), else the one that has the focus at delivery.
+inline void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString(),
+                QWindow* to = nullptr)
 {
-    QWindowSystemInterface::handleKeyEvent<Async>(nullptr, QEvent::KeyPress, key, mods, text);
-    QWindowSystemInterface::handleKeyEvent<Async>(nullptr, QEvent::KeyRelease, key, mods, text);
+    QWindowSystemInterface::handleKeyEvent<Async>(to, QEvent::KeyPress, key, mods, text);
+    QWindowSystemInterface::handleKeyEvent<Async>(to, QEvent::KeyRelease, key, mods, text);
+}
+
+// Letters typed while w's window has the keyboard.
+inline void TypeInto(QWidget* w, const QString& text)
+{
+    for (QChar c : text) Key(c.toUpper().unicode(), Qt::NoModifier, QString(c), w->window()->windowHandle());
 }
 
 // Ctrl+A, the text typed ("\n": the Enter key).

@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "link/clock.h"
+
 int QtDialogs::MsgBox(QWidget* parent, const QString& prompt, int buttons, const QString& title)
 {
     const QString t = title.isEmpty() ? QStringLiteral("Vantor") : title;
@@ -19,6 +21,7 @@ int QtDialogs::MsgBox(QWidget* parent, const QString& prompt, int buttons, const
     if (kind == MsgBoxButtons::YesNo) set = QMessageBox::Yes | QMessageBox::No;
     else if (kind == MsgBoxButtons::OkCancel) set = QMessageBox::Ok | QMessageBox::Cancel;
     QMessageBox box(icon, t, prompt, set, parent);
+    DeliverHeldUserInputBeforeBox();
     const int r = box.exec();
     if (kind == MsgBoxButtons::YesNo) return r == QMessageBox::Yes ? MsgBoxResult::Yes : MsgBoxResult::No;
     if (kind == MsgBoxButtons::OkCancel) return r == QMessageBox::Ok ? MsgBoxResult::Ok : MsgBoxResult::Cancel;
@@ -29,6 +32,7 @@ QString QtDialogs::OpenFileName(QWidget* parent, const QString& caption, const Q
                                const QString& selectedFilter)
 {
     QString selected = selectedFilter;
+    DeliverHeldUserInputBeforeBox();
     return QFileDialog::getOpenFileName(parent, caption, start, filter, selected.isEmpty() ? nullptr : &selected);
 }
 
@@ -43,6 +47,7 @@ QString QtDialogs::SaveFileName(QWidget* parent, const QString& caption, const Q
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!selectedFilter.isEmpty()) dialog.selectNameFilter(selectedFilter);
     dialog.selectFile(start.mid(cut + 1));
+    DeliverHeldUserInputBeforeBox();
     if (dialog.exec() != QDialog::Accepted) return QString();
     const QStringList chosen = dialog.selectedFiles();
     return chosen.isEmpty() ? QString() : chosen.first();

@@ -252,7 +252,16 @@ bool IndexGrid::readAllowed() const
 
 void IndexGrid::pass()
 {
+    // Between two rows the user's input held during a row's transfers has been delivered (the
+    // hold's end hands it over; unheld rows deliver it in their own waits), so on every row the
+    // pass looks again whether to go on: a window closed meanwhile ends its refresh, and cycle
+    // reading unticked meanwhile stops the reads from that row on. The grid and its window live
+    // until the window's turn has returned (Forms::runTurn), whatever the input did.
+    const QWidget* window = TextOfIndex.empty() ? nullptr : TextOfIndex.front()->window();
+    const bool shown = window && window->isVisible();
+    const bool cycling = app_.form1().CheckMonitorSdo->isChecked();
     for (int k = 0; k < rowCount(); ++k) {
+        if (shown && !window->isVisible()) return;
         QLineEdit* cell = TextOfIndex[k];
         if (options_.visibleRowsOnly && cell->isHidden()) continue; // the cell's own visible flag
         if (options_.enabledRowsOnly && !cell->isEnabled()) continue;
@@ -261,7 +270,7 @@ void IndexGrid::pass()
         if (betweenWriteAndRead) betweenWriteAndRead(r);
         // Cycle reading is asked row by row: unticked during a pass, it stops the reads (and
         // their colours) from that row on.
-        if (!readAllowed()) {
+        if (!readAllowed() || (cycling && !app_.form1().CheckMonitorSdo->isChecked())) {
             if (afterReadStep) afterReadStep(r);
             continue;
         }

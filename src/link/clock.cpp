@@ -4,13 +4,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
-#include <QGuiApplication>
-#include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <cmath>
-#include <deque>
-#include <qpa/qwindowsysteminterface_p.h>
+
+#include "link/windowsystem_hold.h"
 
 double SystemClock::Timer()
 {
@@ -71,132 +69,26 @@ void FakeClock::wrap()
     while (t_ < 0) t_ += 86400.0;
 }
 
-namespace {
-using Wsi = QWindowSystemInterfacePrivate;
-
-template <class T>
-Wsi::WindowSystemEvent* CopyAs(const Wsi::WindowSystemEvent* e)
-{
-    return new T(*static_cast<const T*>(e));
-}
-
-// A copy of an input event or activation, to be delivered later; null for a kind not known here.
-Wsi::WindowSystemEvent* CopyOfInput(const Wsi::WindowSystemEvent* e)
-{
-    switch (e->type) {
-    case Wsi::Close: return CopyAs<Wsi::CloseEvent>(e);
-    case Wsi::Enter: return CopyAs<Wsi::EnterEvent>(e);
-    case Wsi::Leave: return CopyAs<Wsi::LeaveEvent>(e);
-    case Wsi::ActivatedWindow: return CopyAs<Wsi::ActivatedWindowEvent>(e);
-    case Wsi::Mouse: return CopyAs<Wsi::MouseEvent>(e);
-    case Wsi::Wheel: return CopyAs<Wsi::WheelEvent>(e);
-    case Wsi::Key: return CopyAs<Wsi::KeyEvent>(e);
-    case Wsi::Touch: return CopyAs<Wsi::TouchEvent>(e);
-    case Wsi::FileOpen: return CopyAs<Wsi::FileOpenEvent>(e);
-    case Wsi::Tablet: return CopyAs<Wsi::TabletEvent>(e);
-    case Wsi::TabletEnterProximity: return CopyAs<Wsi::TabletEnterProximityEvent>(e);
-    case Wsi::TabletLeaveProximity: return CopyAs<Wsi::TabletLeaveProximityEvent>(e);
-    case Wsi::PlatformPanel: return CopyAs<Wsi::PlatformPanelEvent>(e);
-#ifndef QT_NO_CONTEXTMENU
-    case Wsi::ContextMenu: return CopyAs<Wsi::ContextMenuEvent>(e);
-#endif
-    case Wsi::EnterWhatsThisMode: return CopyAs<Wsi::WindowSystemEvent>(e);
-#ifndef QT_NO_GESTURES
-    case Wsi::Gesture: return CopyAs<Wsi::GestureEvent>(e);
-#endif
-    default: return nullptr;
-    }
-}
-
-// Every event the window system hands to Qt passes here. While a pump holds user input, the
-// user's input and the window activations are set aside in order; the first pump that does not
-// hold input delivers them before anything else. Painting, exposure, geometry and the like pass
-// at once. The platform's own input queue is not asked to hold anything: it would keep the input
-// back but let focus changes through, and a key is aimed at the window that has the focus when
-// the platform hands it over.
-class HeldUserInput final : public QWindowSystemEventHandler {
-public:
-    bool sendEvent(Wsi::WindowSystemEvent* e) override
-    {
-        const bool input = (e->type & Wsi::UserInputEvent) || e->type == Wsi::ActivatedWindow;
-        if (input && !held_.empty() && !closed()) release();
-        if (input && (closed() || !held_.empty())) {
-            if (Wsi::WindowSystemEvent* copy = CopyOfInput(e)) {
-                held_.emplace_back(copy);
-                return true;
-            }
-        }
-        return QWindowSystemEventHandler::sendEvent(e);
-    }
-    // Delivers what was held, in order, until a hold closes the way again (a held click may
-    // start bus work of its own).
-    void release()
-    {
-        while (!held_.empty() && !closed()) {
-            const std::unique_ptr<Wsi::WindowSystemEvent> e = std::move(held_.front());
-            held_.pop_front();
-            QWindowSystemEventHandler::sendEvent(e.get());
-        }
-    }
-    // Holds input for as long as it lives, within the event loop it was made in: a dialog's own
-    // loop run inside the held pump still gets its input.
-    class Closed {
-    public:
-        Closed(HeldUserInput& h, bool hold) : h_(h), old_(h.closedLevel_)
-        {
-            if (hold) h_.closedLevel_ = QThread::currentThread()->loopLevel();
-        }
-        ~Closed() { h_.closedLevel_ = old_; }
-        Closed(const Closed&) = delete;
-        Closed& operator=(const Closed&) = delete;
-
-    private:
-        HeldUserInput& h_;
-        int old_;
-    };
-
-    // The one handler of the program's window system, installed with the first pump (none when
-    // the program has no window system, or another handler is in place).
-    static HeldUserInput* instance()
-    {
-        static HeldUserInput* installed = nullptr;
-        static bool tried = false;
-        if (!tried && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            tried = true;
-            static HeldUserInput handler;
-            Wsi::installWindowSystemEventHandler(&handler);
-            if (Wsi::eventHandler == &handler) installed = &handler;
-        }
-        return installed;
-    }
-
-private:
-    bool closed() const { return closedLevel_ >= 0 && QThread::currentThread()->loopLevel() == closedLevel_; }
-
-    int closedLevel_ = -1;
-    std::deque<std::unique_ptr<Wsi::WindowSystemEvent>> held_;
-};
-
-// One pass of Qt's event processing, `extra` added to its flags (to wait for more events).
-void ProcessQtEvents(bool holdInput, QEventLoop::ProcessEventsFlags extra, QAbstractEventDispatcher* dispatcher)
-{
-    HeldUserInput* held = HeldUserInput::instance();
-    if (!held) {
-        // No window system to hold input at: Qt's own filter of user input serves.
-        dispatcher->processEvents((holdInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents) | extra);
-        return;
-    }
-    if (!holdInput) held->release();
-    const HeldUserInput::Closed closed(*held, holdInput);
-    dispatcher->processEvents(QEventLoop::AllEvents | extra);
-}
-} // namespace
-
 void PumpQtEvents(bool holdInput)
 {
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        ProcessQtEvents(holdInput, QEventLoop::AllEvents, dispatcher);
+        wshold::ProcessEvents(holdInput, QEventLoop::AllEvents, dispatcher);
 }
+
+int UserInputHold::live_ = 0;
+
+void DeliverHeldUserInput() { wshold::Deliver(); }
+
+void DeliverHeldUserInputBeforeBox()
+{
+    if (UserInputHold::live() == 0) wshold::Deliver(true);
+}
+
+bool WindowSystemHoldInUse() { return wshold::InUse(); }
+
+void SetRunningQtVersionForTests(const char* version) { wshold::SetRunningQtVersion(version); }
+
+void QtEventPump::holdEnded() { DeliverHeldUserInput(); }
 
 void QtEventPump::DoEvents()
 {
@@ -218,7 +110,7 @@ void QtEventPump::WaitForInput(int ms)
         timer_->setTimerType(Qt::PreciseTimer);
     }
     timer_->start(ms);
-    ProcessQtEvents(userInputHeld(), QEventLoop::WaitForMoreEvents, dispatcher);
+    wshold::ProcessEvents(userInputHeld(), QEventLoop::WaitForMoreEvents, dispatcher);
     timer_->stop();
 }
 
@@ -228,6 +120,8 @@ void FakeEventPump::DoEvents()
     PumpQtEvents(userInputHeld());
     if (onDoEvents) onDoEvents();
 }
+
+void FakeEventPump::holdEnded() { DeliverHeldUserInput(); }
 
 void FakeEventPump::WaitForInput(int ms)
 {

@@ -78,9 +78,13 @@ public:
     bool programClosing() const { return closing_; }
     void setProgramClosing(bool closing) { closing_ = closing; }
     // While a UserInputHold lives, pumping leaves the user's clicks and keys queued (paint, timer
-    // and other events still run); they are delivered, in order, by the first pump after the
-    // outermost hold has ended.
+    // and other events still run); they are delivered, in order, when the outermost hold ends
+    // (holdEnded) or by the first pump without a hold.
     bool userInputHeld() const { return holds_ > 0; }
+
+protected:
+    // The outermost hold has ended: the pump delivers the input held during it.
+    virtual void holdEnded() {}
 
 private:
     friend class UserInputHold;
@@ -91,18 +95,31 @@ private:
 // Transfers that belong together (an access-code bracket, an address selection and its data
 // access, a read-modify-write, a boot-loader step) are made while one of these lives: every wait
 // inside them pumps without user input, so no click or key can start other bus work between two
-// of them. Holds nest; the input waits until the outermost one ends. Long procedures that the user
-// must be able to stop take no hold over their whole run (only over their own groups of
-// transfers), so their stop buttons keep working.
+// of them. Holds nest; the input waits until the outermost one ends, and is delivered then, before
+// the next group begins: a procedure that repeats held groups hands the user's input over between
+// any two of them. Long procedures that the user must be able to stop take no hold over their
+// whole run (only over their own groups of transfers), so their stop buttons keep working; one
+// that must not be interrupted holds over its whole run, and the input waits for its end.
 class UserInputHold {
 public:
-    explicit UserInputHold(EventPump& pump) : pump_(pump) { ++pump_.holds_; }
-    ~UserInputHold() { --pump_.holds_; }
+    explicit UserInputHold(EventPump& pump) : pump_(pump)
+    {
+        ++pump_.holds_;
+        ++live_;
+    }
+    ~UserInputHold()
+    {
+        --live_;
+        if (--pump_.holds_ == 0) pump_.holdEnded();
+    }
     UserInputHold(const UserInputHold&) = delete;
     UserInputHold& operator=(const UserInputHold&) = delete;
+    // Holds living now, on any pump.
+    static int live() { return live_; }
 
 private:
     EventPump& pump_;
+    static int live_;
 };
 
 // Processes Qt's pending events once. With holdInput the user's input waits: the keys, clicks,
@@ -114,6 +131,20 @@ private:
 // window clicked after typing them.
 void PumpQtEvents(bool holdInput);
 
+// Delivers the user's input held so far, in order, to the windows it was aimed at.
+void DeliverHeldUserInput();
+// Before a modal box takes the screen: the held input is delivered now, unless a hold lives (the
+// procedure that holds must not be interrupted, and the input waits for its end) or the box is
+// opened by a held click being delivered (the keys typed after that click go to the box). Input
+// held for a window that a box blocks is never delivered while the box is up (Qt would drop it).
+void DeliverHeldUserInputBeforeBox();
+// Whether the user's input is held at Qt's window-system queue. That needs Qt's private interface
+// and is done only on the Qt the program was built with; on another Qt the pumps use Qt's
+// ExcludeUserInputEvents filter instead (window activations are then not held).
+bool WindowSystemHoldInUse();
+// Tests: the Qt version the program takes itself to run on (null: the one it does run on).
+void SetRunningQtVersionForTests(const char* version);
+
 // Processes Qt events; waits by blocking in the event dispatcher.
 class QTimer;
 
@@ -123,6 +154,9 @@ public:
     ~QtEventPump() override;
     void DoEvents() override;
     void WaitForInput(int ms) override;
+
+protected:
+    void holdEnded() override;
 
 private:
     std::unique_ptr<QTimer> timer_; // bounds a wait; made once, a wait per exchange is common
@@ -138,6 +172,9 @@ public:
     long doEventsCount = 0;
     // Called on every DoEvents: tests use it to act "while" a routine waits.
     std::function<void()> onDoEvents;
+
+protected:
+    void holdEnded() override;
 
 private:
     FakeClock& clock_;

@@ -134,6 +134,7 @@ bool Form29::countRecords(SilenceWatch& watch)
         for (uint32_t a = part.first + offset; a <= part.last + offset; a += 8) {
             const double s = memory.readValueAt(a, regwin::kRecordStateSub, true);
             if (watch.noteRead()) return false;
+            if (closedMeanwhile()) return false;
             if (s == 0) ++blank;
             else if (s == 3) ++good;
         }
@@ -148,6 +149,8 @@ void Form29::RefreshNvm1Window()
 {
     // A drive that stops answering ends the turn; what was not read keeps its last text.
     SilenceWatch watch(app().link);
+    // The user's input is delivered between two reads: a window closed meanwhile ends the turn.
+    shownAtTurn_ = isVisible();
     if (!countRecords(watch)) return;
 
     const RegisterWindow memory(app(), regwin::kMemoryWindow);
@@ -157,7 +160,7 @@ void Form29::RefreshNvm1Window()
         const uint32_t a = kSector1 + 2 * n;
         const bool b1 = rows.readRecord(memory, k, 1, a, watch);
         const bool b2 = rows.readRecord(memory, k, 2, a + kSector2Offset, watch);
-        if (watch.silent()) return;
+        if (watch.silent() || closedMeanwhile()) return;
         if (k == kRowActiveSide) blank1 = b1, blank2 = b2;
     }
     const int side = NvmRecordRows::ActiveSideOf(blank1, blank2);

@@ -35,5 +35,7 @@ public:
                                         const QString& stored2);
 
 private:
-    bool countRecords(SilenceWatch& watch); // false when the drive went silent
+    bool countRecords(SilenceWatch& watch); // false when the drive went silent (or the window closed)
+    bool closedMeanwhile() const { return shownAtTurn_ && !isVisible(); }
+    bool shownAtTurn_ = false;
 };

@@ -67,13 +67,15 @@ void Form30::RefreshNvm2Window()
 {
     const RegisterWindow memory(app(), regwin::kMemoryWindow);
     SilenceWatch watch(app().link); // a drive that stops answering ends the turn
+    // The user's input is delivered between two records: a window closed meanwhile ends the turn.
+    const bool shown = isVisible();
     bool blank1 = false, blank2 = false;
     for (int k = 0; k < NvmRecordRows::kRows; ++k) {
         const uint32_t n = vb::ParseHex(vb::Mid(rows.LabelIdx[k]->text(), 6, 4)).value_or(0);
         const uint32_t a = kFlashBase + n;
         const bool b1 = rows.readRecord(memory, k, 1, a, watch);
         const bool b2 = rows.readRecord(memory, k, 2, a + kBlock15Offset, watch);
-        if (watch.silent()) return;
+        if (watch.silent() || (shown && !isVisible())) return;
         if (k == kRowActiveSide) blank1 = b1, blank2 = b2;
     }
     const int side = NvmRecordRows::ActiveSideOf(blank1, blank2);

@@ -152,6 +152,7 @@ void Form5::RefreshSaveRestoreWindow()
         const QString s1 = ReadFlashRecord(flash, a, &watch);
         const QString s2 = watch.silent() ? QString() : ReadFlashRecord(flash, a + kSector2Offset, &watch);
         if (watch.silent()) return;
+        if (!isVisible()) return; // closed meanwhile (the user's input is delivered between two records)
         TextFlash1[k]->setText(s1);
         TextFlash2[k]->setText(s2);
     }

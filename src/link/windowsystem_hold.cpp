@@ -1,0 +1,288 @@
+// The one place where the program leans on Qt's private window-system interface
+// (QWindowSystemInterfacePrivate, QWindowSystemEventHandler, QGuiApplicationPrivate): the user's
+// input is held back at Qt's window-system queue while bus work that belongs together runs.
+//
+// The private classes have no stable layout: the held events are copies made with the layout of
+// the Qt the program was compiled against, and Qt's private symbols carry only the version tag
+// that every Qt 6 library has, so nothing stops the program from loading a different Qt. The hold
+// is therefore used only when the Qt library the program runs on has the very version it was
+// built with; on any other Qt the pumps fall back to Qt's public ExcludeUserInputEvents filter
+// (which keeps clicks and keys back but lets window activations through).
+//
+// A Qt upgrade must check, against the new qwindowsysteminterface_p.h and qwindowsysteminterface.cpp:
+//  - the event types copied in CopyOfInput (their names, classes and that a plain copy is whole);
+//  - that QWindowSystemInterface::sendWindowSystemEvents still hands every queued event to the
+//    installed handler's sendEvent and deletes it afterwards (the held ones are copies);
+//  - which events reach the handler synchronously, from inside the delivery of another (newer Qt
+//    sends the shortcut override of a key press that way): they must pass, not be held;
+//  - QGuiApplicationPrivate::isWindowBlocked (held input for a window a modal box blocks waits);
+//  - that the tests of held input (tests/held_input_test.cpp) still pass.
+#include "link/windowsystem_hold.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QThread>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <private/qguiapplication_p.h>
+#include <qpa/qwindowsysteminterface.h>
+#include <qpa/qwindowsysteminterface_p.h>
+
+#include "link/clock.h"
+
+namespace {
+using Wsi = QWindowSystemInterfacePrivate;
+
+const char* g_runningQtVersion = nullptr; // null: qVersion()
+
+bool RunsOnBuildQt()
+{
+    const char* running = g_runningQtVersion ? g_runningQtVersion : qVersion();
+    return running && std::strcmp(running, QT_VERSION_STR) == 0;
+}
+
+template <class T>
+Wsi::WindowSystemEvent* CopyAs(const Wsi::WindowSystemEvent* e)
+{
+    return new T(*static_cast<const T*>(e));
+}
+
+// A copy of an input event or activation, to be delivered later; null for a kind not known here.
+Wsi::WindowSystemEvent* CopyOfInput(const Wsi::WindowSystemEvent* e)
+{
+    switch (e->type) {
+    case Wsi::Close: return CopyAs<Wsi::CloseEvent>(e);
+    case Wsi::Enter: return CopyAs<Wsi::EnterEvent>(e);
+    case Wsi::Leave: return CopyAs<Wsi::LeaveEvent>(e);
+    case Wsi::ActivatedWindow: return CopyAs<Wsi::ActivatedWindowEvent>(e);
+    case Wsi::Mouse: return CopyAs<Wsi::MouseEvent>(e);
+    case Wsi::Wheel: return CopyAs<Wsi::WheelEvent>(e);
+    case Wsi::Key: return CopyAs<Wsi::KeyEvent>(e);
+    case Wsi::Touch: return CopyAs<Wsi::TouchEvent>(e);
+    case Wsi::FileOpen: return CopyAs<Wsi::FileOpenEvent>(e);
+    case Wsi::Tablet: return CopyAs<Wsi::TabletEvent>(e);
+    case Wsi::TabletEnterProximity: return CopyAs<Wsi::TabletEnterProximityEvent>(e);
+    case Wsi::TabletLeaveProximity: return CopyAs<Wsi::TabletLeaveProximityEvent>(e);
+    case Wsi::PlatformPanel: return CopyAs<Wsi::PlatformPanelEvent>(e);
+#ifndef QT_NO_CONTEXTMENU
+    case Wsi::ContextMenu: return CopyAs<Wsi::ContextMenuEvent>(e);
+#endif
+    case Wsi::EnterWhatsThisMode: return CopyAs<Wsi::WindowSystemEvent>(e);
+#ifndef QT_NO_GESTURES
+    case Wsi::Gesture: return CopyAs<Wsi::GestureEvent>(e);
+#endif
+    default: return nullptr;
+    }
+}
+
+// The window an input event or activation goes to (a key without one goes to the focus window).
+QWindow* TargetOf(const Wsi::WindowSystemEvent* e)
+{
+    switch (e->type) {
+    case Wsi::Close: return static_cast<const Wsi::CloseEvent*>(e)->window;
+    case Wsi::Enter: return static_cast<const Wsi::EnterEvent*>(e)->enter;
+    case Wsi::Leave: return static_cast<const Wsi::LeaveEvent*>(e)->leave;
+    case Wsi::ActivatedWindow: return static_cast<const Wsi::ActivatedWindowEvent*>(e)->activated;
+    case Wsi::PlatformPanel: return static_cast<const Wsi::PlatformPanelEvent*>(e)->window;
+#ifndef QT_NO_CONTEXTMENU
+    case Wsi::ContextMenu: return static_cast<const Wsi::ContextMenuEvent*>(e)->window;
+#endif
+    case Wsi::Mouse:
+    case Wsi::Wheel:
+    case Wsi::Key:
+    case Wsi::Touch:
+    case Wsi::Tablet:
+    case Wsi::TabletEnterProximity:
+    case Wsi::TabletLeaveProximity:
+#ifndef QT_NO_GESTURES
+    case Wsi::Gesture:
+#endif
+    {
+        const auto* u = static_cast<const Wsi::UserEvent*>(e);
+        return u->nullWindow() ? QGuiApplication::focusWindow() : u->window.data();
+    }
+    default: return nullptr;
+    }
+}
+
+// Whether a modal window (a message box, a file dialog) now blocks the window the event goes to:
+// Qt would drop it.
+bool Blocked(const Wsi::WindowSystemEvent* e)
+{
+    QWindow* w = TargetOf(e);
+    return w && QGuiApplicationPrivate::instance() && QGuiApplicationPrivate::instance()->isWindowBlocked(w);
+}
+
+int LoopLevel() { return QThread::currentThread()->loopLevel(); }
+
+// Every event the window system hands to Qt passes here. While a pump holds user input, the
+// user's input and the window activations are set aside in order; they are delivered before
+// anything else by the first pump that does not hold input, or when the outermost hold ends.
+// Painting, exposure, geometry and the like pass at once. The platform's own input queue is not
+// asked to hold anything: it would keep the input back but let focus changes through, and a key
+// is aimed at the window that has the focus when the platform hands it over.
+//
+// Input that a modal box would block (its window is blocked now) stays held until the box has
+// gone: Qt would drop it. Meanwhile input aimed at the box itself goes to it. A box that a
+// procedure shows while it holds (one that must not be interrupted) gets its own input; all else
+// waits for the procedure's end.
+//
+// An event that comes while another is being delivered, within the same pump and event loop, is
+// part of that delivery (Qt sends some events synchronously from inside another, the shortcut
+// override of a key press): it passes at once, neither held nor releasing what is held, so the
+// held keys keep their order. Only new input, that a later pump or a dialog's own loop takes
+// from the queue, can release what is held.
+class HeldUserInput final : public QWindowSystemEventHandler {
+public:
+    bool sendEvent(Wsi::WindowSystemEvent* e) override
+    {
+        if (!active_) return QWindowSystemEventHandler::sendEvent(e);
+        const bool input = (e->type & Wsi::UserInputEvent) || e->type == Wsi::ActivatedWindow;
+        if (!input || synchronous()) return deliver(e);
+        if (!held_.empty() && mayRelease()) release();
+        toBoxOpenedByReleased(e);
+        if (mustWait(e)) {
+            if (Wsi::WindowSystemEvent* copy = CopyOfInput(e)) {
+                held_.emplace_back(copy);
+                return true;
+            }
+        }
+        return deliver(e);
+    }
+    // Delivers what was held, in order, until a hold closes the way again (a held click may
+    // start bus work of its own) or the next event is for a window a modal box blocks.
+    void release()
+    {
+        while (!held_.empty() && mayRelease()) {
+            toBoxOpenedByReleased(held_.front().get());
+            if (Blocked(held_.front().get())) break;
+            const std::unique_ptr<Wsi::WindowSystemEvent> e = std::move(held_.front());
+            held_.pop_front();
+            const int level = releasedLevel_;
+            releasedLevel_ = LoopLevel();
+            ++releasedDepth_;
+            deliver(e.get());
+            --releasedDepth_;
+            releasedLevel_ = level;
+        }
+    }
+    // A box opened by a released event (a held click on a menu's "Save"): the input behind that
+    // event belongs to the box, not before it.
+    bool deliveringReleased() const { return releasedDepth_ > 0; }
+    bool holding() const { return !held_.empty(); }
+    // Holds input for as long as it lives, within the event loop it was made in: a dialog's own
+    // loop run inside the held pump still gets its input.
+    class Closed {
+    public:
+        Closed(HeldUserInput& h, bool hold) : h_(h), old_(h.closedLevel_)
+        {
+            ++h_.pumps_;
+            if (hold) h_.closedLevel_ = LoopLevel();
+        }
+        ~Closed() { h_.closedLevel_ = old_; }
+        Closed(const Closed&) = delete;
+        Closed& operator=(const Closed&) = delete;
+
+    private:
+        HeldUserInput& h_;
+        int old_;
+    };
+
+    // The program's handler, installed with the first pump on the Qt it was built with (none when
+    // the program has no window system, runs on another Qt, or another handler is in place).
+    static HeldUserInput* instance()
+    {
+        static HeldUserInput* installed = nullptr;
+        static bool tried = false;
+        if (!tried && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            tried = true;
+            static HeldUserInput handler;
+            Wsi::installWindowSystemEventHandler(&handler);
+            if (Wsi::eventHandler == &handler) installed = &handler;
+        }
+        if (!installed) return nullptr;
+        const bool active = RunsOnBuildQt();
+        if (!active && installed->active_) installed->release(); // (tests change the version)
+        installed->active_ = active;
+        return active ? installed : nullptr;
+    }
+
+private:
+    bool closed() const { return closedLevel_ >= 0 && LoopLevel() == closedLevel_; }
+    // A key the user typed right after a click that opens a box, held behind the click: the
+    // platform aimed it at the window the click was in (the box was not there yet), which the box
+    // now blocks. It goes to the box, as it would have had the click not waited.
+    void toBoxOpenedByReleased(Wsi::WindowSystemEvent* e) const
+    {
+        if (e->type != Wsi::Key || releasedDepth_ == 0 || LoopLevel() <= releasedLevel_) return;
+        QWindow* box = QGuiApplication::modalWindow();
+        if (box && Blocked(e)) static_cast<Wsi::KeyEvent*>(e)->window = box;
+    }
+    // No pump holds here, and no procedure holds around a dialog's own loop.
+    bool mayRelease() const { return !closed() && UserInputHold::live() == 0; }
+    // Whether new input waits: while a pump holds; while a procedure holds around a dialog's own
+    // loop, unless it is for the modal box that is up; and behind held input that a box blocks,
+    // when it is blocked too.
+    bool mustWait(const Wsi::WindowSystemEvent* e) const
+    {
+        if (closed()) return true;
+        if (UserInputHold::live() > 0) return !QGuiApplication::modalWindow() || Blocked(e);
+        return !held_.empty() && Blocked(e);
+    }
+    bool synchronous() const { return delivering_ > 0 && deliveryPump_ == pumps_ && deliveryLevel_ == LoopLevel(); }
+    bool deliver(Wsi::WindowSystemEvent* e)
+    {
+        const int depth = delivering_, pump = deliveryPump_, level = deliveryLevel_;
+        ++delivering_;
+        deliveryPump_ = pumps_;
+        deliveryLevel_ = LoopLevel();
+        const bool r = QWindowSystemEventHandler::sendEvent(e);
+        delivering_ = depth;
+        deliveryPump_ = pump;
+        deliveryLevel_ = level;
+        return r;
+    }
+
+    bool active_ = true;
+    int closedLevel_ = -1;
+    long pumps_ = 0;         // pumps begun (a new one may take new input from the queue)
+    int releasedDepth_ = 0;  // held events being delivered, one inside another
+    int releasedLevel_ = -1; // the loop level of the innermost
+    int delivering_ = 0;     // events being delivered, one inside another
+    long deliveryPump_ = -1; // the pump and loop level of the innermost delivery
+    int deliveryLevel_ = -1;
+    std::deque<std::unique_ptr<Wsi::WindowSystemEvent>> held_;
+};
+} // namespace
+
+namespace wshold {
+
+void ProcessEvents(bool holdInput, QEventLoop::ProcessEventsFlags extra, QAbstractEventDispatcher* dispatcher)
+{
+    HeldUserInput* held = HeldUserInput::instance();
+    if (!held) {
+        // No window-system hold: Qt's own filter of user input serves.
+        dispatcher->processEvents((holdInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents) | extra);
+        return;
+    }
+    if (!holdInput) held->release();
+    const HeldUserInput::Closed closed(*held, holdInput);
+    dispatcher->processEvents(QEventLoop::AllEvents | extra);
+}
+
+void Deliver(bool beforeBox)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    if (HeldUserInput* held = HeldUserInput::instance()) {
+        if (!(beforeBox && held->deliveringReleased())) held->release();
+    }
+    else QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents); // what the filter kept back
+}
+
+bool InUse() { return HeldUserInput::instance() != nullptr; }
+
+void SetRunningQtVersion(const char* version) { g_runningQtVersion = version; }
+
+} // namespace wshold

@@ -1,0 +1,130 @@
+# A register window's refresh holds the user's input for one row's transfers only: keys typed into
+# the main window while "Q7k Motor Registers" refreshes on a slow drive show within the length of
+# one row's group (replies 120 ms late: under 1 s; 20 ms late: under 200 ms), and unticking "Cycle
+# Reading of Indexes" during the refresh shows as fast and stops the reads at the next row (keys
+# typed afterwards show at once: nothing holds them any more). The waits are counted beyond the
+# longest a key takes to show with no bus work going on (typing and looking take time of their own).
+# sizes: 1920x1080
+import random
+import shutil
+import sys
+import tempfile
+import time
+
+import desktop as d
+
+RUNS = [(120, 1.0, 12), (20, 0.2, 15)]  # reply delay (ms), longest wait allowed (s), keys typed
+failures = []
+
+
+def fail_later(text):
+    print("FAIL: " + text, flush=True)
+    failures.append(text)
+
+
+def text_of(node):
+    return node.queryText().getText(0, -1)
+
+
+def wait_for(what, timeout, poll=0.005):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if what():
+            return True
+        time.sleep(poll)
+    return what()
+
+
+def checked(node):
+    return node.getState().contains(d.pyatspi.STATE_CHECKED)
+
+
+def key_waits(box, count, pause):
+    """Types `count` keys into the focused box (a digit, then Backspace, in turn) and returns how
+    long each took to show, in seconds."""
+    waits = []
+    for n in range(count):
+        before = text_of(box)
+        t0 = time.monotonic()
+        d.keys("BackSpace" if n % 2 else "7")
+        if not wait_for(lambda: text_of(box) != before, 30):
+            fail_later(f"key {n + 1} did not show within 30 s")
+            return waits
+        waits.append(time.monotonic() - t0)
+        time.sleep(random.uniform(0, pause))
+    return waits
+
+
+def run(program, delay_ms, goal_s, count):
+    work = tempfile.mkdtemp(prefix="vantor-refresh-input-")
+    proc = d.start(program, cwd=work, env={"VANTOR_SIM_REPLY_DELAY_MS": str(delay_ms)})
+    try:
+        a = d.app()
+        main = d.find(a, where=lambda n: n.getRoleName() in ("frame", "filler") and n.name.startswith("Vantor"))
+        d.click(d.find(main, "CAN_Init", "push button"))
+        button = d.find(main, "Set Node Id To", "push button")
+        bx, by, bw, bh = d.extents(button)
+        box = d.find(main, role="text", where=lambda n: abs(d.extents(n)[1] - by) <= bh and d.extents(n)[0] > bx)
+        d.click(box)
+        if not wait_for(lambda: box.getState().contains(d.pyatspi.STATE_FOCUSED), 30, 0.01):
+            d.fail("the 'Set Node Id To' box does not take the focus")
+        idle = max(key_waits(box, 6, 0.1) or [0])
+        print(f"{delay_ms} ms replies: with no bus work a key takes up to {idle * 1000:.0f} ms to show", flush=True)
+        cycle = d.find(main, "Cycle Reading of Indexes", "check box")
+        if not checked(cycle):
+            d.click(cycle)
+        if not wait_for(lambda: checked(cycle), 5):
+            d.fail("'Cycle Reading of Indexes' does not tick")
+        d.click(d.find(main, "Q7k Registers", "push button"))
+        regs = d.window(a, "Q7k Motor Registers")
+        caption = d.find(regs, "0200h", "label")
+        cx, cy = d.extents(caption)[:2]
+        first = d.find(regs, role="text", where=lambda n: abs(d.extents(n)[1] - cy) <= 2 and d.extents(n)[0] > cx)
+        # the window's refresh has read its first row: the refresh runs
+        if not wait_for(lambda: text_of(first) not in ("", "0"), 60, 0.05):
+            d.fail("the register window shows no value read from the drive")
+        d.click(box)
+        waits = key_waits(box, count, 0.3)
+        longest = max(waits) if waits else 0
+        print(f"{delay_ms} ms replies: {len(waits)} keys, longest wait {longest * 1000:.0f} ms, "
+              f"median {sorted(waits)[len(waits) // 2] * 1000:.0f} ms" if waits else "no keys", flush=True)
+        if longest - idle >= goal_s:
+            fail_later(f"{delay_ms} ms replies: a key typed during the refresh took {longest * 1000:.0f} ms to show "
+                       f"(goal under {goal_s * 1000:.0f} ms)")
+
+        if delay_ms >= 100:
+            # The user unticks cycle reading during the refresh.
+            d.click(box)
+            d.click(cycle)
+            t0 = time.monotonic()
+            if not wait_for(lambda: not checked(cycle), 30):
+                fail_later("'Cycle Reading of Indexes' does not untick")
+            shown = time.monotonic() - t0
+            print(f"untick shown after {shown * 1000:.0f} ms", flush=True)
+            if shown - idle >= goal_s:
+                fail_later(f"unticking cycle reading took {shown * 1000:.0f} ms to show (goal under {goal_s * 1000:.0f} ms)")
+            # The reads stop at the next row: a row's group is over within the goal, and then
+            # nothing holds the keys.
+            time.sleep(goal_s + 0.2)
+            d.click(box)
+            after = key_waits(box, 6, 0.2)
+            late = max(after) if after else 0
+            print(f"keys after the untick: longest wait {late * 1000:.0f} ms", flush=True)
+            if late - idle >= 0.1:
+                fail_later(f"after unticking cycle reading a key still took {late * 1000:.0f} ms to show: "
+                           f"the register window went on reading")
+    finally:
+        proc.kill()
+        proc.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+program = sys.argv[1]
+random.seed(39)
+t0 = time.monotonic()
+for delay_ms, goal_s, count in RUNS:
+    run(program, delay_ms, goal_s, count)
+    print(f"run at {delay_ms} ms done at {time.monotonic() - t0:.1f} s", flush=True)
+if failures:
+    sys.exit(1)
+print("ok: keys and the untick reached the main window within one row's transfers")
