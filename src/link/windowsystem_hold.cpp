@@ -172,6 +172,11 @@ public:
     // event belongs to the box, not before it.
     bool deliveringReleased() const { return releasedDepth_ > 0; }
     bool holding() const { return !held_.empty(); }
+    // Whether the code running now is the handler of a click or key, in this event loop, outside
+    // any wait's pump of its own. A hold that ends there leaves the input held: the handler's own
+    // code after the hold belongs to the earlier input and runs first; what came later is
+    // delivered when the handler returns, or by a wait of the handler's that does not hold.
+    bool insideInputHandler() const { return inputLevel_ >= 0 && inputLevel_ == LoopLevel() && inputPumpDepth_ == pumpDepth_; }
     // Holds input for as long as it lives, within the event loop it was made in: a dialog's own
     // loop run inside the held pump still gets its input.
     class Closed {
@@ -179,9 +184,14 @@ public:
         Closed(HeldUserInput& h, bool hold) : h_(h), old_(h.closedLevel_)
         {
             ++h_.pumps_;
+            ++h_.pumpDepth_;
             if (hold) h_.closedLevel_ = LoopLevel();
         }
-        ~Closed() { h_.closedLevel_ = old_; }
+        ~Closed()
+        {
+            --h_.pumpDepth_;
+            h_.closedLevel_ = old_;
+        }
         Closed(const Closed&) = delete;
         Closed& operator=(const Closed&) = delete;
 
@@ -235,13 +245,24 @@ private:
     bool deliver(Wsi::WindowSystemEvent* e)
     {
         const int depth = delivering_, pump = deliveryPump_, level = deliveryLevel_;
+        const int inputLevel = inputLevel_, inputDepth = inputPumpDepth_;
+        const bool input = e->type & Wsi::UserInputEvent;
         ++delivering_;
         deliveryPump_ = pumps_;
         deliveryLevel_ = LoopLevel();
+        if (input) {
+            inputLevel_ = LoopLevel();
+            inputPumpDepth_ = pumpDepth_;
+        }
         const bool r = QWindowSystemEventHandler::sendEvent(e);
         delivering_ = depth;
         deliveryPump_ = pump;
         deliveryLevel_ = level;
+        inputLevel_ = inputLevel;
+        inputPumpDepth_ = inputDepth;
+        // The handler of a click or key has finished: what the user did after it follows now, in
+        // order (a hold that ended inside the handler left it held, see insideInputHandler).
+        if (input && !held_.empty() && releasedDepth_ == 0 && !insideInputHandler() && mayRelease()) release();
         return r;
     }
 
@@ -253,6 +274,9 @@ private:
     int delivering_ = 0;     // events being delivered, one inside another
     long deliveryPump_ = -1; // the pump and loop level of the innermost delivery
     int deliveryLevel_ = -1;
+    int inputLevel_ = -1;    // the loop level and pump depth of the innermost click or key being delivered
+    int inputPumpDepth_ = 0;
+    int pumpDepth_ = 0;      // pumps running, one inside another
     std::deque<std::unique_ptr<Wsi::WindowSystemEvent>> held_;
 };
 } // namespace
@@ -276,7 +300,7 @@ void Deliver(bool beforeBox)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     if (HeldUserInput* held = HeldUserInput::instance()) {
-        if (!(beforeBox && held->deliveringReleased())) held->release();
+        if (beforeBox ? !held->deliveringReleased() : !held->insideInputHandler()) held->release();
     }
     else QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents); // what the filter kept back
 }
