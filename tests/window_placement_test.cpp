@@ -100,6 +100,28 @@ TEST_F(Placing, ALateReportOfAnEarlierSizeIsNotAskedForAgain)
     EXPECT_EQ(Rect(w.geometry()), Rect(late));
 }
 
+// A window the window manager placed near the screen's bottom whose values widen it past the
+// screen (its layout keeps it that wide until it scrolls) and then make it taller stays wholly on
+// the screen.
+TEST_F(Placing, AWindowGrownPastTheScreenAndTallerStaysOnTheScreen)
+{
+    const QRect screen = layoutkit::AvailableScreen();
+    const std::unique_ptr<VForm> w = window();
+    auto* value = new QLabel(QStringLiteral("value"));
+    value->setMinimumSize(600, 400);
+    (new QVBoxLayout(w.get()))->addWidget(value);
+    Open(*w, QPoint(0, 0));
+    Report(*w, QRect(QPoint(10, screen.bottom() - 440), w->size())); // the window manager's place
+    // a wide value arrives, and a taller one, before the window scrolls
+    value->setMinimumWidth(screen.width() + 200);
+    w->layout()->activate();
+    value->setMinimumHeight(430);
+    w->layout()->activate();
+    Pump();
+    EXPECT_TRUE(screen.contains(Frame(*w))) << Rect(Frame(*w));
+    ASSERT_NE(w->findChild<QScrollArea*>(), nullptr);
+}
+
 // A window the window system leaves smaller than its contents (below its least size, or with its
 // controls placed by position beyond its edge) keeps that size and scrolls to them.
 TEST_F(Placing, AWindowLeftSmallerThanItsContentsScrolls)

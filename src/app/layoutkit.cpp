@@ -298,8 +298,9 @@ QRect FrameGeometry(const QWidget* w) { return FrameRect(w, FrameOf(w)); }
 QSize MaxClientSize(const QWidget* w) { return AvailableScreen(w).size() - FrameAllowance(); }
 
 namespace {
-// Keeps the window on its screen; `move` false: only its size is bounded to the screen.
-void Keep(QWidget* w, bool move)
+// Keeps the window on its screen: bounds its size to the screen, and moves it across (`across`)
+// and down (`down`) as far as it needs to stand wholly on it.
+void Keep(QWidget* w, bool across = true, bool down = true)
 {
     if (WindowManagers(w)) return;
     const QRect screen = AvailableScreen(w);
@@ -310,13 +311,16 @@ void Keep(QWidget* w, bool move)
     const QSize now = record.newer(w->size()).value_or(w->size());
     const QSize size = now.boundedTo(screen.size() - Extent(m));
     if (size != w->size()) w->resize(size);
-    if (!move) return;
     const QRect outer = FrameRect(w, m);
     QPoint to = outer.topLeft();
-    if (outer.right() > screen.right()) to.setX(screen.right() - outer.width() + 1);
-    if (outer.bottom() > screen.bottom()) to.setY(screen.bottom() - outer.height() + 1);
-    to.setX(std::max(to.x(), screen.left()));
-    to.setY(std::max(to.y(), screen.top()));
+    if (across) {
+        if (outer.right() > screen.right()) to.setX(screen.right() - outer.width() + 1);
+        to.setX(std::max(to.x(), screen.left()));
+    }
+    if (down) {
+        if (outer.bottom() > screen.bottom()) to.setY(screen.bottom() - outer.height() + 1);
+        to.setY(std::max(to.y(), screen.top()));
+    }
     if (to == outer.topLeft()) return;
     // a window no one has placed yet is placed by the window manager when it maps it, on the
     // screen at its size then; a growth after that is met once the place is known
@@ -344,11 +348,11 @@ void Mapped(QWidget* w)
         return;
     }
     r.state = Placement::WindowManager;
-    if (w->testAttribute(Qt::WA_Moved) || r.grew) Keep(w, true);
+    if (w->testAttribute(Qt::WA_Moved) || r.grew) Keep(w);
 }
 } // namespace
 
-void KeepOnScreen(QWidget* w) { Keep(w, true); }
+void KeepOnScreen(QWidget* w) { Keep(w); }
 
 void Settle(QWidget* w, const QEvent* e)
 {
@@ -369,7 +373,7 @@ void Settle(QWidget* w, const QEvent* e)
         const bool users = r.state == Placement::User &&
                            Area(AvailableScreen(w) & FrameRect(w, FrameOf(w))) > 0;
         r.state = users ? Placement::User : Placement::Program;
-        if (!users) Keep(w, true);
+        if (!users) Keep(w);
         return;
     }
     case QEvent::WindowStateChange:
@@ -408,10 +412,16 @@ void Settle(QWidget* w, const QEvent* e)
     if (!r.scrolls && (w->width() > max.width() || w->height() > max.height()))
         QMetaObject::invokeMethod(w, [w] { ScrollWhenLarger(w); }, Qt::QueuedConnection);
     if (r.state == Placement::Maximized) return;
-    // a window that stood wholly on the screen stays on it; one the user put partly off it stays
-    // where the user put it
-    const bool onScreen = AvailableScreen(w).contains(FrameBefore(w, resize->oldSize()));
-    Keep(w, r.state == Placement::Program || onScreen);
+    if (r.state != Placement::User) {
+        Keep(w);
+        return;
+    }
+    // a window the user moved stays on the screen across and down as far as it stood on it: one
+    // the user put partly off it stays where the user put it
+    const QRect screen = AvailableScreen(w);
+    const QRect before = FrameBefore(w, resize->oldSize());
+    Keep(w, before.left() >= screen.left() && before.right() <= screen.right(),
+         before.top() >= screen.top() && before.bottom() <= screen.bottom());
 }
 
 QPoint StoredPos(const QWidget* w)

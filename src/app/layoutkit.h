@@ -48,8 +48,9 @@ void KeepOnScreen(QWidget* window);
 // - shown: the program's place is kept on the screen (a window the user moved stays where the
 //   user put it); the window manager places it, and once it has mapped the window a window the
 //   program placed or grew meanwhile is kept on the screen;
-// - grown by the program: a window that stood wholly on the screen is kept there, one larger than
-//   the screen scrolls;
+// - grown by the program: kept on the screen, one the user moved only across or down as far as
+//   it stood wholly on the screen that way (a place partly off it stays); one larger than the
+//   screen scrolls;
 // - moved or resized by the window system (the user, the window manager): left so; a window left
 //   smaller than its contents scrolls;
 // - maximized or full screen: the window manager's until restored.

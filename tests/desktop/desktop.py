@@ -194,7 +194,10 @@ def managed_windows():
 def drag(frame, dx, dy, steps=10):
     """Drags a window by its title bar (frame: its frame rect, as managed_windows gives it) by dx, dy,
     as a user does with the mouse."""
-    x, y = frame[0] + min(60, frame[2] // 4), frame[1] + 8
+    x, y = max(frame[0], 0) + min(60, frame[2] // 4), max(frame[1], 0) + 8
+    sw, sh = screen()
+    if not (0 <= x + dx < sw and 0 <= y + dy < sh):
+        fail(f"a drag by {dx},{dy} from {x},{y} takes the pointer off the screen")
     xdotool("mousemove", "--sync", x, y)
     xdotool("mousedown", 1)
     for k in range(1, steps + 1):
