@@ -91,10 +91,11 @@ def main(program):
     c = Check(r)
     try:
         main_title = r.titles[1]
-        # the main window, a few seconds after the start: to the right, and further
+        # the main window, a few seconds after the start: partly off the right edge, and back (a
+        # drag along the screen's edges, which the window manager makes resist a little)
         time.sleep(2.0)
         c.drag_stays(main_title, 150, 0, "after the start")
-        c.drag_stays(main_title, 100, 20, "again")
+        c.drag_stays(main_title, -150, 0, "again")
         r.open_adapter()
         # a window right after it opens, while its values arrive, and again later
         factor = r.titles[14]
