@@ -5,8 +5,10 @@
 // the pointer). Keys go, as the X11 platform sends them, to the window that has the focus when Qt
 // delivers them.
 #include <QString>
+#include <functional>
 #include <QWidget>
 #include <QWindow>
+#include <qpa/qplatformwindow.h>
 #include <qpa/qwindowsysteminterface.h>
 
 namespace wsinput {
@@ -63,6 +65,32 @@ inline void SelectAllAndType(const QString& text)
         if (c == u'\n') Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         else Key(c.toUpper().unicode(), Qt::NoModifier, QString(c));
     }
+}
+
+// The window manager's reports of a window's place, size and state reach the program when it
+// pumps events, one after another in the order they were sent, each as the platform hands one
+// on: what the platform knows of the window first, then the report.
+inline void Report(QWindow* h, std::function<void()> report)
+{
+    QMetaObject::invokeMethod(h, std::move(report), Qt::QueuedConnection);
+}
+
+// The window manager reports w's window standing at `client` (its client area on the screen): the
+// user's drag or resize, its own placing, its answer to the program's request.
+inline void Geometry(QWidget* w, const QRect& client)
+{
+    QWindow* h = w->window()->windowHandle();
+    Report(h, [h, client] {
+        h->handle()->QPlatformWindow::setGeometry(client);
+        QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(h, client);
+    });
+}
+
+// The window manager reports w's window maximized, full screen or restored.
+inline void State(QWidget* w, Qt::WindowStates states)
+{
+    QWindow* h = w->window()->windowHandle();
+    Report(h, [h, states] { QWindowSystemInterface::handleWindowStateChanged<QWindowSystemInterface::SynchronousDelivery>(h, states); });
 }
 
 } // namespace wsinput

@@ -45,6 +45,7 @@
 #include "app/layoutkit.h"
 #include "app/vform.h"
 #include "fixture.h"
+#include "window_input.h"
 #include "sim/fpga/lattice.h"
 #include "sim/node/presets.h"
 
@@ -684,34 +685,39 @@ TEST_F(WindowPlacement, AWindowLargerThanTheScreenScrolls)
 }
 
 // A window manager places, frames and resizes a window after the program asked, and reports the
-// place it chose later, perhaps with an earlier size: a window that grew before the report came
-// is moved on the screen when it comes; once it stands on the screen, a move of the user's stays.
+// place it chose as it maps the window: a window that grew before the report came is moved on
+// the screen once the window is mapped; a move of the user's then stays, and a growth after it
+// keeps on the screen only what stood on it.
 TEST_F(WindowPlacement, AWindowThatGrewBeforeTheWindowManagersPlaceCameStaysOnTheScreen)
 {
     VForm& w = app->forms.get(12);
     w.resize(300, 200);
     w.show();
-    QApplication::processEvents();
     const QRect screen = layoutkit::AvailableScreen();
     auto frame = [&w] { return layoutkit::FrameGeometry(&w); };
     auto report = [&w](QRect r) { // the window system tells where the window stands
-        w.windowHandle()->setGeometry(r);
+        wsinput::Geometry(&w, r);
+        QApplication::processEvents();
         QApplication::processEvents();
     };
-    w.resize(900, 400); // its values widened it
-    QApplication::processEvents();
-    // placed for its earlier width at the right edge, reported with its new width
+    w.resize(900, 400); // its values widened it before the window manager placed it
+    // placed for its earlier width at the right edge, reported with its new width, as it maps
     report(QRect(QPoint(screen.right() - 300 - layoutkit::FrameAllowance().width(), 100), QSize(900, 400)));
     EXPECT_TRUE(screen.contains(frame())) << w.x() << "," << w.y() << " " << w.width() << "x" << w.height();
     EXPECT_EQ(w.size(), QSize(900, 400));
+
+    w.resize(1000, 400); // grown on the screen: kept on it
+    QApplication::processEvents();
+    EXPECT_TRUE(screen.contains(frame())) << w.x() << "," << w.y() << " " << w.width() << "x" << w.height();
 
     const QPoint user(screen.right() - 200, 150); // the user drags it partly off the screen
     report(QRect(user, w.size()));
     EXPECT_EQ(w.geometry().topLeft(), user) << "the user's place stays";
 
-    w.resize(1000, 400); // grown again: on the screen again
+    w.resize(1100, 400); // grown where the user put it: it stays there
     QApplication::processEvents();
-    EXPECT_TRUE(screen.contains(frame())) << w.x() << "," << w.y() << " " << w.width() << "x" << w.height();
+    EXPECT_EQ(w.geometry().topLeft(), user) << "the user's place stays";
+    EXPECT_EQ(w.size(), QSize(1100, 400));
 }
 
 // A window whose contents grow past the screen once it shows (values arriving) scrolls from

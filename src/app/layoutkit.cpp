@@ -15,6 +15,8 @@
 #include <QResizeEvent>
 #include <QWindow>
 #include <QScreen>
+#include <QHash>
+#include <optional>
 #include <QLayout>
 #include <QStyle>
 #include <QTextDocument>
@@ -28,13 +30,7 @@ namespace {
 const char* const kPartner = "_layoutPartner";
 const char* const kSide = "_layoutSide";
 const char* const kGrows = "_layoutGrows";
-const char* const kScrolls = "_layoutScrolls";
 const char* const kWatched = "_layoutWatched";
-const char* const kGivenPos = "_layoutGivenPos";
-const char* const kPlacedPos = "_layoutPlacedPos";
-const char* const kSettling = "_layoutSettling";
-const char* const kMapWatched = "_layoutMapWatched";
-constexpr int kTaskBar = 40;  // reserved where the screen reports no task bar of its own
 constexpr int kGap = 12;      // the farthest a caption may stand from what it names
 
 // Where a caption's text stands across the window: a one-line label's text where its alignment
@@ -115,16 +111,6 @@ public:
 };
 } // namespace
 
-QRect AvailableScreen()
-{
-    if (const QScreen* s = QGuiApplication::primaryScreen()) {
-        QRect r = s->availableGeometry();
-        if (r == s->geometry()) r.setHeight(r.height() - kTaskBar);
-        return r;
-    }
-    return QRect(0, 0, 1920, 1080 - kTaskBar);
-}
-
 namespace {
 // What the window manager's frames take around a window's client area, as the last framed window
 // showed it; until one has, room right of and below the client area as a decorated window takes.
@@ -149,26 +135,193 @@ QSize Extent(const QMargins& m) { return QSize(m.left() + m.right(), m.top() + m
 
 // The window's frame on the screen as it stands: its client area with the frame around it.
 QRect FrameRect(const QWidget* w, const QMargins& m) { return w->geometry().marginsAdded(m); }
+
+qint64 Area(const QRect& r) { return r.isEmpty() ? 0 : qint64(r.width()) * r.height(); }
+
+// The screen a window stands on: the one that holds its frame's centre, else the one that holds
+// most of it, else the nearest. A window no one has placed yet opens where the window manager
+// puts new windows, on the screen Qt expects it on.
+const QScreen* ScreenOf(const QWidget* w)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty()) return nullptr;
+    const QWindow* h = w->windowHandle();
+    if (!w->testAttribute(Qt::WA_Moved) && !(h && h->isExposed())) return w->screen();
+    const QRect frame = FrameRect(w, FrameOf(w));
+    const QScreen* best = nullptr;
+    qint64 most = -1;
+    for (const QScreen* s : screens) {
+        if (s->geometry().contains(frame.center())) return s;
+        if (const qint64 a = Area(s->geometry() & frame); a > most) most = a, best = s;
+    }
+    if (most > 0) return best;
+    const auto distance = [&frame](const QScreen* s) {
+        const QRect g = s->geometry();
+        const QPoint c = frame.center();
+        const int dx = std::max({g.left() - c.x(), 0, c.x() - g.right()});
+        const int dy = std::max({g.top() - c.y(), 0, c.y() - g.bottom()});
+        return qint64(dx) * dx + qint64(dy) * dy;
+    };
+    return *std::min_element(screens.begin(), screens.end(),
+                             [&](const QScreen* x, const QScreen* y) { return distance(x) < distance(y); });
+}
+
+bool WindowManagers(const QWidget* w) { return w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen); }
+
+void Mapped(QWidget* w);
+
+// A window's placement: who has the last word on its place and size, what the program asked of
+// the window system, and where the kit moved it. One per window, a child of it.
+class PlacementRecord : public QObject {
+public:
+    explicit PlacementRecord(QWidget* w) : window_(w)
+    {
+        Records().insert(w, this);
+        setParent(w); // (the window sees a child added, and finds its record)
+    }
+    ~PlacementRecord() override { Records().remove(window_); }
+
+    static PlacementRecord* Find(const QWidget* w) { return Records().value(w); }
+    static PlacementRecord& Of(QWidget* w)
+    {
+        PlacementRecord* r = Find(w);
+        return r ? *r : *new PlacementRecord(w);
+    }
+
+    // Watches the window's native window for its mapping (the window manager has placed and
+    // framed it by then).
+    void watch()
+    {
+        QWindow* h = window_->windowHandle();
+        if (!h || h == watched_) return;
+        if (watched_) watched_->removeEventFilter(this);
+        watched_ = h;
+        h->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Expose && state == Placement::Program && static_cast<QWindow*>(o)->isExposed())
+            QMetaObject::invokeMethod(this, [this] { Mapped(window_); }, Qt::QueuedConnection);
+        return false;
+    }
+
+    // The sizes the program asked for that the window system has not yet reported, the latest
+    // last. A report of an earlier one is late: the latest is still to come.
+    void asked(QSize s)
+    {
+        if (!sizes.empty() && sizes.back() == s) return;
+        sizes.push_back(s);
+        if (sizes.size() > 16) sizes.erase(sizes.begin());
+    }
+    // A report of the window's size: true when it is a late one.
+    bool late(QSize s)
+    {
+        const auto at = std::find(sizes.begin(), sizes.end(), s);
+        if (at == sizes.end()) {
+            sizes.clear();
+            return false;
+        }
+        const bool earlier = at + 1 != sizes.end();
+        sizes.erase(sizes.begin(), earlier ? at + 1 : at);
+        return earlier;
+    }
+    // The size the program asked for last, when the window stands at an earlier one it asked for.
+    std::optional<QSize> newer(QSize now) const
+    {
+        if (sizes.size() < 2 || sizes.back() == now) return std::nullopt;
+        if (std::find(sizes.begin(), sizes.end() - 1, now) == sizes.end() - 1) return std::nullopt;
+        return sizes.back();
+    }
+
+    Placement state = Placement::Program;
+    Placement restored = Placement::WindowManager; // the state a maximized window returns to
+    bool grew = false;                             // the program grew it since it was shown
+    bool scrolls = false;                          // its contents are in a scroll area
+    std::vector<QSize> sizes;
+    std::optional<QPoint> given;  // the position it was given before the kit moved it
+    std::optional<QPoint> placed; // the client area's place the kit moved it to
+
+private:
+    static QHash<const QWidget*, PlacementRecord*>& Records()
+    {
+        static QHash<const QWidget*, PlacementRecord*> records;
+        return records;
+    }
+    QWidget* window_;
+    QPointer<QWindow> watched_;
+};
+
+// The window's frame as it stood before a resize from `old`.
+QRect FrameBefore(const QWidget* w, QSize old) { return QRect(w->geometry().topLeft(), old).marginsAdded(FrameOf(w)); }
+
+// What the window's contents need: its layout's least size, or the place of its farthest control.
+QSize ContentsExtent(const QWidget* w)
+{
+    if (const QLayout* l = w->layout()) return l->minimumSize();
+    QSize extent;
+    for (const QObject* o : w->children()) {
+        const auto* c = qobject_cast<const QWidget*>(o);
+        if (!c || c->isWindow() || !c->isVisibleTo(w)) continue;
+        extent = extent.expandedTo(QSize(c->geometry().right() + 1, c->geometry().bottom() + 1));
+    }
+    return extent;
+}
+
+void Scroll(QWidget* w, bool resize);
+
+// The window system left the window smaller than its contents: they scroll.
+void ScrollWhenSmaller(QWidget* w)
+{
+    const PlacementRecord* r = PlacementRecord::Find(w);
+    if (!w->isVisible() || (r && r->scrolls)) return;
+    const QSize need = ContentsExtent(w);
+    if (need.width() > w->width() || need.height() > w->height()) Scroll(w, false);
+}
 } // namespace
+
+QRect AvailableScreen(const QWidget* w)
+{
+    const QScreen* s = w ? ScreenOf(w) : QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect(0, 0, 1920, 1080);
+}
+
+Placement PlacementOf(const QWidget* w)
+{
+    const PlacementRecord* r = PlacementRecord::Find(w);
+    return r ? r->state : Placement::Program;
+}
 
 QSize FrameAllowance() { return Extent(KnownFrame()); }
 
 QRect FrameGeometry(const QWidget* w) { return FrameRect(w, FrameOf(w)); }
 
-QSize MaxClientSize() { return AvailableScreen().size() - FrameAllowance(); }
+QSize MaxClientSize(const QWidget* w) { return AvailableScreen(w).size() - FrameAllowance(); }
 
-void KeepOnScreen(QWidget* w)
+namespace {
+// Keeps the window on its screen: bounds its size to the screen, and moves it across (`across`)
+// and down (`down`) as far as it needs to stand wholly on it.
+void Keep(QWidget* w, bool across = true, bool down = true)
 {
-    const QRect screen = AvailableScreen();
+    if (WindowManagers(w)) return;
+    const QRect screen = AvailableScreen(w);
     const QMargins m = FrameOf(w);
-    const QSize size = w->size().boundedTo(screen.size() - Extent(m));
+    // a late report of a size the program asked for earlier is not the size to keep: the one it
+    // asked for last is still to come
+    PlacementRecord& record = PlacementRecord::Of(w);
+    const QSize now = record.newer(w->size()).value_or(w->size());
+    const QSize size = now.boundedTo(screen.size() - Extent(m));
     if (size != w->size()) w->resize(size);
     const QRect outer = FrameRect(w, m);
     QPoint to = outer.topLeft();
-    if (outer.right() > screen.right()) to.setX(screen.right() - outer.width() + 1);
-    if (outer.bottom() > screen.bottom()) to.setY(screen.bottom() - outer.height() + 1);
-    to.setX(std::max(to.x(), screen.left()));
-    to.setY(std::max(to.y(), screen.top()));
+    if (across) {
+        if (outer.right() > screen.right()) to.setX(screen.right() - outer.width() + 1);
+        to.setX(std::max(to.x(), screen.left()));
+    }
+    if (down) {
+        if (outer.bottom() > screen.bottom()) to.setY(screen.bottom() - outer.height() + 1);
+        to.setY(std::max(to.y(), screen.top()));
+    }
     if (to == outer.topLeft()) return;
     // a window no one has placed yet is placed by the window manager when it maps it, on the
     // screen at its size then; a growth after that is met once the place is known
@@ -179,75 +332,111 @@ void KeepOnScreen(QWidget* w)
     // frame the window will get
     const QPoint known = w->geometry().topLeft() - w->pos();
     const QPoint placed = to + QPoint(m.left(), m.top()) - known;
-    if (!w->property(kGivenPos).isValid()) w->setProperty(kGivenPos, w->pos());
+    if (!record.given) record.given = w->pos();
     // the client area's place, which the window keeps when the window manager frames it
-    w->setProperty(kPlacedPos, to + QPoint(m.left(), m.top()));
+    record.placed = to + QPoint(m.left(), m.top());
     w->move(placed);
 }
 
-namespace {
-// Tells a window when the window manager has mapped it: its frame is known from then on, and it
-// may have placed the window without a move the window sees (a place decided before the frame).
-class MapWatcher : public QObject {
-public:
-    MapWatcher(QWidget* window, QWindow* handle) : QObject(handle), window_(window) {}
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Expose && static_cast<QWindow*>(o)->isExposed() && window_)
-            QMetaObject::invokeMethod(window_, [w = window_] { if (w) Settle(w, nullptr); }, Qt::QueuedConnection);
-        return false;
+// The window manager has mapped the window: its place and frame are known. A window the program
+// placed, or grew while the window manager placed it, is kept on the screen.
+void Mapped(QWidget* w)
+{
+    PlacementRecord& r = PlacementRecord::Of(w);
+    if (r.state != Placement::Program || !w->isVisible()) return;
+    if (WindowManagers(w)) {
+        r.state = Placement::Maximized;
+        return;
     }
-
-private:
-    QPointer<QWidget> window_;
-};
+    r.state = Placement::WindowManager;
+    if (w->testAttribute(Qt::WA_Moved) || r.grew) Keep(w);
+}
 } // namespace
+
+void KeepOnScreen(QWidget* w) { Keep(w); }
 
 void Settle(QWidget* w, const QEvent* e)
 {
-    if (!w->isVisible()) return;
-    if (!e) {
-        // mapped: the window manager's frame and place are known
-        if (w->property(kSettling).toBool()) KeepOnScreen(w);
-        return;
-    }
-    if (e->type() == QEvent::Show) {
-        w->setProperty(kSettling, true);
-        if (QWindow* h = w->windowHandle(); h && !w->property(kMapWatched).toBool()) {
-            w->setProperty(kMapWatched, true);
-            h->installEventFilter(new MapWatcher(w, h));
+    const QEvent::Type type = e->type();
+    if (type != QEvent::Show && type != QEvent::WindowStateChange && type != QEvent::Move && type != QEvent::Resize) return;
+    PlacementRecord& r = PlacementRecord::Of(w);
+    switch (type) {
+    case QEvent::Show: {
+        if (e->spontaneous()) return;
+        r.watch();
+        r.grew = false;
+        r.sizes.clear();
+        if (WindowManagers(w)) {
+            r.state = Placement::Maximized;
+            return;
         }
-    }
-    if (e->type() == QEvent::Resize) {
-        const auto* r = static_cast<const QResizeEvent*>(e);
-        if (r->size().width() > r->oldSize().width() || r->size().height() > r->oldSize().height())
-            w->setProperty(kSettling, true);
-        // grown past the screen: it scrolls from now on (once the layout that grew it is done)
-        const QSize max = MaxClientSize();
-        if (!w->property(kScrolls).toBool() && (w->width() > max.width() || w->height() > max.height()))
-            QMetaObject::invokeMethod(w, [w] { ScrollWhenLarger(w); }, Qt::QueuedConnection);
-    } else if (e->type() != QEvent::Move && e->type() != QEvent::Show) {
+        // a window the user moved opens where the user put it, unless that is on no screen now
+        const bool users = r.state == Placement::User &&
+                           Area(AvailableScreen(w) & FrameRect(w, FrameOf(w))) > 0;
+        r.state = users ? Placement::User : Placement::Program;
+        if (!users) Keep(w);
         return;
     }
-    if (!w->property(kSettling).toBool()) return; // the user moved it: the user's place stays
-    KeepOnScreen(w);
-    // the window manager has told where it stands: once that is on the screen, it has settled
-    const QWindow* h = w->windowHandle();
-    if (e->spontaneous() && h && h->isExposed() && AvailableScreen().contains(FrameRect(w, FrameOf(w))))
-        w->setProperty(kSettling, false);
+    case QEvent::WindowStateChange:
+        if (WindowManagers(w)) {
+            if (r.state != Placement::Maximized) r.restored = r.state == Placement::Program ? Placement::WindowManager : r.state;
+            r.state = Placement::Maximized;
+        } else if (r.state == Placement::Maximized) {
+            r.state = r.restored; // the window manager returns it to its place and size before
+        }
+        r.sizes.clear();
+        return;
+    case QEvent::Move:
+        // the program's moves are its own; the window system's are the window manager's or
+        // the user's, and stay
+        if (e->spontaneous() && w->isVisible() && (r.state == Placement::WindowManager)) r.state = Placement::User;
+        return;
+    case QEvent::Resize: break;
+    default: return;
+    }
+    if (!w->isVisible()) return;
+    const auto* resize = static_cast<const QResizeEvent*>(e);
+    if (e->spontaneous()) {
+        // the window system's size: a late report of a size the program asked for earlier is
+        // followed by the later one; any other stays, and scrolls when smaller than its contents
+        if (r.late(resize->size())) return;
+        if (r.state == Placement::WindowManager) r.state = Placement::User;
+        QMetaObject::invokeMethod(w, [w] { ScrollWhenSmaller(w); }, Qt::QueuedConnection);
+        return;
+    }
+    r.asked(resize->size());
+    const bool grew = resize->size().width() > resize->oldSize().width() || resize->size().height() > resize->oldSize().height();
+    if (!grew) return;
+    if (r.state == Placement::Program) r.grew = true;
+    // grown past the screen: it scrolls from now on (once the layout that grew it is done)
+    const QSize max = MaxClientSize(w);
+    if (!r.scrolls && (w->width() > max.width() || w->height() > max.height()))
+        QMetaObject::invokeMethod(w, [w] { ScrollWhenLarger(w); }, Qt::QueuedConnection);
+    if (r.state == Placement::Maximized) return;
+    if (r.state != Placement::User) {
+        Keep(w);
+        return;
+    }
+    // a window the user moved stays on the screen across and down as far as it stood on it: one
+    // the user put partly off it stays where the user put it
+    const QRect screen = AvailableScreen(w);
+    const QRect before = FrameBefore(w, resize->oldSize());
+    Keep(w, before.left() >= screen.left() && before.right() <= screen.right(),
+         before.top() >= screen.top() && before.bottom() <= screen.bottom());
 }
 
 QPoint StoredPos(const QWidget* w)
 {
-    const QVariant given = w->property(kGivenPos);
-    return given.isValid() ? given.toPoint() : w->pos();
+    const PlacementRecord* r = PlacementRecord::Find(w);
+    return r && r->given ? *r->given : w->pos();
 }
 
 void Moved(QWidget* w)
 {
-    if (w->geometry().topLeft() != w->property(kPlacedPos).toPoint()) {
-        w->setProperty(kGivenPos, QVariant());
-        w->setProperty(kPlacedPos, QVariant());
+    PlacementRecord* r = PlacementRecord::Find(w);
+    if (r && r->placed != w->geometry().topLeft()) {
+        r->given.reset();
+        r->placed.reset();
     }
 }
 
@@ -384,14 +573,17 @@ QStringList PairingFaults(QWidget* window)
 
 namespace layoutkit {
 
-void ScrollWhenLarger(QWidget* w)
+namespace {
+// Puts the window's controls (and its layout, when it has one) into a scroll area that fills the
+// window; `resize`: the window then takes its contents' size, as far as the screen allows.
+void Scroll(QWidget* w, bool resize)
 {
-    const QSize max = MaxClientSize();
+    PlacementRecord& record = PlacementRecord::Of(w);
+    if (record.scrolls) return;
+    record.scrolls = true;
+    const QSize max = MaxClientSize(w);
     QLayout* placed = w->layout();
     const QSize size = placed ? w->size().expandedTo(placed->minimumSize()) : w->size();
-    if (size.width() <= max.width() && size.height() <= max.height()) return;
-    if (w->property(kScrolls).toBool()) return;
-    w->setProperty(kScrolls, true);
     auto* content = new QWidget;
     content->setObjectName(w->objectName() + QStringLiteral("_Contents"));
     // the window's layout (when it has one) goes with its controls into the scrolled area
@@ -416,11 +608,26 @@ void ScrollWhenLarger(QWidget* w)
         content->setFixedSize(extent);
     }
     scroll->setWidget(content);
+    const QSize keep = w->size();
     auto* outer = new QVBoxLayout(w);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
+    if (!resize || WindowManagers(w)) {
+        if (w->size() != keep) w->resize(keep);
+        return;
+    }
     const int bar = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     w->resize((extent + QSize(extent.height() > max.height() ? bar : 0, extent.width() > max.width() ? bar : 0)).boundedTo(max));
+}
+} // namespace
+
+void ScrollWhenLarger(QWidget* w)
+{
+    const QSize max = MaxClientSize(w);
+    const QLayout* placed = w->layout();
+    const QSize size = placed ? w->size().expandedTo(placed->minimumSize()) : w->size();
+    if (size.width() <= max.width() && size.height() <= max.height()) return;
+    Scroll(w, true);
 }
 
 int TitleWidth(const QWidget* w)
@@ -448,7 +655,7 @@ int TitleWidth(const QWidget* w)
 void FitWindow(QWidget* w)
 {
     // wide enough for the title bar to show the title
-    if (const int title = std::min(TitleWidth(w), MaxClientSize().width()); w->width() < title)
+    if (const int title = std::min(TitleWidth(w), MaxClientSize(w).width()); w->width() < title)
         w->resize(title, w->height());
     for (QLabel* l : w->findChildren<QLabel*>()) {
         if (InLayout(l)) continue;

@@ -18,24 +18,43 @@ class QWidget;
 
 namespace layoutkit {
 
-// The screen area windows may use: the primary screen's available area, or a full HD screen
-// less a task bar where there is no screen.
-QRect AvailableScreen();
+// Who has the last word on a window's place and size. The window manager and the user have it:
+// the kit keeps a window on the screen only where the program placed or grew it.
+enum class Placement {
+    Program,       // shown and not yet mapped: the place the program gave stands until the window
+                   // manager has placed the window (its report of that place is its own)
+    WindowManager, // mapped where the window manager put it
+    User,          // moved or resized from outside the program since it was mapped (the user's
+                   // drag, or the window manager on its own): left where and as it stands
+    Maximized,     // maximized or full screen: the window manager's, neither moved nor shrunk
+};
+Placement PlacementOf(const QWidget* window);
+
+// The screen area windows may use on the screen the window stands on (or opens on): the work
+// area the window manager reports for it; without a window, the primary screen's; a full HD
+// screen where there is no screen.
+QRect AvailableScreen(const QWidget* window = nullptr);
 // What a window's frame and title bar take beyond its client area: as the window manager framed
 // the program's windows, once it has framed one.
 QSize FrameAllowance();
 // A window's frame on the screen: its client area with the frame it has (or will get) around it.
 QRect FrameGeometry(const QWidget* window);
-// The largest client size a window may open with.
-QSize MaxClientSize();
+// The largest client size a window may open with (on the screen it stands or opens on).
+QSize MaxClientSize(const QWidget* window = nullptr);
 // Moves a window's frame onto the available screen when any part of it would be off it,
-// and shrinks it to the screen when it is larger. Changes nothing else.
+// and shrinks it to the screen when it is larger. Changes nothing else, and nothing of a
+// maximized or full-screen window.
 void KeepOnScreen(QWidget* window);
-// A shown window's Show, Move and Resize events: a window that opens or grows is kept on the
-// screen, its frame included, until the window manager reports it placed there (it places,
-// frames and resizes a window after the program asked, and may report an earlier size or place
-// in between); a window grown past the screen scrolls. A move the user makes afterwards stays.
-// With no event: the window manager has mapped the window.
+// A window's Show, Move, Resize and WindowStateChange events, which keep its placement record:
+// - shown: the program's place is kept on the screen (a window the user moved stays where the
+//   user put it); the window manager places it, and once it has mapped the window a window the
+//   program placed or grew meanwhile is kept on the screen;
+// - grown by the program: kept on the screen, one the user moved only across or down as far as
+//   it stood wholly on the screen that way (a place partly off it stays); one larger than the
+//   screen scrolls;
+// - moved or resized by the window system (the user, the window manager): left so; a window left
+//   smaller than its contents scrolls;
+// - maximized or full screen: the window manager's until restored.
 void Settle(QWidget* window, const QEvent* e);
 // The position a window was given (from the settings file or its own place) before
 // KeepOnScreen moved it; the window's position once the user has moved it. Windows write this
@@ -46,7 +65,7 @@ QPoint StoredPos(const QWidget* window);
 void Moved(QWidget* window);
 
 // A window whose contents are larger than the screen allows gets a scroll area around them,
-// at the largest size that fits; a window placed by a layout is left alone.
+// at the largest size that fits (a maximized window keeps its size).
 void ScrollWhenLarger(QWidget* window);
 // The width a window needs for its title bar to show its title beside the icon and buttons: the
 // title measured in the title bar's bold font.

@@ -28,7 +28,7 @@ void VForm::closeEvent(QCloseEvent* e)
 
 bool VForm::event(QEvent* e)
 {
-    // a window that opens or grows to its contents' new texts stays on the screen
+    // where the window stands and who placed it there: the program, the window manager or the user
     if (e->type() != QEvent::Show) layoutkit::Settle(this, e);
     if (e->type() == QEvent::WindowActivate) {
         const bool fromOther = lastActivated_ != this;
@@ -44,7 +44,6 @@ void VForm::showEvent(QShowEvent* e)
         fitted_ = true;
         layoutkit::FitWindow(this);
     }
-    layoutkit::KeepOnScreen(this);
     layoutkit::Settle(this, e);
     QWidget::showEvent(e);
 }

@@ -189,3 +189,36 @@ def managed_windows():
             out.append({"id": wid, "title": title, "client": (x, y, w, h), "frame": frame})
             frame = None  # the client is the frame's first named child
     return out
+
+
+def drag(frame, dx, dy, steps=10):
+    """Drags a window by its title bar (frame: its frame rect, as managed_windows gives it) by dx, dy,
+    as a user does with the mouse."""
+    x, y = max(frame[0], 0) + min(60, frame[2] // 4), max(frame[1], 0) + 8
+    sw, sh = screen()
+    if not (0 <= x + dx < sw and 0 <= y + dy < sh):
+        fail(f"a drag by {dx},{dy} from {x},{y} takes the pointer off the screen")
+    xdotool("mousemove", "--sync", x, y)
+    xdotool("mousedown", 1)
+    for k in range(1, steps + 1):
+        xdotool("mousemove", "--sync", x + dx * k // steps, y + dy * k // steps)
+        time.sleep(0.02)
+    xdotool("mouseup", 1)
+
+
+def wm_state(wid):
+    """The window manager's states of a window (_NET_WM_STATE), e.g. {'_NET_WM_STATE_MAXIMIZED_VERT'}."""
+    return {s.strip() for s in _prop(wid, "_NET_WM_STATE").split(",") if s.strip()}
+
+
+def maximize(wid, on=True):
+    """Maximizes (or restores) a window as the title bar's button does, through the window manager."""
+    subprocess.run(["wmctrl", "-i", "-r", str(wid), "-b", ("add" if on else "remove") + ",maximized_vert,maximized_horz"],
+                   check=True)
+
+
+def monitors():
+    """The monitors of the screen, (x, y, w, h) each, from left to right."""
+    out = subprocess.run(["xrandr", "--listmonitors"], capture_output=True, text=True, check=True).stdout
+    found = re.findall(r"(\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+)", out)
+    return sorted((int(x), int(y), int(w), int(h)) for w, h, x, y in found)

@@ -77,14 +77,14 @@ def rect(r):
 class Run:
     """The program started on a unit model, and the faults seen."""
 
-    def __init__(self, program, model):
+    def __init__(self, program, model, work=None):
         self.model = model
         self.size = "%dx%d" % d.screen()
         self.area = d.work_area()
         self.faults = []
         self.earlier = []  # the windows the last batch opened
         self.titles = window_titles()
-        self.proc = d.start(program, ["--sim-unit", model], cwd=tempfile.mkdtemp(prefix="vantor-desktop-"),
+        self.proc = d.start(program, ["--sim-unit", model], cwd=work or tempfile.mkdtemp(prefix="vantor-desktop-"),
                             env={"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"})
         self.app = d.app()
         self.main = self.node(self.titles[1])

@@ -292,7 +292,7 @@ void Form6::fitWidth()
     const QMargins m = layout()->contentsMargins();
     const int need = scroll_->widget()->minimumSizeHint().width() + scroll_->verticalScrollBar()->sizeHint().width() +
                      2 * scroll_->frameWidth() + m.left() + m.right();
-    if (width() < need) resize(std::min(need, layoutkit::MaxClientSize().width()), height());
+    if (width() < need) resize(std::min(need, layoutkit::MaxClientSize(this).width()), height());
 }
 
 void Form6::Cmd6_Idx1003h_Clear_Click()

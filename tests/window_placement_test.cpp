@@ -1,0 +1,247 @@
+// Who has the last word on where a window stands and how large it is: the window manager and the
+// user. The window system's reports of a window's place, size and state (a drag, a resize, a
+// maximize, the window manager's placing) come as the platform sends them; the kit keeps a
+// window on the screen only where the program placed or grew it, on the screen the window is on.
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <qpa/qplatformscreen.h>
+
+#include "app/forms.h"
+#include "app/layoutkit.h"
+#include "app/vform.h"
+#include "fixture.h"
+#include "window_input.h"
+
+namespace {
+
+std::string Rect(const QRect& r)
+{
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
+           std::to_string(r.y());
+}
+
+struct Placing : ProgramFixture {
+    // Events as the window system delivers them, and what the program queued in answer.
+    static void Pump()
+    {
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+    // The window shown where the program puts it and mapped by the window manager.
+    static void Open(QWidget& w, QPoint at)
+    {
+        w.hide();
+        w.move(at);
+        w.show();
+        Pump();
+    }
+    static void Report(QWidget& w, const QRect& client)
+    {
+        wsinput::Geometry(&w, client);
+        Pump();
+    }
+    static QRect Frame(const QWidget& w) { return layoutkit::FrameGeometry(&w); }
+    // A window of the program's, with nothing in it yet.
+    std::unique_ptr<VForm> window() { return std::make_unique<VForm>(*app, 12, QStringLiteral("A window")); }
+};
+
+// The user's drags and resizes stay, the first as every later one, partly off the screen too.
+TEST_F(Placing, TheUsersMovesAndResizesStay)
+{
+    const QRect screen = layoutkit::AvailableScreen();
+    struct Case {
+        const char* what;
+        QRect first, later; // where the user puts the window's client area
+    };
+    const Case cases[] = {
+        {"partly off the right edge", {screen.right() - 150, 200, 400, 300}, {screen.right() - 100, 300, 400, 300}},
+        {"partly off the bottom", {300, screen.bottom() - 80, 400, 300}, {400, screen.bottom() - 40, 400, 300}},
+        {"partly off the top left", {-250, -10, 400, 300}, {-300, 40, 400, 300}},
+        {"resized past the right edge", {screen.right() - 500, 100, 900, 600}, {screen.right() - 500, 100, 1000, 650}},
+        {"resized smaller", {200, 100, 250, 150}, {220, 120, 200, 120}},
+    };
+    VForm& w = app->forms.get(12);
+    w.resize(400, 300);
+    for (const Case& c : cases) {
+        Open(w, QPoint(300, 200));
+        ASSERT_TRUE(screen.contains(Frame(w))) << c.what;
+        Report(w, c.first); // right after it opens
+        EXPECT_EQ(Rect(w.geometry()), Rect(c.first)) << c.what << ": the first drag stays";
+        Report(w, c.later);
+        EXPECT_EQ(Rect(w.geometry()), Rect(c.later)) << c.what << ": a later one stays";
+        EXPECT_EQ(layoutkit::PlacementOf(&w), layoutkit::Placement::User) << c.what;
+    }
+}
+
+// A window the program grows while the window manager's reports of its earlier sizes are still on
+// their way: a late report of an earlier size is not asked for again (the place the kit gives a
+// grown window would come with that size, and the window would end at it once the window manager
+// had answered every request in turn).
+TEST_F(Placing, ALateReportOfAnEarlierSizeIsNotAskedForAgain)
+{
+    const QRect screen = layoutkit::AvailableScreen();
+    VForm& w = app->forms.get(12);
+    w.resize(600, 300);
+    Open(w, QPoint(screen.right() - 700, 200));
+    const QPoint at = w.geometry().topLeft();
+    w.resize(910, 300);  // values arrive: the window grows, and again,
+    w.resize(1113, 300); // past the screen's right edge: the kit moves it on the screen
+    ASSERT_TRUE(screen.contains(Frame(w))) << Rect(Frame(w));
+    // the window manager's answer to the first growth comes late, at the old place
+    const QRect late(at, QSize(910, 300));
+    wsinput::Geometry(&w, late);
+    Pump();
+    // the window system's latest geometry is the report's: the program asked nothing on it
+    EXPECT_EQ(Rect(w.windowHandle()->geometry()), Rect(late));
+    EXPECT_EQ(Rect(w.geometry()), Rect(late));
+}
+
+// A window the window manager placed near the screen's bottom whose values widen it past the
+// screen (its layout keeps it that wide until it scrolls) and then make it taller stays wholly on
+// the screen.
+TEST_F(Placing, AWindowGrownPastTheScreenAndTallerStaysOnTheScreen)
+{
+    const QRect screen = layoutkit::AvailableScreen();
+    const std::unique_ptr<VForm> w = window();
+    auto* value = new QLabel(QStringLiteral("value"));
+    value->setMinimumSize(600, 400);
+    (new QVBoxLayout(w.get()))->addWidget(value);
+    Open(*w, QPoint(0, 0));
+    Report(*w, QRect(QPoint(10, screen.bottom() - 440), w->size())); // the window manager's place
+    // a wide value arrives, and a taller one, before the window scrolls
+    value->setMinimumWidth(screen.width() + 200);
+    w->layout()->activate();
+    value->setMinimumHeight(430);
+    w->layout()->activate();
+    Pump();
+    EXPECT_TRUE(screen.contains(Frame(*w))) << Rect(Frame(*w));
+    ASSERT_NE(w->findChild<QScrollArea*>(), nullptr);
+}
+
+// A window the window system leaves smaller than its contents (below its least size, or with its
+// controls placed by position beyond its edge) keeps that size and scrolls to them.
+TEST_F(Placing, AWindowLeftSmallerThanItsContentsScrolls)
+{
+    for (const bool layout : {true, false}) {
+        const std::unique_ptr<VForm> w = window();
+        auto* farthest = new QLabel(QStringLiteral("far right"));
+        if (layout) { // contents 1113 px wide at least
+            farthest->setMinimumSize(1113, 200);
+            (new QVBoxLayout(w.get()))->addWidget(farthest);
+        } else { // a control placed by position reaching 1113 px across
+            farthest->setParent(w.get());
+            farthest->setGeometry(1050, 20, 63, 20);
+            w->resize(1113, 300);
+        }
+        Open(*w, QPoint(100, 100));
+        ASSERT_EQ(w->findChild<QScrollArea*>(), nullptr) << layout;
+        const QRect small(w->geometry().topLeft(), QSize(910, w->height()));
+        Report(*w, small);
+        EXPECT_EQ(Rect(w->geometry()), Rect(small)) << layout << ": the window system's size stays";
+        auto* scroll = w->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr) << layout;
+        EXPECT_TRUE(scroll->isAncestorOf(farthest)) << layout;
+        EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0) << layout << ": the far side is reached by scrolling";
+    }
+}
+
+// Maximize and restore, of the main window and of a window that scrolls: the maximized window
+// fills the work area the window manager gives it (the whole screen when it reports no task bar),
+// and returns to its place and size before when restored.
+TEST_F(Placing, AMaximizedWindowIsTheWindowManagersUntilRestored)
+{
+    const QRect work = layoutkit::AvailableScreen();
+    ASSERT_EQ(work, QGuiApplication::primaryScreen()->availableGeometry());
+    const std::unique_ptr<VForm> large = window();
+    auto* far = new QLabel(QStringLiteral("far corner"), large.get());
+    far->move(1500, 1400);
+    large->resize(1600, 1500);
+    for (const bool scrolls : {false, true}) {
+        QWidget* w = scrolls ? static_cast<QWidget*>(large.get()) : &f1();
+        Open(*w, QPoint(150, 60));
+        ASSERT_EQ(w->findChild<QScrollArea*>(w->objectName() + QStringLiteral("_Scroll")) != nullptr, scrolls);
+        const QRect before = w->geometry();
+        const int title = w->geometry().top() - Frame(*w).top();
+        const QRect maximized(work.left(), work.top() + title, work.width(), work.height() - title);
+        // the window manager sends the new size before or after the new state: both orders
+        for (const bool sizeFirst : {true, false}) {
+            if (sizeFirst) wsinput::Geometry(w, maximized);
+            wsinput::State(w, Qt::WindowMaximized);
+            if (!sizeFirst) wsinput::Geometry(w, maximized);
+            Pump();
+            EXPECT_TRUE(w->isMaximized()) << scrolls << sizeFirst;
+            EXPECT_EQ(Rect(w->geometry()), Rect(maximized)) << scrolls << sizeFirst << ": not shrunk nor moved";
+            EXPECT_EQ(layoutkit::PlacementOf(w), layoutkit::Placement::Maximized);
+            w->resize(w->width(), w->height() + 50); // the program grows it: the window manager's still
+            Pump();
+            EXPECT_EQ(w->geometry().topLeft(), maximized.topLeft()) << scrolls << sizeFirst;
+            wsinput::State(w, Qt::WindowNoState);
+            wsinput::Geometry(w, before); // the window manager puts it back
+            Pump();
+            EXPECT_FALSE(w->isMaximized());
+            EXPECT_EQ(Rect(w->geometry()), Rect(before)) << scrolls << sizeFirst << ": its size before";
+        }
+    }
+}
+
+// A second monitor right of the first, with a task bar of its own at its bottom.
+class SecondScreen : public QPlatformScreen {
+public:
+    QRect geometry() const override { return {1920, 0, 1366, 768}; }
+    QRect availableGeometry() const override { return {1920, 0, 1366, 728}; }
+    int depth() const override { return 24; }
+    QImage::Format format() const override { return QImage::Format_RGB32; }
+    QString name() const override { return QStringLiteral("Second"); }
+};
+
+struct TwoScreens : Placing {
+    SecondScreen* second = nullptr;
+    void SetUp() override
+    {
+        Placing::SetUp();
+        second = new SecondScreen;
+        QWindowSystemInterface::handleScreenAdded(second);
+    }
+    void TearDown() override
+    {
+        QWindowSystemInterface::handleScreenRemoved(second);
+        Placing::TearDown();
+    }
+};
+
+// Windows are measured against the screen they stand on: a window placed on the second monitor
+// stays on it, one placed partly off it is moved onto it (not onto the first), and a window the
+// user moved there opens there again.
+TEST_F(TwoScreens, AWindowOnTheSecondMonitorStaysThere)
+{
+    const QRect area = second->availableGeometry();
+    VForm& w = app->forms.get(12);
+    w.resize(400, 300);
+
+    Open(w, QPoint(2100, 150)); // a place from the settings file, on the second monitor
+    EXPECT_EQ(w.pos(), QPoint(2100, 150));
+    EXPECT_EQ(layoutkit::AvailableScreen(&w), area);
+
+    Open(w, QPoint(area.right() - 100, area.bottom() - 100)); // partly off its bottom right
+    EXPECT_TRUE(area.contains(Frame(w))) << Rect(Frame(w));
+    EXPECT_EQ(layoutkit::StoredPos(&w), QPoint(area.right() - 100, area.bottom() - 100));
+
+    w.resize(1500, 300); // grown past the second monitor's width: as wide as it allows, scrolling
+    Pump();
+    EXPECT_TRUE(area.contains(Frame(w))) << Rect(Frame(w));
+    EXPECT_EQ(w.width(), layoutkit::MaxClientSize(&w).width());
+
+    Open(w, QPoint(300, 200)); // on the first monitor
+    const QRect moved(QPoint(2400, 300), w.size());
+    Report(w, moved); // the user drags it onto the second
+    w.hide();
+    w.show(); // opened again
+    Pump();
+    EXPECT_EQ(Rect(w.geometry()), Rect(moved));
+}
+
+} // namespace
