@@ -9,21 +9,12 @@ import tempfile
 import time
 
 import desktop as d
+from desktop import fail_later, failures, text_of, wait_for
 
 REPLY_DELAY_MS = 25
 program = sys.argv[1]
 work = tempfile.mkdtemp(prefix="vantor-held-input-")
 proc = d.start(program, cwd=work, env={"VANTOR_SIM_REPLY_DELAY_MS": str(REPLY_DELAY_MS)})
-failures = []
-
-
-def fail_later(text):
-    print("FAIL: " + text, flush=True)
-    failures.append(text)
-
-
-def text_of(node):
-    return node.queryText().getText(0, -1)
 
 
 def texts(root):
@@ -40,15 +31,6 @@ def texts(root):
 
 def active_window_name():
     return d.xdotool("getactivewindow", "getwindowname").strip()
-
-
-def wait_for(what, timeout):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if what():
-            return True
-        time.sleep(0.1)
-    return what()
 
 
 t0 = time.monotonic()

@@ -12,31 +12,15 @@ import tempfile
 import time
 
 import desktop as d
-
-RUNS = [(120, 1.0, 12), (20, 0.2, 15)]  # reply delay (ms), longest wait allowed (s), keys typed
-failures = []
-
-
-def fail_later(text):
-    print("FAIL: " + text, flush=True)
-    failures.append(text)
-
-
-def text_of(node):
-    return node.queryText().getText(0, -1)
+from desktop import checked, fail_later, failures, text_of
 
 
 def wait_for(what, timeout, poll=0.005):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if what():
-            return True
-        time.sleep(poll)
-    return what()
+    """Asked often: the waits measured here are short."""
+    return d.wait_for(what, timeout, poll)
 
 
-def checked(node):
-    return node.getState().contains(d.pyatspi.STATE_CHECKED)
+RUNS = [(120, 1.0, 12), (20, 0.2, 15)]  # reply delay (ms), longest wait allowed (s), keys typed
 
 
 def key_waits(box, count, pause):

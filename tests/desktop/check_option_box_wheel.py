@@ -11,40 +11,13 @@ import tempfile
 import time
 
 import desktop as d
+from desktop import fail_later, failures, stays, text_of, wait_for
 
 REPLY_DELAY_MS = 20
 TITLE = "Position, Velocity, and Homing  Modes Status - DSP402  Ch8, 12, 14, 11"
 program = sys.argv[1]
 work = tempfile.mkdtemp(prefix="vantor-option-box-wheel-")
 proc = d.start(program, cwd=work, env={"VANTOR_SIM_REPLY_DELAY_MS": str(REPLY_DELAY_MS)})
-failures = []
-
-
-def fail_later(text):
-    print("FAIL: " + text, flush=True)
-    failures.append(text)
-
-
-def text_of(node):
-    return node.queryText().getText(0, -1)
-
-
-def wait_for(what, timeout):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if what():
-            return True
-        time.sleep(0.05)
-    return what()
-
-
-def stays(what, seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if not what():
-            return False
-        time.sleep(0.05)
-    return True
 
 
 def active_window_name():

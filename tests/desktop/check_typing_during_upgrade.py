@@ -9,24 +9,12 @@ import tempfile
 import time
 
 import desktop as d
+from desktop import text_of, wait_for
 
 TITLE = "CANopen Upgrade Window Screen (v9.20) June 20, 2016"
 EXAMPLES = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples"))
 FIRMWARE = os.path.join(EXAMPLES, "ZRK_CAN_v7p24p0.kvt")
 LETTERS = "qwertyuiopasdfgh"
-
-
-def text_of(node):
-    return node.queryText().getText(0, -1)
-
-
-def wait_for(what, timeout, poll=0.1):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if what():
-            return True
-        time.sleep(poll)
-    return what()
 
 
 def main(program):

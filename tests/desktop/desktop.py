@@ -15,6 +15,43 @@ def fail(text):
     sys.exit(1)
 
 
+
+failures = []
+
+
+def fail_later(text):
+    """Reports a failure and lets the check go on; the check ends with finish()."""
+    print("FAIL: " + text, flush=True)
+    failures.append(text)
+
+
+def text_of(node):
+    return node.queryText().getText(0, -1)
+
+
+def checked(node):
+    return node.getState().contains(pyatspi.STATE_CHECKED)
+
+
+def wait_for(what, timeout, poll=0.05):
+    """Whether what() comes true within timeout seconds (asked every poll seconds)."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if what():
+            return True
+        time.sleep(poll)
+    return what()
+
+
+def stays(what, seconds, poll=0.05):
+    """Whether what() stays true for the given seconds."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if not what():
+            return False
+        time.sleep(poll)
+    return True
+
 def xdotool(*args):
     return subprocess.run(["xdotool", *map(str, args)], check=True, capture_output=True, text=True).stdout
 
