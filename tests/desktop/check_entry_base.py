@@ -20,13 +20,7 @@ proc = d.start(program, cwd=work, env={"VANTOR_SIM_REPLY_DELAY_MS": str(REPLY_DE
 t0 = time.monotonic()
 try:
     a = d.app()
-    main = d.find(a, where=lambda n: n.getRoleName() in ("frame", "filler") and n.name.startswith("Vantor"))
-    d.click(d.find(main, "CAN_Init", "push button"))
-    cycle = d.find(main, "Cycle Reading of Indexes", "check box")
-    if not cycle.getState().contains(d.pyatspi.STATE_CHECKED):
-        d.click(cycle)
-    if not wait_for(lambda: cycle.getState().contains(d.pyatspi.STATE_CHECKED), 5):
-        d.fail("'Cycle Reading of Indexes' does not tick")
+    main, cycle = d.cycle_reading(a)
     address = d.find(main, "Idx6081h.0", "label")
     ax, ay, aw, ah = d.extents(address)
     # the row's cell: the text box beside its address, and its caption right of the cell

@@ -36,13 +36,7 @@ def active_window_name():
 t0 = time.monotonic()
 try:
     a = d.app()
-    main = d.find(a, where=lambda n: n.getRoleName() in ("frame", "filler") and n.name.startswith("Vantor"))
-    d.click(d.find(main, "CAN_Init", "push button"))
-    cycle = d.find(main, "Cycle Reading of Indexes", "check box")
-    if not cycle.getState().contains(d.pyatspi.STATE_CHECKED):
-        d.click(cycle)
-    if not wait_for(lambda: cycle.getState().contains(d.pyatspi.STATE_CHECKED), 5):
-        d.fail("'Cycle Reading of Indexes' does not tick")
+    main, cycle = d.cycle_reading(a)
     d.click(d.find(main, "Q7k Registers", "push button"))
     regs = d.find(a, "Q7k Motor Registers")
     caption = d.find(regs, "0226h", "label")

@@ -68,13 +68,7 @@ def wheel(node, button, notches=1):
 t0 = time.monotonic()
 try:
     a = d.app()
-    main = d.find(a, where=lambda n: n.getRoleName() in ("frame", "filler") and n.name.startswith("Vantor"))
-    d.click(d.find(main, "CAN_Init", "push button"))
-    cycle = d.find(main, "Cycle Reading of Indexes", "check box")
-    if not cycle.getState().contains(d.pyatspi.STATE_CHECKED):
-        d.click(cycle)
-    if not wait_for(lambda: cycle.getState().contains(d.pyatspi.STATE_CHECKED), 5):
-        d.fail("'Cycle Reading of Indexes' does not tick")
+    main, cycle = d.cycle_reading(a)
     write_label = d.find(main, "Write Idx6060", "label")
     ly = d.extents(write_label)[1]
     mode_button = {name: d.find(main, name, "push button", where=lambda n: abs(d.extents(n)[1] - ly) <= 6)

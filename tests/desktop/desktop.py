@@ -259,3 +259,20 @@ def monitors():
     out = subprocess.run(["xrandr", "--listmonitors"], capture_output=True, text=True, check=True).stdout
     found = re.findall(r"(\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+)", out)
     return sorted((int(x), int(y), int(w), int(h)) for w, h, x, y in found)
+
+
+def main_window(a):
+    return find(a, where=lambda n: n.getRoleName() in ("frame", "filler") and n.name.startswith("Vantor"))
+
+
+def cycle_reading(a):
+    """Opens the adapter ("CAN_Init") and ticks "Cycle Reading of Indexes" in the main window, as
+    a user starts work; returns the main window and the check box."""
+    main = main_window(a)
+    click(find(main, "CAN_Init", "push button"))
+    cycle = find(main, "Cycle Reading of Indexes", "check box")
+    if not checked(cycle):
+        click(cycle)
+    if not wait_for(lambda: checked(cycle), 5):
+        fail("'Cycle Reading of Indexes' does not tick")
+    return main, cycle
