@@ -1,5 +1,7 @@
 #include "app/registers.h"
 
+#include <utility>
+
 #include "app/indexsupport.h"
 #include "app/vantor.h"
 #include "link/link.h"
@@ -124,6 +126,20 @@ QString BracketFailure(const AccessCodeResults& bracket, Link::WriteEnd data)
     return QString();
 }
 
+// A byte's step of a row goes to the node the row began on; the node in effect is back when the
+// step ends (before the input held during it is delivered).
+class NodeOfRow {
+public:
+    NodeOfRow(Link& link, int node) : link_(link), was_(std::exchange(link.glbNodeId, node)) {}
+    ~NodeOfRow() { link_.glbNodeId = was_; }
+    NodeOfRow(const NodeOfRow&) = delete;
+    NodeOfRow& operator=(const NodeOfRow&) = delete;
+
+private:
+    Link& link_;
+    int was_;
+};
+
 class RegisterRowAccess : public GridRowAccess {
 public:
     RegisterRowAccess(Vantor& app, const RegisterRowOptions& o) : win_(app, o.object), o_(o) {}
@@ -140,18 +156,30 @@ public:
     // Every byte's address is selected whatever the entry is; the data byte goes out in its own
     // bracket only for a number on firmware that has the object. A byte that cannot be written
     // ends the row there.
+    //
+    // Each byte's step is whole in itself - its address selected, its own bracket, the saved code
+    // put back - so each is a group of its own: the user's input held during one byte is delivered
+    // before the next, and whatever bus work it starts (a dump, another window's write) may move
+    // the address latch and the access code, which the next byte selects and brackets again. What
+    // the row writes is taken before its first byte: the entry's bytes, their addresses, and the
+    // node (a node id entered meanwhile takes effect after the row).
     void writeEntry(const GridRow& r, std::optional<int64_t> value) override
     {
-        const UserInputHold held = win_.hold();
+        Link& link = win_.link();
         const uint32_t base = writeAddress(r.index);
         const bool have = value && win_.supported();
         const QString h = value ? HexFixed(*value, r.size) : QString();
-        for (int i = 1; i <= r.size; ++i) {
+        const QString address = r.address;
+        const int size = r.size;
+        const int node = link.glbNodeId;
+        for (int i = 1; i <= size; ++i) {
+            if (link.pump().programClosing()) return; // closed between two bytes: nothing more goes out
+            const UserInputHold held = win_.hold();
+            const NodeOfRow pinned(link, node);
             const uint32_t a = base + static_cast<uint32_t>(i - 1);
             win_.select(a, o_.traceSelections);
             if (!have) continue;
-            const uint8_t b = static_cast<uint8_t>(h.mid(2 * (r.size - i), 2).toUInt(nullptr, 16));
-            Link& link = win_.link();
+            const uint8_t b = static_cast<uint8_t>(h.mid(2 * (size - i), 2).toUInt(nullptr, 16));
             Link::WriteEnd data{};
             AccessCodeResults bracket;
             const bool ran = WithAccessCode(
@@ -160,8 +188,8 @@ public:
                 o_.bracket, {}, &bracket);
             const QString failure = ran ? BracketFailure(bracket, data) : QStringLiteral("Idx5007h.0 could not be read");
             if (failure.isEmpty()) continue;
-            link.AddMsgListLine(QStringLiteral("Register ") + r.address + QStringLiteral(": write stopped at byte ") +
-                                QString::number(i) + QStringLiteral(" of ") + QString::number(r.size) +
+            link.AddMsgListLine(QStringLiteral("Register ") + address + QStringLiteral(": write stopped at byte ") +
+                                QString::number(i) + QStringLiteral(" of ") + QString::number(size) +
                                 QStringLiteral(" (address ") + HexFixed(a, win_.addressSize()) + QStringLiteral("h), ") +
                                 failure);
             return;
