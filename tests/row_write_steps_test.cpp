@@ -1,8 +1,9 @@
 // A register row is written byte by byte, each byte's step (its address selected, its own access-
-// code bracket, the saved code put back) a group of its own: what the user does during a row's
-// write waits for the end of one byte's step, not of the row, and whatever bus work it starts
-// between two bytes leaves the row's write whole - every byte at its address, on the node the
-// row began on, the access code put back, the row back to polling.
+// code bracket, the saved code put back) a group of its own, and read so too (a byte's selection
+// and its read): what the user does during a row's write or read waits for the end of one byte's
+// step, not of the row, and whatever bus work it starts between two bytes leaves the row's write
+// whole - every byte at its address, on the node the row began on, the access code put back, the
+// row back to polling.
 #include <functional>
 #include <QPushButton>
 
@@ -118,6 +119,33 @@ TEST_F(RowWriteSteps, AKeyTypedDuringARowsWriteWaitsForOneBytesStep)
     const double rowMs = (clock.peekMonotonic() - rowBegan) * 1000;
     EXPECT_GT(rowMs, 2000) << "the whole row's write (the wait the key no longer has), ms";
     expectRowWritten();
+}
+
+// The same for the row's read: a key typed while its first byte is read shows before the second
+// byte is selected.
+TEST_F(RowWriteSteps, AKeyTypedDuringARowsReadWaitsForOneBytesStep)
+{
+    QLineEdit* box = f1().Text1LssNodeId;
+    UserClick(box);
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    bus.replyDelayMs = 120;
+    takeSent();
+    long secondSelectedWhenShown = -1;
+    QObject::connect(box, &QLineEdit::textEdited, box,
+                     [&] { secondSelectedWhenShown = sentCount(selection(2)); });
+    bool typed = false;
+    pump.onDoEvents = [&] {
+        if (typed || !pump.userInputHeld() || bus.sent.empty()) return;
+        if (SdoRequestText(bus.sent.back()) != QStringLiteral("R5302.2") || sentCount(selection(1)) != 1) return;
+        typed = true;
+        wsinput::Key(Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+    };
+    turn();
+    pump.onDoEvents = nullptr;
+    QObject::disconnect(box, nullptr, box, nullptr);
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(box->text(), QStringLiteral("7"));
+    EXPECT_EQ(secondSelectedWhenShown, 0) << "the key waited for more than the byte's step";
 }
 
 // What the user does between two bytes of the row: bus work of its own, or a node id entered.

@@ -196,13 +196,17 @@ public:
         }
     }
 
+    // As the write, a row is read a byte's step at a time (the byte's address selected, its data
+    // read), each a group of its own, all from the node the row began on.
     std::optional<double> readRow(const GridRow& r, bool& ok) override
     {
-        const UserInputHold held = win_.hold();
         ok = true;
+        Link& link = win_.link();
+        const int node = link.glbNodeId;
         const uint32_t base = MapRegister(o_.map, r.index);
         if (o_.wholeTransfer) {
             const int sub = r.size == 1 ? kByteSub : r.size == 2 ? kWordSub : r.size == 4 ? kLongSub : 0;
+            const UserInputHold held = win_.hold();
             win_.select(base);
             if (sub == 0) return std::nullopt;
             const std::optional<uint32_t> v = win_.read(sub);
@@ -213,6 +217,8 @@ public:
         const bool have = win_.supported();
         double value = 0;
         for (int i = 0; i < r.size; ++i) {
+            const UserInputHold held = win_.hold();
+            const NodeOfRow pinned(link, node);
             win_.select(base + static_cast<uint32_t>(i));
             if (!have) continue; // the selections still go out; the row shows "na"
             const std::optional<uint32_t> b = win_.read(kByteSub);

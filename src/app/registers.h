@@ -115,11 +115,11 @@ uint32_t MapRegister(RegisterMap map, uint32_t reg);
 // The grid's row accessor for register rows: a row of n bytes is n consecutive cells, least
 // significant first; writes go byte by byte, each in its own access-code bracket. A row shows "na"
 // when its bytes do not form a number (the object missing, a byte read aborted or unanswered).
-// A row is read under one hold; it is written byte by byte, each byte's step (its selection and
-// its bracket) under a hold of its own, so the user's input waits for one byte's step only (the
-// row's bytes, addresses and node are taken before the first). A write stops at the first byte
-// that cannot be written (its bracket could not run, or one of the bracket's writes failed: no
-// reply in time, an abort, another reply): the bytes after it are not touched, and the main
-// window's message list names the register, the byte, the write that failed and how; the
-// read-back that follows shows what the drive holds.
+// A row is read and written byte by byte, each byte's step (its selection and its read, or its
+// selection and its bracket) under a hold of its own, so the user's input waits for one byte's
+// step only (a row's node, and a write's bytes and addresses, are taken before its first byte).
+// A write stops at the first byte that cannot be written (its bracket could not run, or one of
+// the bracket's writes failed: no reply in time, an abort, another reply): the bytes after it are
+// not touched, and the main window's message list names the register, the byte, the write that
+// failed and how; the read-back that follows shows what the drive holds.
 std::unique_ptr<GridRowAccess> MakeRegisterRowAccess(Vantor& app, const RegisterRowOptions& options);
