@@ -1,9 +1,10 @@
-# A register window's refresh holds the user's input for one row's transfers only: keys typed into
-# the main window while "Q7k Motor Registers" refreshes on a slow drive show within the length of
-# one row's group (replies 120 ms late: under 1 s; 20 ms late: under 200 ms), and unticking "Cycle
-# Reading of Indexes" during the refresh shows as fast and stops the reads at the next row (keys
-# typed afterwards show at once: nothing holds them any more). The waits are counted beyond the
-# longest a key takes to show with no bus work going on (typing and looking take time of their own).
+# A register window's refresh holds the user's input for one group of transfers only: keys typed
+# into the main window while "Q7k Motor Registers" refreshes on a slow drive show within the length
+# of one group (replies 120 ms late: under 1 s; 20 ms late: under 200 ms), also while a four-byte
+# register row is written (a group is one byte's step, not the row), and unticking "Cycle Reading
+# of Indexes" during the refresh shows as fast and stops the reads at the next row (keys typed
+# afterwards show at once: nothing holds them any more). The waits are counted beyond the longest
+# a key takes to show with no bus work going on (typing and looking take time of their own).
 # sizes: 1920x1080
 import random
 import shutil
@@ -37,6 +38,59 @@ def key_waits(box, count, pause):
         waits.append(time.monotonic() - t0)
         time.sleep(random.uniform(0, pause))
     return waits
+
+
+def row_write(regs, box, idle, goal_s):
+    """Enters a value into the four-byte row 023Eh and types keys into the main window's box until
+    the row shows the value read back: the row's write (a bracket of five transfers for each of
+    its four bytes, some 2.5 s) comes on the window's turn, and keys typed during it wait for one
+    byte's step only. The value is typed in small letters, the drive's is read back in capitals."""
+    caption = d.find(regs, "023Eh", "label")
+    cx, cy = d.extents(caption)[:2]
+    cell = d.find(regs, role="text", where=lambda n: abs(d.extents(n)[1] - cy) <= 2 and d.extents(n)[0] > cx)
+    rx, ry, rw, rh = d.extents(regs)
+    d.click(regs, dx=rw - 6, dy=rh // 2)  # the register window up, by the strip of it that shows
+    d.click(cell)
+    d.keys("ctrl+a")
+    d.type_text("1a2b3c4d")
+    d.keys("Return")
+    d.click(box)
+    written = lambda: text_of(cell) == "1A2B3C4D"
+    keys = []  # (typed at, wait), seconds
+    shown_at = None
+    end = time.monotonic() + 60
+    n = 0
+    while shown_at is None and time.monotonic() < end:
+        before = text_of(box)
+        t0 = time.monotonic()
+        d.keys("BackSpace" if n % 2 else "7")
+        n += 1
+        if not wait_for(lambda: text_of(box) != before, 30):
+            fail_later(f"a key typed while a row waited to be written did not show within 30 s")
+            return
+        keys.append((t0, time.monotonic() - t0))
+        pause_end = time.monotonic() + random.uniform(0, 0.3)
+        while time.monotonic() < pause_end:
+            if written():
+                shown_at = time.monotonic()
+                break
+            time.sleep(0.01)
+        if shown_at is None and written():
+            shown_at = time.monotonic()
+    if shown_at is None:
+        fail_later(f"the row 023Eh entered as 1a2b3c4d shows {text_of(cell)!r} after 60 s, not 1A2B3C4D")
+        return
+    waits = [w for _, w in keys]
+    # The write ends some eight transfers (the row's read-back) before the capitals show, and
+    # lasts some twenty transfers: the keys typed in that stretch came during the write.
+    during = [w for t, w in keys if shown_at - 3.6 <= t <= shown_at - 0.9]
+    median = lambda v: sorted(v)[len(v) // 2] * 1000 if v else 0
+    print(f"row write: {len(waits)} keys from the entry to its read-back, longest wait {max(waits) * 1000:.0f} ms, "
+          f"median {median(waits):.0f} ms; {len(during)} of them during the write: longest "
+          f"{max(during or [0]) * 1000:.0f} ms, median {median(during):.0f} ms", flush=True)
+    if max(waits) - idle >= goal_s:
+        fail_later(f"a key typed while a register row was written took {max(waits) * 1000:.0f} ms to show "
+                   f"(goal under {goal_s * 1000:.0f} ms)")
 
 
 def run(program, delay_ms, goal_s, count):
@@ -77,6 +131,8 @@ def run(program, delay_ms, goal_s, count):
                        f"(goal under {goal_s * 1000:.0f} ms)")
 
         if delay_ms >= 100:
+            row_write(regs, box, idle, goal_s)
+
             # The user unticks cycle reading during the refresh.
             d.click(box)
             d.click(cycle)
