@@ -217,6 +217,51 @@ TEST_F(HoldBasics, KeysTypedRightAfterAHeldClickThatOpensABoxGoToTheBox)
     EXPECT_TRUE(first->text().isEmpty()) << "nothing typed into the window behind the box: " << first->text().toStdString();
 }
 
+// The same click not held: the keys typed right after it reach Qt after the box has shown but
+// before the window manager has handed it the keyboard, still aimed at the window clicked, which
+// the box now blocks. They go to the box once it has the keyboard (a file dialog without it takes
+// typed text for a selection of its own); once the box has had it, keys for the window it blocks
+// go nowhere, as Qt has it.
+TEST_F(HoldBasics, KeysTypedBeforeANewBoxHasTheKeyboardGoToTheBox)
+{
+    struct KeysWhileInactive : QObject {
+        int count = 0;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::KeyPress && !static_cast<QWidget*>(o)->isActiveWindow()) ++count;
+            return false;
+        }
+    } inactive;
+    auto* save = new QPushButton(QStringLiteral("Save"), &window);
+    save->move(0, 80);
+    save->show();
+    window.resize(320, 160);
+    pump.DoEvents();
+    QString boxText;
+    QObject::connect(save, &QPushButton::clicked, &window, [&] {
+        QDialog box(&window);
+        auto* name = new QLineEdit(&box);
+        name->setFocus();
+        name->installEventFilter(&inactive);
+        wsinput::TypeInto(&window, QStringLiteral("/t")); // in the platform's queue as the box shows
+        QTimer::singleShot(0, &box, [&] {
+            wsinput::Activate(&box);
+            wsinput::TypeInto(name, QStringLiteral("mp"));
+            wsinput::TypeInto(&window, QStringLiteral("x")); // the box has had the keyboard
+            QTimer::singleShot(0, &box, [&] { box.accept(); });
+        });
+        DeliverHeldUserInputBeforeBox();
+        box.setModal(true);
+        box.exec();
+        boxText = name->text();
+    });
+    wsinput::Click(save);
+    pump.DoEvents();
+    EXPECT_EQ(boxText, QStringLiteral("/tmp"));
+    EXPECT_EQ(inactive.count, 0) << "keys reached the box before it had the keyboard";
+    EXPECT_TRUE(first->text().isEmpty()) << "nothing typed into the window behind the box: " << first->text().toStdString();
+}
+
 // The motor registers window (and the device control window) on the simulated drive, with a
 // "Read Ram" click that the user makes right after a chosen transfer of a group.
 struct HeldClick : RegisterWindowFixture<Form24, 24> {

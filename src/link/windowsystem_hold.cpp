@@ -16,12 +16,16 @@
 //  - which events reach the handler synchronously, from inside the delivery of another (newer Qt
 //    sends the shortcut override of a key press that way): they must pass, not be held;
 //  - QGuiApplicationPrivate::isWindowBlocked (held input for a window a modal box blocks waits);
+//  - that Qt still drops a key for a window a modal box blocks, and that a new box's activation
+//    still comes through this handler (the keys typed straight after the click that opened the
+//    box wait for it and go to the box);
 //  - that the tests of held input (tests/held_input_test.cpp) still pass.
 #include "link/windowsystem_hold.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QThread>
 #include <cstring>
 #include <deque>
@@ -141,15 +145,21 @@ public:
         if (!active_) return QWindowSystemEventHandler::sendEvent(e);
         const bool input = (e->type & Wsi::UserInputEvent) || e->type == Wsi::ActivatedWindow;
         if (!input || synchronous()) return deliver(e);
+        const bool activatesBox = noteBox(e);
         if (!held_.empty() && mayRelease()) release();
         toBoxOpenedByReleased(e);
-        if (mustWait(e)) {
+        if (waitsForBox(e) || mustWait(e)) {
             if (Wsi::WindowSystemEvent* copy = CopyOfInput(e)) {
                 held_.emplace_back(copy);
                 return true;
             }
         }
-        return deliver(e);
+        const bool r = deliver(e);
+        if (activatesBox) {
+            boxActive_ = true;
+            if (mayRelease()) release(); // the keys that waited for the box
+        }
+        return r;
     }
     // Delivers what was held, in order, until a hold closes the way again (a held click may
     // start bus work of its own) or the next event is for a window a modal box blocks.
@@ -157,7 +167,7 @@ public:
     {
         while (!held_.empty() && mayRelease()) {
             toBoxOpenedByReleased(held_.front().get());
-            if (Blocked(held_.front().get())) break;
+            if (waitsForBox(held_.front().get()) || Blocked(held_.front().get())) break;
             const std::unique_ptr<Wsi::WindowSystemEvent> e = std::move(held_.front());
             held_.pop_front();
             const int level = releasedLevel_;
@@ -230,6 +240,33 @@ private:
         QWindow* box = QGuiApplication::modalWindow();
         if (box && Blocked(e)) static_cast<Wsi::KeyEvent*>(e)->window = box;
     }
+    // A box that a click or key opens at once (a menu's "Save" and its file dialog) is shown
+    // before the window manager hands it the keyboard: until then the platform aims the keys the
+    // user types straight after at the window clicked, which the box blocks (Qt would drop them).
+    // Those keys go to the box, once it has the keyboard (a file dialog without it takes typed
+    // text for a selection of its own). A box that a longer procedure shows (its pumps ran between
+    // the click and the box) gets no keys aimed at other windows.
+    // Notes the modal box as it comes and goes; true when `e` activates it for the first time.
+    bool noteBox(const Wsi::WindowSystemEvent* e)
+    {
+        QWindow* box = QGuiApplication::modalWindow();
+        if (box != box_) {
+            box_ = box;
+            boxActive_ = !box || QGuiApplication::focusWindow() == box;
+            boxOfInput_ = box && ((inputLevel_ >= 0 && inputPump_ == pumps_) || releasedDepth_ > 0);
+        }
+        return box && !boxActive_ && e->type == Wsi::ActivatedWindow &&
+               static_cast<const Wsi::ActivatedWindowEvent*>(e)->activated == box;
+    }
+    // Whether a key waits for the box opened by the user's click to have the keyboard (a key for
+    // the window clicked is aimed at the box).
+    bool waitsForBox(Wsi::WindowSystemEvent* e) const
+    {
+        if (e->type != Wsi::Key || !box_ || boxActive_ || !boxOfInput_) return false;
+        auto* k = static_cast<Wsi::KeyEvent*>(e);
+        if (Blocked(e)) k->window = box_;
+        return k->window == box_;
+    }
     // No pump holds here, and no procedure holds around a dialog's own loop.
     bool mayRelease() const { return !closed() && UserInputHold::live() == 0; }
     // Whether new input waits: while a pump holds; while a procedure holds around a dialog's own
@@ -250,9 +287,11 @@ private:
         ++delivering_;
         deliveryPump_ = pumps_;
         deliveryLevel_ = LoopLevel();
+        const long inputPump = inputPump_;
         if (input) {
             inputLevel_ = LoopLevel();
             inputPumpDepth_ = pumpDepth_;
+            inputPump_ = pumps_;
         }
         const bool r = QWindowSystemEventHandler::sendEvent(e);
         delivering_ = depth;
@@ -260,6 +299,7 @@ private:
         deliveryLevel_ = level;
         inputLevel_ = inputLevel;
         inputPumpDepth_ = inputDepth;
+        inputPump_ = inputPump;
         // The handler of a click or key has finished: what the user did after it follows now, in
         // order (a hold that ended inside the handler left it held, see insideInputHandler).
         if (input && !held_.empty() && releasedDepth_ == 0 && !insideInputHandler() && mayRelease()) release();
@@ -276,8 +316,12 @@ private:
     int deliveryLevel_ = -1;
     int inputLevel_ = -1;    // the loop level and pump depth of the innermost click or key being delivered
     int inputPumpDepth_ = 0;
+    long inputPump_ = -1;    // the pumps begun when it began
     int pumpDepth_ = 0;      // pumps running, one inside another
     std::deque<std::unique_ptr<Wsi::WindowSystemEvent>> held_;
+    QPointer<QWindow> box_;   // the modal box last seen: whether it has had the keyboard, and
+    bool boxActive_ = true;   // whether the user's click or key opened it
+    bool boxOfInput_ = false;
 };
 } // namespace
 

@@ -1,0 +1,83 @@
+# A path typed straight after choosing Trace > Save in the message screen, while cycle reading
+# keeps the bus busy (replies 60 ms late), arrives whole in the file dialog and the trace is saved
+# under that name: none of its first keys is lost on the way from the menu to the dialog, whether
+# the click that chose the menu item waited behind a group of transfers with the keys after it or
+# not, and whether the keys came before or after the window manager handed the dialog the keyboard.
+# sizes: 1920x1080
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+import desktop as d
+from desktop import fail_later, failures, wait_for
+
+TRIALS = 8
+TITLE = "Message Screen and Script Generator"
+
+
+def dialog(a):
+    """The file dialog, when it shows."""
+    for n in d.walk(a):
+        try:
+            if n.getRoleName() in d.WINDOW_ROLES and n.name == "Save As" and n.getState().contains(d.pyatspi.STATE_SHOWING):
+                return n
+        except Exception:
+            continue
+    return None
+
+
+def name_box_text(box):
+    """What the dialog's focused text box holds."""
+    for n in d.walk(box):
+        try:
+            if n.getRoleName() == "text" and n.getState().contains(d.pyatspi.STATE_FOCUSED):
+                return d.text_of(n)
+        except Exception:
+            continue
+    return None
+
+
+def main(program):
+    work = tempfile.mkdtemp(prefix="vantor-trace-save-")
+    proc = d.start(program, cwd=work, env={"VANTOR_SIM_REPLY_DELAY_MS": "60"})
+    t0 = time.monotonic()
+    try:
+        a = d.app()
+        main, _ = d.cycle_reading(a)
+        d.click(d.find(main, role="push button", where=lambda n: n.name.startswith("MsgWindow")))
+        win = d.window(a, TITLE)
+        trace = d.find(win, "Trace", "menu item")
+        save = next((n for n in d.walk(trace) if n.getRoleName() == "menu item" and n.name == "Save"), None)
+        if save is None:
+            d.fail("the Trace menu has no Save")
+        showing = lambda: save.getState().contains(d.pyatspi.STATE_SHOWING)
+        for n in range(1, TRIALS + 1):
+            path = os.path.join(work, f"trace{n}.rtf")
+            d.click(trace)
+            if not wait_for(showing, 10, 0.02):
+                d.fail(f"trial {n}: the Trace menu does not open")
+            x, y, w, h = d.extents(save)  # (a popup's item lies outside its parent: no d.click)
+            d.xdotool("mousemove", "--sync", x + w // 2, y + h // 2)
+            d.xdotool("click", 1)
+            d.type_text(path)  # straight after the click, as a user who knows the dialog comes
+            d.keys("Return")
+            if wait_for(lambda: os.path.isfile(path), 10, 0.05):
+                print(f"trial {n}: saved as typed at {time.monotonic() - t0:.1f} s", flush=True)
+                continue
+            box = dialog(a)
+            fail_later(f"trial {n}: {path} typed straight after Trace > Save was not saved; the dialog "
+                       + (f"holds {name_box_text(box)!r}" if box else "is not up") + f"; files: {sorted(os.listdir(work))}")
+            break  # a box may still be up (the dialog, or the program's "Cannot write the file")
+    finally:
+        proc.kill()
+        proc.wait()
+        shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        sys.exit(1)
+    print(f"ok: {TRIALS} paths typed straight after Trace > Save arrived whole")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
