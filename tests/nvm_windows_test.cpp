@@ -8,6 +8,7 @@
 #include "app/nvmrecords.h"
 #include "register_fixture.h"
 #include "sim/nvm/image.h"
+#include "window_input.h"
 #include "windows/multiturn/form29.h"
 #include "windows/multiturn/form30.h"
 #include "windows/profile/form5.h"
@@ -427,5 +428,62 @@ TEST_F(NvmWindows, SilentDriveEndsTheTurn)
         image->setValueRecord(0x107880, 10, 0x5511, 0);
     }
 }
+
+// A key typed into the main window while a window's turn reads a record (replies 120 ms late)
+// shows once the step of the word it came in has ended, before the next word is selected: each
+// word's selection and read is a group of its own (a record's state read goes with its last word).
+struct RecordWordCase {
+    const char* name;
+    const char* button;
+    int window;
+    const char* read;   // a word's read
+    const char* select; // a word's selection
+};
+const RecordWordCase kRecordWords[] = {
+    {"save/restore: flash words", "CmdNVM", 5, "R5301.2", "W5301.1="},
+    {"Renesas NVM: record words", "CmdNVM_Renesas", 29, "R5303.3", "W5303.1="},
+};
+
+void PrintTo(const RecordWordCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordWordSteps : public NvmWindows, public ::testing::WithParamInterface<RecordWordCase> {};
+
+TEST_P(RecordWordSteps, AKeyTypedDuringARecordsReadWaitsForOneWordsStep)
+{
+    const RecordWordCase& c = GetParam();
+    open(c.button);
+    ASSERT_TRUE(app->forms.get(c.window).isVisible());
+    QLineEdit* box = f1().Text1LssNodeId;
+    UserClick(box);
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    bus.replyDelayMs = 120;
+    takeSent();
+    const auto selections = [&] {
+        long n = 0;
+        for (const CanMsg& m : bus.sent)
+            if (m.ID == 0x641 && SdoRequestText(m).startsWith(QString::fromLatin1(c.select))) ++n;
+        return n;
+    };
+    long typedAfter = -1, shownAfter = -1;
+    QObject::connect(box, &QLineEdit::textEdited, box, [&] {
+        shownAfter = selections();
+        bus.replyDelayMs = 0; // the rest of the turn at once
+    });
+    pump.onDoEvents = [&] {
+        if (typedAfter >= 0 || !pump.userInputHeld() || bus.sent.empty()) return;
+        if (SdoRequestText(bus.sent.back()) != QString::fromLatin1(c.read)) return;
+        typedAfter = selections();
+        wsinput::Key(Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+    };
+    app->forms.runTurn(c.window);
+    pump.onDoEvents = nullptr;
+    QObject::disconnect(box, nullptr, box, nullptr);
+    ASSERT_GE(typedAfter, 1) << "no word read in the turn";
+    EXPECT_EQ(shownAfter, typedAfter) << "the key waited past its word's step";
+    EXPECT_EQ(box->text(), QStringLiteral("7"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, RecordWordSteps, ::testing::ValuesIn(kRecordWords),
+                         [](const ::testing::TestParamInfo<RecordWordCase>& i) { return std::to_string(i.index); });
 
 } // namespace

@@ -19,8 +19,8 @@ QString PrependWord(const QString& text, double word)
 QString ReadFlashRecord(const RegisterWindow& flash, uint32_t wordAddress, SilenceWatch* watch)
 {
     QString text;
-    const UserInputHold held = flash.hold(); // one record, read whole
     for (uint32_t j = 0; j < 4; ++j) {
+        // Each word's selection and read is a group of its own (readValueAt holds it).
         text = PrependWord(text, flash.readValueAt(wordAddress + j, kByteSub, true));
         if (watch && watch->noteRead()) break;
     }
@@ -30,13 +30,16 @@ QString ReadFlashRecord(const RegisterWindow& flash, uint32_t wordAddress, Silen
 NvmRecord ReadNvmRecord(const RegisterWindow& memory, uint32_t address, SilenceWatch* watch)
 {
     NvmRecord r;
-    const UserInputHold held = memory.hold(); // the state read belongs to the last word's address
     for (uint32_t j = 0; j < 4; ++j) {
+        // Each word's selection and read is a group of its own; the state read belongs to the
+        // last word's address, in its group.
+        const UserInputHold held = memory.hold();
         r.text = PrependWord(r.text, memory.readValueAt(address + 2 * j, kWordSub, true));
         if (watch && watch->noteRead()) return r;
+        if (j < 3) continue;
+        r.state = memory.readValue(kRecordStateSub, true);
+        if (watch) watch->noteRead();
     }
-    r.state = memory.readValue(kRecordStateSub, true);
-    if (watch) watch->noteRead();
     r.text.chop(1);
     return r;
 }
