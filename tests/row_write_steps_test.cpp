@@ -5,8 +5,11 @@
 // whole - every byte at its address, on the node the row began on, the access code put back, the
 // row back to polling.
 #include <functional>
+#include <utility>
+#include <vector>
 #include <QPushButton>
 
+#include "app/registers.h"
 #include "register_fixture.h"
 #include "window_input.h"
 #include "windows/hardware/form24.h"
@@ -196,7 +199,7 @@ TEST_P(InputBetweenBytes, LeavesTheRowsWriteWhole)
     }));
     // The input's work came after the byte's step, before the next byte's selection.
     QStringList after;
-    for (qsizetype i = inputAt; i < bus.sent.size(); ++i)
+    for (size_t i = static_cast<size_t>(inputAt); i < bus.sent.size(); ++i)
         if (bus.sent[i].ID == 0x641) after << SdoRequestText(bus.sent[i]);
     const qsizetype restored = after.indexOf(QStringLiteral("W5007.0=0007"));
     const qsizetype next = after.indexOf(selection(c.byte + 1));
