@@ -637,6 +637,62 @@ TEST_P(EnteredThenDump, TheEntryIsWritten)
 
 INSTANTIATE_TEST_SUITE_P(Rows, EnteredThenDump, ::testing::Values(36)); // while 0282h itself is read
 
+// The same entry with the polling tick running the turns: "Read Ram" clicked while the tick reads
+// the firmware version (a segmented upload) just before the window's turn. The dump waits for the
+// end of the upload, the version stays what the drive sent, and the window's turn writes the entry.
+// (Cut in half, the upload took the dump's replies and ended with no version: the turn then took
+// the data-space window for missing and wrote only the selections.)
+TEST_F(RefreshHandsOver, AnEntryIsWrittenWhenADumpClickComesDuringTheVersionReadBeforeTheTurn)
+{
+    int row0282 = -1;
+    for (int k = 0; k < w->grid->rowCount(); ++k)
+        if (w->grid->LabelIdx[k]->text() == QStringLiteral("0282h")) row0282 = k;
+    ASSERT_GE(row0282, 0);
+    QLineEdit* cell0282 = cell(row0282);
+    registerMemory().setDataByte(0x0282, 0x8F);
+    registerMemory().setDataByte(0x0283, 0x19);
+    turn();
+    ASSERT_EQ(cell0282->text(), QStringLiteral("198F"));
+    app->st.glbUnitType = QStringLiteral("ZRK_Open_Loop");
+    wsinput::Activate(w);
+    wsinput::Click(cell0282);
+    wsinput::SelectAllAndType(QStringLiteral("091E\n"));
+    pump.DoEvents();
+    ASSERT_EQ(w->grid->state(row0282), u'W') << "the entry waits for the window's turn";
+    takeSent();
+
+    // The tick's passes refresh windows 1, 2, 4, ..., 23, then 24: the click comes when the drive
+    // answers the first transfer of the sixteenth version read.
+    constexpr int kTurnOf24 = 16;
+    bus.replyDelayMs = 100;
+    int versionReads = 0;
+    bool clicked = false;
+    bus.replyFilter = [&](CanMsg& m) {
+        if (m.ID != 0x5C1 || bus.sent.empty()) return true;
+        if (SdoRequestText(bus.sent.back()) == QStringLiteral("R100A.0") && ++versionReads == kTurnOf24 && !clicked) {
+            clicked = true;
+            wsinput::Activate(&f1());
+            wsinput::Click(f1().CmdReadRam);
+        }
+        return true;
+    };
+    pump.onDoEvents = [&] {
+        if (f1().CmdReadRam->text().startsWith(QStringLiteral("Read Ram 4"))) bus.replyDelayMs = 0; // 4096 reads
+    };
+    app->maxPasses = kTurnOf24;
+    app->PollCanBus();
+    pump.DoEvents();
+    pump.onDoEvents = nullptr;
+    bus.replyFilter = nullptr;
+    ASSERT_TRUE(clicked);
+    const QStringList sent = sdo();
+    EXPECT_TRUE(sent.contains(QStringLiteral("W5302.1=1FFF"))) << "the dump ran";
+    EXPECT_EQ(app->st.glbVersion, QStringLiteral("V7.23.4"));
+    EXPECT_EQ(registerMemory().dataByte(0x0282) | (registerMemory().dataByte(0x0283) << 8), 0x091Eu)
+        << "requests of the window's turn: " << sent.mid(sent.lastIndexOf(QStringLiteral("W5302.1=1FFF")) + 1, 40).join(u' ').toStdString();
+    EXPECT_EQ(cell0282->text(), QStringLiteral("091E"));
+}
+
 // --- register rows: all or nothing ----------------------------------------------------------------
 
 // What goes wrong with the failing byte's write.

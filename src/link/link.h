@@ -127,7 +127,9 @@ public:
     // the initiate, aborts it or announces size 0. A segment request without reply ends the
     // upload with the characters received so far; so does a text growing beyond kMaxTextBytes,
     // which is cut there: the node gets an abort with code kTextTooLong (out of memory), the
-    // message list an "ErrRet" line with that code.
+    // message list an "ErrRet" line with that code. A text transfer's requests and replies are
+    // one group: it holds the user's input (UserInputHold) from its first request to its end, so
+    // that no click starts bus work that takes its replies; so does SdoWriteString.
     QString SdoReadString(uint32_t index, int sub, bool trace);
     // How the last SdoReadString ended.
     enum class TextRead {
