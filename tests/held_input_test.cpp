@@ -325,6 +325,19 @@ const Procedure kProcedures[] = {
      [](HeldClick& t) { t.f1().CheckMonitorSdo->setChecked(false); },
      [](HeldClick& t) { ClickWidget(t.f1().Cmd1SaveWindow); },
      [](HeldClick& t) { EXPECT_EQ(t.f1().Text1Idx1010h1Status->text(), QStringLiteral("00000001")); }},
+    // A text comes in segments: the firmware version the polling tick reads on every pass.
+    {"the tick's version read", 1,
+     {"R100A.0", "?0000.0"},
+     [](HeldClick& t) {
+         t.f1().CheckMonitorSdo->setChecked(true);
+         t.app->st.glbVersion.clear();
+         t.app->maxPasses = 1;
+     },
+     [](HeldClick& t) { t.app->PollCanBus(); },
+     [](HeldClick& t) {
+         EXPECT_EQ(t.app->st.glbVersion, QStringLiteral("V7.23.4"));
+         t.f1().CheckMonitorSdo->setChecked(false);
+     }},
     {"upgrade step: 6102 to 5300h and its read-back", 1,
      {"W5300.0=17D6", "R5300.0"},
      [](HeldClick& t) { t.app->forms.as<Form3>(3).show(); },

@@ -1,11 +1,16 @@
 # Every register entry confirmed with Return is written and shown, whatever the user clicks next,
 # against a drive of its own (tests/desktop/register_drive.py) on the virtual bus the program serves,
 # answering 100 ms late: "Q7k Motor Registers" open and cycle reading on, the user clicks the 0282h
-# cell, selects all, types a value, presses Return and clicks the main window's "Read Ram" a moment
-# later (0 to 250 ms), at random points of the program's cycle and aimed at the row's own read and
-# at the turn just before the register window's. After the dump the drive must get the value at
-# 0282h/0283h (5302h sub 2 after sub 1 selected each byte) and the cell must show it.
-# VANTOR_ENTRY_TRIALS sets the number of trials (a few by default).
+# cell, selects all, types a value, presses Return and clicks the main window's "Read Ram". After
+# the dump the drive must hold the value at 0282h/0283h (5302h sub 2 written after sub 1 selected
+# each byte) and the cell must show it.
+# The trials take turns at where the click comes: "version read", while the tick reads the firmware
+# version just before the register window's turn (the click runs the dump there; cut in half by it,
+# the read once ended without a version, and the turn then wrote only the entry's selections);
+# "random", 0 to 250 ms after Return at a random point of the cycle, as the user did; "row", with
+# the keys coming while the row itself is read; "turn before", 0 to 250 ms after Return in the turn
+# just before the register window's. CI runs the first trial only (each takes about a minute, the
+# dump 20 s of it); VANTOR_ENTRY_TRIALS=30 runs more, VANTOR_ENTRY_AIMS=random,row picks the aims.
 # sizes: 2560x1440
 import os
 import random
@@ -20,9 +25,9 @@ from desktop import fail_later, failures, text_of, wait_for
 from register_drive import RegisterDrive
 
 ROW = 0x0282
-TRIALS = int(os.environ.get("VANTOR_ENTRY_TRIALS", "4"))
+TRIALS = int(os.environ.get("VANTOR_ENTRY_TRIALS", "1"))
 PAUSES = [0.0, 0.05, 0.1, 0.15, 0.25]
-AIMS = os.environ.get("VANTOR_ENTRY_AIMS", "random,row,turn before,version read").split(",")
+AIMS = os.environ.get("VANTOR_ENTRY_AIMS", "version read,random,row,turn before").split(",")
 program = sys.argv[1]
 seed = int(os.environ.get("VANTOR_ENTRY_SEED", "39"))
 random.seed(seed)
@@ -90,19 +95,16 @@ try:
     ram_at = d.extents(ram)
     print(f"register window shows 198F at {time.monotonic() - t0:.1f} s", flush=True)
 
-    # the register window's pass starts with 0200h and ends with 0285h; the cycle's length
-    first = selects(0, 0x0200)
-    wait_until(lambda: len(selects(first[0] + 1, 0x0200)) > 0, 60)
-    passes = selects(0, 0x0200)
-    cycle_s = passes[-1] - passes[-2] if len(passes) >= 2 else 25.0
-    print(f"one cycle of the program's turns: {cycle_s:.1f} s", flush=True)
+    # the program's turns take some 25 s a cycle on this drive: the register window's pass (from
+    # 0200h to 0285h) 15 s, the main window's 3 s, 29 version reads 6 s
+    cycle_s = 30
 
     for n in range(TRIALS):
         value = "091e" if drive.word(ROW) == 0x198F else "198f"  # what the drive does not hold
         pause = PAUSES[n % len(PAUSES)]
         aim = AIMS[(n // len(PAUSES) + n) % len(AIMS)]
         if aim == "random":
-            time.sleep(random.uniform(0, cycle_s))
+            time.sleep(random.uniform(0, 25))
         elif aim == "row":
             # the row before it is being read: the keys come during the row's own read
             since = time.monotonic()
@@ -114,7 +116,8 @@ try:
             since = time.monotonic()
             wait_until(lambda: selects(since, 0x0285), cycle_s + 10)
             end = selects(since, 0x0285)[-1] if selects(since, 0x0285) else since
-            wait_until(lambda: len(version_reads(end)) >= 28, cycle_s + 10)
+            # (the typing takes about two version reads)
+            wait_until(lambda: len(version_reads(end)) >= (28 if aim == "turn before" else 26), cycle_s + 10)
             if aim == "turn before":
                 time.sleep(random.uniform(0, 0.2))
         t_start = time.monotonic()
@@ -128,24 +131,30 @@ try:
         d.xdotool("mousemove", "--sync", bx + bw // 2, by + bh // 2)
         if aim == "version read":
             # the click comes while the version read of the register window's turn waits
+            if len(version_reads(end)) >= 29:
+                print(f"trial {n + 1}: the typing took too long, the click comes after the version read", flush=True)
             wait_until(lambda: len(version_reads(end)) >= 29, 5)
             time.sleep(pause / 5)
         else:
             time.sleep(max(0.0, t_return + pause - time.monotonic()))
         d.xdotool("click", 1)
         t_click = time.monotonic()
-        around = [f"{t - t_click:+.3f} {c:02X} {i:04X}.{s2} {v:X}" for t, c, i, s2, v in list(drive.log)
-                  if t_click - 0.5 <= t <= t_click + 0.3]
         want = value.upper()
         dumped = wait_for(lambda: ram.name.startswith("Read Ram 4"), 30) and wait_for(lambda: not ram.name[9:10].isdigit(), 300)
         t_dump = time.monotonic()
+        # where the dump came in: the requests before its first
+        log = list(drive.log)
+        at = next((k for k, (t, c, i, s2, v) in enumerate(log) if t >= t_start and i == 0x5302 and s2 == 1
+                   and c & 0xE0 == 0x20 and v == 0x1000), None)
+        around = [] if at is None else [f"{i:04X}.{s2}" + (f"={v:X}" if c & 0xE0 == 0x20 else "")
+                                        for t, c, i, s2, v in log[max(0, at - 4):at + 3]]
         written = wait_until(lambda: drive.word(ROW) == int(value, 16) and text_of(cell) == want, cycle_s + 15)
         writes = data_writes(t_start, ROW)
         first_write = writes[0].t - t_return if writes else None
         print(f"trial {n + 1} ({aim}, click {int(pause * 1000)} ms after Return): "
               f"dump {'over' if dumped else 'NOT over'} after {t_dump - t_click:.1f} s, "
               f"first data write at 0282h {'none' if first_write is None else f'{first_write:.2f} s'} after Return, "
-              f"drive holds {drive.word(ROW):04X}, cell {text_of(cell)!r}; requests around the click: {around}", flush=True)
+              f"drive holds {drive.word(ROW):04X}, cell {text_of(cell)!r}; requests around the dump's first: {around}", flush=True)
         if not written:
             lost += 1
             vr = [f"{t - t_return:+.2f}" for t in version_reads(t_return - 3) if t < t_click + 1]
