@@ -6,7 +6,8 @@ expedited uploads and downloads of the objects in its table, a segmented upload 
 text (100Ah), an abort (06020000h, no such object) for every other object. The
 register-window objects reach a memory: 5302h sub 1 selects a 16-bit address and sub 2 reads or
 writes its byte, 5303h sub 1 a 32-bit address and subs 2, 3, 4 its byte, word or long; 5007h.0
-holds the access code. Every download it takes is recorded with the time it came.
+holds the access code. Every request is logged (drive.log) and every download it takes recorded
+(drive.writes), each with the time it came.
 
     drive = RegisterDrive(port, delay_ms=100)
     drive.memory[0x0282] = 0x8F; drive.memory[0x0283] = 0x19
@@ -35,11 +36,12 @@ Download = collections.namedtuple("Download", "t index sub value size address")
 
 class RegisterDrive:
     def __init__(self, port, node=0x41, delay_ms=100, channel="can0", version="V7.23.4", factory_config=0,
-                 slow_below=0x1000):
-        """Replies come delay_ms after their request; reads and writes of register addresses at or
-        above slow_below (a memory dump's) come after 1 ms, so that a dump is over in seconds."""
+                 quick_from=0x1000):
+        """Replies come delay_ms after their request; those to reads and writes of register
+        addresses from quick_from on (a memory dump's) after 1 ms, so that a dump is over in
+        seconds."""
         self.port, self.node, self.delay, self.channel = port, node, delay_ms / 1000.0, channel
-        self.slow_below = slow_below
+        self.quick_from = quick_from
         self.memory = bytearray(0x10000)   # the 16-bit data space of 5302h
         self.wide = {}                     # the 32-bit memory space of 5303h, by byte address
         self.address = {0x5302: 0, 0x5303: 0}
@@ -148,7 +150,7 @@ class RegisterDrive:
         return bytes([0x80, index & 0xFF, index >> 8, sub]) + code.to_bytes(4, "little")
 
     def _fast(self, index):
-        return index in (0x5302, 0x5303) and self.address[index] >= self.slow_below
+        return index in (0x5302, 0x5303) and self.address[index] >= self.quick_from
 
     def _answer(self, d, now):
         cmd, index, sub = d[0], d[1] | (d[2] << 8), d[3]
