@@ -9,8 +9,9 @@
 # the read once ended without a version, and the turn then wrote only the entry's selections);
 # "random", 0 to 250 ms after Return at a random point of the cycle, as the user did; "row", with
 # the keys coming while the row itself is read; "turn before", 0 to 250 ms after Return in the turn
-# just before the register window's. CI runs the first trial only (each takes about a minute, the
-# dump 20 s of it); VANTOR_ENTRY_TRIALS=30 runs more, VANTOR_ENTRY_AIMS=random,row picks the aims.
+# just before the register window's. CI runs the first trial only (the check then takes about 90 s:
+# a trial waits for the dump, 12-30 s, and for the register window's next turn);
+# VANTOR_ENTRY_TRIALS=30 runs more, VANTOR_ENTRY_AIMS=random,row picks the aims.
 # sizes: 2560x1440
 import os
 import random

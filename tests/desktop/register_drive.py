@@ -38,7 +38,7 @@ class RegisterDrive:
     def __init__(self, port, node=0x41, delay_ms=100, channel="can0", version="V7.23.4", factory_config=0,
                  quick_from=0x1000):
         """Replies come delay_ms after their request; those to reads and writes of register
-        addresses from quick_from on (a memory dump's) after 1 ms, so that a dump is over in
+        addresses from quick_from on (a memory dump's) at once, so that a dump is over in
         seconds."""
         self.port, self.node, self.delay, self.channel = port, node, delay_ms / 1000.0, channel
         self.quick_from = quick_from
@@ -138,7 +138,7 @@ class RegisterDrive:
         reply, slow = self._answer(data, now)
         if reply is None:
             return
-        due = now + (self.delay if slow else 0.001)
+        due = now + (self.delay if slow else 0.0)
         self._seq += 1
         heapq.heappush(self._due, (due, self._seq, f"{0x580 + self.node}##{reply.hex().upper()}"))
         self.requests += 1
