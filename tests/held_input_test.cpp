@@ -338,6 +338,24 @@ const Procedure kProcedures[] = {
          EXPECT_EQ(t.app->st.glbVersion, QStringLiteral("V7.23.4"));
          t.f1().CheckMonitorSdo->setChecked(false);
      }},
+    // A single exchange is a group of its own: the dump a click starts inside its wait would
+    // take its reply.
+    {"a value written from the main window's grid", 1,
+     {"W6081.0=000003E8"},
+     [](HeldClick& t) {
+         t.f1().CheckMonitorSdo->setChecked(false);
+         RetypeText(t.f1().TextOfIndex[3], QStringLiteral("1000"));
+         t.app->link.glbWrongIndexReply = 0;
+         t.app->link.glbNoReplyTimeouts = 0;
+         t.bus.replyDelayMs = 5; // the wait pumps before the reply is in
+     },
+     [](HeldClick& t) { t.app->RefreshWindow(1); },
+     [](HeldClick& t) {
+         EXPECT_EQ(t.drive->od().get(0x6081, 0), 1000u);
+         EXPECT_EQ(t.app->link.glbWrongIndexReply, 0) << "no exchange took another's reply";
+         EXPECT_EQ(t.app->link.glbNoReplyTimeouts, 0);
+         t.bus.replyDelayMs = 0;
+     }},
     {"upgrade step: 6102 to 5300h and its read-back", 1,
      {"W5300.0=17D6", "R5300.0"},
      [](HeldClick& t) { t.app->forms.as<Form3>(3).show(); },
@@ -348,7 +366,8 @@ const Procedure kProcedures[] = {
 TEST_F(HeldClick, AClickAfterAnyTransferOfAGroupRunsAfterTheGroup)
 {
     for (const Procedure& p : kProcedures) {
-        for (int after = 1; after < p.group.size(); ++after) {
+        // after the group's last reply too: the click then comes while that reply is on its way
+        for (int after = 1; after <= p.group.size(); ++after) {
             SCOPED_TRACE(std::string(p.name) + ", click after transfer " + std::to_string(after));
             registerMemory().setDataByte(0x0200, 0x11);
             registerMemory().writes.clear();

@@ -98,6 +98,9 @@ public:
     void TraceText(int kind, const QString& text);
 
     // --- SDO client, expedited ---
+    // An exchange (SdoReadIndex, SdoWriteIndex, the timed ones) holds the user's input from its
+    // request to its reply (UserInputHold): a click that starts other bus work inside the wait
+    // would have that work take the reply. The input is delivered when the exchange ends.
     uint32_t SdoSendReadRequest(int node, uint32_t index, int sub, bool trace);
     uint32_t SdoSendWriteRequest(int node, uint32_t index, int sub, int64_t value, int size, bool trace);
     // A read request whose reply no one waits for (the node scan): that reply is an ordinary
