@@ -370,6 +370,37 @@ const Procedure kProcedures[] = {
      [](HeldClick& t) { t.f1().CheckMonitorSdo->setChecked(false); },
      [](HeldClick& t) { ClickWidget(t.f1().Cmd1SaveWindow); },
      [](HeldClick& t) { EXPECT_EQ(t.f1().Text1Idx1010h1Status->text(), QStringLiteral("00000001")); }},
+    // A text comes in segments: the firmware version the polling tick reads on every pass.
+    {"the tick's version read", 1,
+     {"R100A.0", "?0000.0"},
+     [](HeldClick& t) {
+         t.f1().CheckMonitorSdo->setChecked(true);
+         t.app->st.glbVersion.clear();
+         t.app->maxPasses = 1;
+     },
+     [](HeldClick& t) { t.app->PollCanBus(); },
+     [](HeldClick& t) {
+         EXPECT_EQ(t.app->st.glbVersion, QStringLiteral("V7.23.4"));
+         t.f1().CheckMonitorSdo->setChecked(false);
+     }},
+    // A single exchange is a group of its own: the dump a click starts inside its wait would
+    // take its reply.
+    {"a value written from the main window's grid", 1,
+     {"W6081.0=000003E8"},
+     [](HeldClick& t) {
+         t.f1().CheckMonitorSdo->setChecked(false);
+         RetypeText(t.f1().TextOfIndex[3], QStringLiteral("1000"));
+         t.app->link.glbWrongIndexReply = 0;
+         t.app->link.glbNoReplyTimeouts = 0;
+         t.bus.replyDelayMs = 5; // the wait pumps before the reply is in
+     },
+     [](HeldClick& t) { t.app->RefreshWindow(1); },
+     [](HeldClick& t) {
+         EXPECT_EQ(t.drive->od().get(0x6081, 0), 1000u);
+         EXPECT_EQ(t.app->link.glbWrongIndexReply, 0) << "no exchange took another's reply";
+         EXPECT_EQ(t.app->link.glbNoReplyTimeouts, 0);
+         t.bus.replyDelayMs = 0;
+     }},
     {"upgrade step: 6102 to 5300h and its read-back", 1,
      {"W5300.0=17D6", "R5300.0"},
      [](HeldClick& t) { t.app->forms.as<Form3>(3).show(); },
@@ -380,7 +411,8 @@ const Procedure kProcedures[] = {
 TEST_F(HeldClick, AClickAfterAnyTransferOfAGroupRunsAfterTheGroup)
 {
     for (const Procedure& p : kProcedures) {
-        for (int after = 1; after < p.group.size(); ++after) {
+        // after the group's last reply too: the click then comes while that reply is on its way
+        for (int after = 1; after <= p.group.size(); ++after) {
             SCOPED_TRACE(std::string(p.name) + ", click after transfer " + std::to_string(after));
             registerMemory().setDataByte(0x0200, 0x11);
             registerMemory().writes.clear();
@@ -681,6 +713,62 @@ TEST_P(EnteredThenDump, TheEntryIsWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, EnteredThenDump, ::testing::Values(36)); // while 0282h itself is read
+
+// The same entry with the polling tick running the turns: "Read Ram" clicked while the tick reads
+// the firmware version (a segmented upload) just before the window's turn. The dump waits for the
+// end of the upload, the version stays what the drive sent, and the window's turn writes the entry.
+// (Cut in half, the upload took the dump's replies and ended with no version: the turn then took
+// the data-space window for missing and wrote only the selections.)
+TEST_F(RefreshHandsOver, AnEntryIsWrittenWhenADumpClickComesDuringTheVersionReadBeforeTheTurn)
+{
+    int row0282 = -1;
+    for (int k = 0; k < w->grid->rowCount(); ++k)
+        if (w->grid->LabelIdx[k]->text() == QStringLiteral("0282h")) row0282 = k;
+    ASSERT_GE(row0282, 0);
+    QLineEdit* cell0282 = cell(row0282);
+    registerMemory().setDataByte(0x0282, 0x8F);
+    registerMemory().setDataByte(0x0283, 0x19);
+    turn();
+    ASSERT_EQ(cell0282->text(), QStringLiteral("198F"));
+    app->st.glbUnitType = QStringLiteral("ZRK_Open_Loop");
+    wsinput::Activate(w);
+    wsinput::Click(cell0282);
+    wsinput::SelectAllAndType(QStringLiteral("091E\n"));
+    pump.DoEvents();
+    ASSERT_EQ(w->grid->state(row0282), u'W') << "the entry waits for the window's turn";
+    takeSent();
+
+    // The tick's passes refresh windows 1, 2, 4, ..., 23, then 24: the click comes when the drive
+    // answers the first transfer of the sixteenth version read.
+    constexpr int kTurnOf24 = 16;
+    bus.replyDelayMs = 100;
+    int versionReads = 0;
+    bool clicked = false;
+    bus.replyFilter = [&](CanMsg& m) {
+        if (m.ID != 0x5C1 || bus.sent.empty()) return true;
+        if (SdoRequestText(bus.sent.back()) == QStringLiteral("R100A.0") && ++versionReads == kTurnOf24 && !clicked) {
+            clicked = true;
+            wsinput::Activate(&f1());
+            wsinput::Click(f1().CmdReadRam);
+        }
+        return true;
+    };
+    pump.onDoEvents = [&] {
+        if (f1().CmdReadRam->text().startsWith(QStringLiteral("Read Ram 4"))) bus.replyDelayMs = 0; // 4096 reads
+    };
+    app->maxPasses = kTurnOf24;
+    app->PollCanBus();
+    pump.DoEvents();
+    pump.onDoEvents = nullptr;
+    bus.replyFilter = nullptr;
+    ASSERT_TRUE(clicked);
+    const QStringList sent = sdo();
+    EXPECT_TRUE(sent.contains(QStringLiteral("W5302.1=1FFF"))) << "the dump ran";
+    EXPECT_EQ(app->st.glbVersion, QStringLiteral("V7.23.4"));
+    EXPECT_EQ(registerMemory().dataByte(0x0282) | (registerMemory().dataByte(0x0283) << 8), 0x091Eu)
+        << "requests of the window's turn: " << sent.mid(sent.lastIndexOf(QStringLiteral("W5302.1=1FFF")) + 1, 40).join(u' ').toStdString();
+    EXPECT_EQ(cell0282->text(), QStringLiteral("091E"));
+}
 
 // --- register rows: all or nothing ----------------------------------------------------------------
 

@@ -133,14 +133,20 @@ bool Vantor::PollCanBus()
             if (f1.CheckMonitorSdo->isChecked()) {
                 busy = true;
                 ResetLinkCounters();
-                st.glbVersion = link.SdoReadString(0x100A, 0, false);
-                // Decided only from a read that ended as the node meant it to: the whole text, or
-                // the node's refusal (a drive without the object decides as an empty version).
-                // A read that got no reply (a drive still starting) or broke off after it started
-                // (a drive restarting mid-read) decides nothing: the next pass tries again.
-                const Link::TextRead read = link.LastTextRead;
-                if (st.glbUnitType.isEmpty() && (read == Link::TextRead::Whole || read == Link::TextRead::Refused))
-                    DetermineUnitType();
+                {
+                    // The version and the unit type decided from it are one group: what the user
+                    // clicks meanwhile runs after it, before the window's turn that uses them.
+                    const UserInputHold hold(pump);
+                    st.glbVersion = link.SdoReadString(0x100A, 0, false);
+                    // Decided only from a read that ended as the node meant it to: the whole text,
+                    // or the node's refusal (a drive without the object decides as an empty
+                    // version). A read that got no reply (a drive still starting) or broke off after
+                    // it started (a drive restarting mid-read) decides nothing: the next pass tries
+                    // again.
+                    const Link::TextRead read = link.LastTextRead;
+                    if (st.glbUnitType.isEmpty() && (read == Link::TextRead::Whole || read == Link::TextRead::Refused))
+                        DetermineUnitType();
+                }
                 counter = NextWindowCounter(counter);
                 RefreshWindow(counter);
                 pump.DoEvents();

@@ -233,6 +233,9 @@ uint32_t Link::sdoNodeReply(int node, CanMsg& frame, int limitMs)
 
 double Link::SdoReadIndex(uint32_t index, int sub, bool isSigned)
 {
+    // A request and its reply are one group: bus work a click started inside the wait would take
+    // the reply for its own.
+    const UserInputHold hold(pump_);
     CanMsg rec;       // the node's last reply (zero-filled until one comes)
     const uint32_t wantIndex = index & 0xFFFF;
     const int wantSub = sub & 0xFF;
@@ -286,6 +289,7 @@ double Link::SdoReadIndex(uint32_t index, int sub, bool isSigned)
 
 int Link::SdoWriteIndex(uint32_t index, int sub, int64_t value, int size, bool trace)
 {
+    const UserInputHold hold(pump_); // the request and its reply, as a read's
     CanMsg rec;
     SdoSendWriteRequest(glbNodeId, index, sub, value, size, trace);
     const Stopwatch watch(clock_);

@@ -98,6 +98,9 @@ public:
     void TraceText(int kind, const QString& text);
 
     // --- SDO client, expedited ---
+    // An exchange (SdoReadIndex, SdoWriteIndex, the timed ones) holds the user's input from its
+    // request to its reply (UserInputHold): a click that starts other bus work inside the wait
+    // would have that work take the reply. The input is delivered when the exchange ends.
     uint32_t SdoSendReadRequest(int node, uint32_t index, int sub, bool trace);
     uint32_t SdoSendWriteRequest(int node, uint32_t index, int sub, int64_t value, int size, bool trace);
     // A read request whose reply no one waits for (the node scan): that reply is an ordinary
@@ -127,7 +130,9 @@ public:
     // the initiate, aborts it or announces size 0. A segment request without reply ends the
     // upload with the characters received so far; so does a text growing beyond kMaxTextBytes,
     // which is cut there: the node gets an abort with code kTextTooLong (out of memory), the
-    // message list an "ErrRet" line with that code.
+    // message list an "ErrRet" line with that code. A text transfer's requests and replies are
+    // one group: it holds the user's input (UserInputHold) from its first request to its end, so
+    // that no click starts bus work that takes its replies; so does SdoWriteString.
     QString SdoReadString(uint32_t index, int sub, bool trace);
     // How the last SdoReadString ended.
     enum class TextRead {

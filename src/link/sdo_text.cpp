@@ -32,6 +32,9 @@ uint32_t Link::sdoTextReplyWait(CanMsg& reply, double& elapsed)
 
 QString Link::SdoReadString(uint32_t index, int sub, bool trace)
 {
+    // Bus work a click started inside one of the waits would take this upload's replies for its
+    // own, and leave it none.
+    const UserInputHold hold(pump_);
     SdoTextReadOk = false;
     LastTextRead = TextRead::NoReply;
     const int node = glbNodeId;
@@ -107,6 +110,7 @@ QString Link::SdoReadString(uint32_t index, int sub, bool trace)
 
 int Link::SdoWriteString(uint32_t index, int sub, const QString& text)
 {
+    const UserInputHold hold(pump_);
     const QByteArray bytes = text.toLatin1();
     const int node = glbNodeId;
     const uint32_t cob = NodeCobId(0x600, node);

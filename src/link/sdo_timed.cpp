@@ -37,6 +37,7 @@ int Link::SdoDecodeUploadReply(const CanMsg& frame, uint32_t expectedCobId, uint
 uint32_t Link::SdoUploadExpedited(bool trace, int node, uint32_t index, int sub, int waitMs, bool isSigned,
                                   double& value)
 {
+    const UserInputHold hold(pump_); // the request and its reply are one group
     SdoSendReadRequest(node, index, sub, trace);
     CanMsg frame;
     const uint32_t status = CanReadWait(waitMs, frame);
@@ -49,6 +50,7 @@ uint32_t Link::SdoUploadExpedited(bool trace, int node, uint32_t index, int sub,
 
 void Link::SdoDownloadExpedited(bool trace, int node, uint32_t index, int sub, int waitMs, int64_t value, int size)
 {
+    const UserInputHold hold(pump_); // the request and its reply are one group
     SdoSendWriteRequest(node, index, sub, value, size, true);
     CanMsg frame;
     const uint32_t status = CanReadWait(waitMs, frame);
