@@ -2,8 +2,10 @@
 // window and two of the windows a user watches refreshed; and how many SDO transfers a second it
 // makes, against what the wire allows at the bit rate. Runs the real main loop (system clock, Qt
 // event pump) on the simulated bus as the program sets it up. Goal: under 10% of one core at
-// 1 Mbit/s. The program rests once a transfer; RestWokenByTheAlarm shows what one rest alone costs
-// on the machine, the floor under cpu_us_per_transfer.
+// 1 Mbit/s. The program pumps every few milliseconds and rests (rests_per_transfer: sleeps and
+// waits in the event loop) once the bus is a few milliseconds ahead of the clock;
+// RestWokenByTheAlarm shows what one rest alone costs on the machine, CycleReadingWork what the
+// program's own work a transfer costs without any rest.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
