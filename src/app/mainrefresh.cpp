@@ -63,7 +63,8 @@ void StatuswordBits(Form1& f, Vantor& app, std::optional<int64_t> sw, int64_t mo
         SetCaption(box, sw ? StatuswordBitsText402(*sw, n, mode, app.st.glbFactoryConfig, app.st.glbUnitType)
                            : QStringLiteral("Bit%1").arg(n));
         const bool set = sw && n >= 0 && n < 16 && (*sw & (int64_t{1} << n)) != 0;
-        if (set) f.Check6041BitLatch[b]->setCheckState(Qt::Checked); // cleared only by the user
+        // Cleared only by the user. (Ticking a ticked box paints it again.)
+        if (set && !f.Check6041BitLatch[b]->isChecked()) f.Check6041BitLatch[b]->setCheckState(Qt::Checked);
         const BitColour* c = ColourOfBit(b);
         if (!c || (c->notInTorqueMode && mode == 4)) continue;
         SetBackColour(box, set ? c->colour : colour::WindowBackground);
