@@ -2,8 +2,10 @@
 // window and two of the windows a user watches refreshed; and how many SDO transfers a second it
 // makes, against what the wire allows at the bit rate. Runs the real main loop (system clock, Qt
 // event pump) on the simulated bus as the program sets it up. Goal: under 10% of one core at
-// 1 Mbit/s. The program rests once a transfer; RestWokenByTheAlarm shows what one rest alone costs
-// on the machine, the floor under cpu_us_per_transfer.
+// 1 Mbit/s. The program pumps every few milliseconds and rests (rests_per_transfer: sleeps and
+// waits in the event loop) once the bus is a few milliseconds ahead of the clock;
+// RestWokenByTheAlarm shows what one rest alone costs on the machine, CycleReadingWork what the
+// program's own work a transfer costs without any rest.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -31,6 +33,11 @@ struct CountingPump : QtEventPump {
     {
         ++rests;
         QtEventPump::WaitForInput(ms);
+    }
+    void Sleep(double ms) override
+    {
+        ++rests;
+        QtEventPump::Sleep(ms);
     }
 };
 
@@ -96,6 +103,47 @@ void CycleReading(benchmark::State& state)
     }
 }
 
+// The program's own work a transfer of the same cycle reading, without the system's cost of
+// resting: the program on the fake clock (its readings take next to no time, so it runs at the
+// wire's pace) for two simulated seconds, every rest a jump of the clock. Under callgrind the
+// figure to look at is instructions per transfer.
+void CycleReadingWork(benchmark::State& state)
+{
+    const int listIndex = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        FakeClock clock(36000.0, 1e-7);
+        FakeAlarmPump pump(clock);
+        ScriptedDialogs dialogs;
+        sim::SimBus bus(clock);
+        sim::SetUpSimulatedBus(bus, std::nullopt, pump);
+        auto app = MakeProgram(bus, clock, pump, dialogs);
+        Form1& f1 = app->form1();
+        f1.show();
+        for (int window : {11, 24}) app->forms.get(window).show();
+        f1.ListBox1_BaudSelect->setCurrentRow(listIndex);
+        f1.CAN_InitKey->click();
+        f1.CheckMonitorSdo->click();
+        sim::SimDrive& drive = bus.drive(0);
+        app->maxPasses = 40; // the windows made and shown
+        app->PollCanBus();
+        const long transfers0 = drive.sdoRequests;
+        const long pumps0 = pump.doEventsCount;
+        const double cpu0 = ProcessCpuSeconds();
+        const double start = clock.peekMonotonic();
+        while (clock.peekMonotonic() - start < 2.0) {
+            app->maxPasses = 10;
+            app->PollCanBus();
+        }
+        const double cpu = ProcessCpuSeconds() - cpu0;
+        const double simulated = clock.peekMonotonic() - start;
+        const auto transfers = static_cast<double>(drive.sdoRequests - transfers0);
+        if (transfers == 0 || app->link.glbNoReplyTimeouts != 0) state.SkipWithError("no transfers");
+        state.counters["cpu_us_per_transfer"] = 1e6 * cpu / transfers;
+        state.counters["transfers_per_s"] = transfers / simulated;
+        state.counters["pumps_per_transfer"] = static_cast<double>(pump.doEventsCount - pumps0) / transfers;
+    }
+}
+
 // The floor under the figures above: the Qt event pump resting with nothing else to do, woken by
 // the alarm after an expedited transfer's time at the bit rate, once a transfer. What it costs is
 // the system's price of going to sleep and waking up.
@@ -118,4 +166,5 @@ void RestWokenByTheAlarm(benchmark::State& state)
 
 // The list's first entry (1 Mbit/s) and its 125 kbit/s one.
 BENCHMARK(CycleReading)->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CycleReadingWork)->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RestWokenByTheAlarm)->Arg(0)->Arg(4)->Iterations(2000)->Unit(benchmark::kMicrosecond)->UseRealTime();

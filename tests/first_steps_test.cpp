@@ -17,6 +17,7 @@
 #include "sim/node/simdrive.h"
 #include "upgrade/firmwarefile.h"
 #include "upgrade/form3.h"
+#include "window_input.h"
 #include "windows/motion/form10.h"
 
 namespace {
@@ -240,8 +241,10 @@ struct StartedPace : Started, ::testing::WithParamInterface<PaceCase> {};
 
 // Cycle reading makes as many transfers a second as the wire lets through at the chosen bit rate
 // (with none chosen, the drive takes the code the adapter opens at and talks at the fastest rate):
-// each request and its reply (eight data bytes each) cross the wire one after the other, and the
-// program rests until the reply has crossed instead of asking again and again.
+// each request and its reply (eight data bytes each) cross the wire one after the other. The
+// program rests instead of asking again and again, and takes the user's input and paints every
+// few milliseconds (Link::kPacedPumpMs), not at every transfer: a key typed in the middle reaches
+// its box within that.
 TEST_P(StartedPace, CycleReadingMakesAsManyTransfersAsTheWireAllows)
 {
     start({QStringLiteral("vantor")});
@@ -251,21 +254,45 @@ TEST_P(StartedPace, CycleReadingMakesAsManyTransfersAsTheWireAllows)
     ClickWidget(f1().CheckMonitorSdo);
     readCycle(5); // the unit type is found
     ASSERT_FALSE(app->st.glbUnitType.isEmpty());
+    QLineEdit* box = f1().Text1LssNodeId;
+    UserClick(box);
+    ASSERT_TRUE(box->hasFocus());
+    box->clear();
 
     const long transfers0 = drive().sdoRequests;
-    const long pumps0 = pump.doEventsCount;
-    const long wakes0 = pump.alarmWakes;
+    const long rests0 = pump.alarmWakes + pump.sleeps;
+    std::vector<double> pumpsAt;
+    pump.onDoEvents = [&] { pumpsAt.push_back(clock.peekMonotonic()); };
     const double start = clock.peekMonotonic();
+    double typedAt = -1, arrivedAt = -1;
+    bus.onProgramFrame = [&](const CanMsg&) {
+        if (typedAt < 0 && clock.peekMonotonic() - start >= 0.5) {
+            typedAt = clock.peekMonotonic();
+            wsinput::TypeInto(box, QStringLiteral("7"));
+        }
+    };
+    QObject::connect(box, &QLineEdit::textChanged, box, [&] { arrivedAt = clock.peekMonotonic(); });
     while (clock.peekMonotonic() - start < 1.0) readCycle(10);
+    pump.onDoEvents = nullptr;
+    bus.onProgramFrame = nullptr;
     const double seconds = clock.peekMonotonic() - start;
     const double transfers = static_cast<double>(drive().sdoRequests - transfers0);
     EXPECT_EQ(app->link.glbNoReplyTimeouts, 0);
 
     const double wireLimit = GetParam().bitrate / (2.0 * sim::SimBus::FrameBits(8));
     EXPECT_NEAR(transfers / seconds, wireLimit, 0.1 * wireLimit);
-    // Each reply wait rests once, woken when the reply has crossed; a few pumps a transfer.
-    EXPECT_GE(static_cast<double>(pump.alarmWakes - wakes0), 0.9 * transfers);
-    EXPECT_LE(static_cast<double>(pump.doEventsCount - pumps0), 8 * transfers);
+    EXPECT_GE(static_cast<double>(pump.alarmWakes + pump.sleeps - rests0), 0.5 * seconds * 1000 / bus.leadMs)
+        << "rests";
+    const double every = Link::kPacedPumpMs;
+    ASSERT_GE(pumpsAt.size(), 2u);
+    double longest = 0;
+    for (size_t i = 1; i < pumpsAt.size(); ++i) longest = std::max(longest, pumpsAt[i] - pumpsAt[i - 1]);
+    const double transferMs = 1000.0 / wireLimit;
+    EXPECT_LE(longest * 1000, every + transferMs) << "the longest time without a pump";
+    EXPECT_LE(static_cast<double>(pumpsAt.size()), seconds * 1000 / every + 1) << "pumps";
+    EXPECT_EQ(box->text(), QStringLiteral("7"));
+    EXPECT_GE(arrivedAt, typedAt);
+    EXPECT_LE((arrivedAt - typedAt) * 1000, every + transferMs) << "the key's wait";
 }
 
 INSTANTIATE_TEST_SUITE_P(BitRates, StartedPace,

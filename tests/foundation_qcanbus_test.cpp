@@ -207,6 +207,7 @@ TEST(QCanBusBackend, FrameArrivingInTheLastPumpIsTakenAndTheConnectionHasLowDela
             if (arrive) std::exchange(arrive, nullptr)();
         }
         void WaitForInput(int) override {}
+        void Sleep(double) override {}
     } pump;
     FakeClock clock;
     PlainLinkUi ui;

@@ -406,3 +406,48 @@ TEST_F(ProgramFixture, SdoCountersShowOnTheMainWindow)
     EXPECT_EQ(f1().LblWrngIndx->text(), QStringLiteral("0"));
     EXPECT_EQ(f1().Lbl1RxOverTime->text(), QStringLiteral("0"));
 }
+
+// ---------------------------------------------------------------- waits on a bus that keeps the wire's pace
+
+// On the simulated bus as the program runs it (a reply crosses the wire after its request, and the
+// bus may run a few milliseconds ahead of the clock), a wait for a reply on its way sleeps until
+// it can be read instead of pumping at every turn: over a long run of transfers the pumps come
+// every Link::kPacedPumpMs, none sooner and none much later. A wait with no reply on its way (a
+// node that does not answer) rests in the event loop, as everywhere else.
+TEST_F(SdoLink, OnABusThatKeepsTheWiresPaceWaitsSleepAndPumpEveryFewMilliseconds)
+{
+    drive.od().addNumber(0x6041, 0, 2, 0x0237);
+    bus.wireModel = true;
+    bus.leadMs = 5;
+    clock.setStep(1e-7); // the link's own work takes next to no time
+    std::vector<double> pumpsAt;
+    pump.onDoEvents = [&] { pumpsAt.push_back(clock.peekMonotonic() * 1000.0); };
+    const double wireMs = 2 * sim::SimBus::FrameBits(8) * 1000.0 / BaudCodeToBitrate(0x14);
+    const double start = clock.peekMonotonic() * 1000.0;
+    int transfers = 0;
+    while (clock.peekMonotonic() * 1000.0 - start < 200) {
+        link.SdoReadIndex(0x6041, 0, false);
+        ASSERT_TRUE(link.SdoReadOk);
+        ++transfers;
+    }
+    EXPECT_NEAR(transfers, 200 / wireMs, 0.05 * 200 / wireMs) << "the wire's pace";
+    EXPECT_GE(pump.sleeps, 200 / bus.leadMs - 1) << "the waits sleep";
+    const double every = Link::kPacedPumpMs;
+    ASSERT_GE(pumpsAt.size(), static_cast<size_t>(200 / every - 1));
+    for (size_t i = 1; i < pumpsAt.size(); ++i) {
+        const double gap = pumpsAt[i] - pumpsAt[i - 1];
+        EXPECT_GE(gap, every - 0.01) << "pump " << i;
+        EXPECT_LE(gap, every + wireMs) << "pump " << i;
+    }
+
+    drive.sdoSilentRequests = -1; // the node stops answering
+    const long sleeps = pump.sleeps;
+    const size_t pumps = pumpsAt.size();
+    const double silentFrom = clock.peekMonotonic();
+    link.SdoReadIndex(0x6041, 0, false);
+    EXPECT_FALSE(link.SdoReadOk);
+    EXPECT_GT(clock.peekMonotonic() - silentFrom, 0.3) << "two requests, each waited out";
+    EXPECT_EQ(pump.sleeps, sleeps) << "no frame on its way: no sleep";
+    EXPECT_LE(static_cast<double>(pumpsAt.size() - pumps), (clock.peekMonotonic() - silentFrom) * 1000 / every)
+        << "the waits rest in the event loop, not pump after pump";
+}

@@ -229,4 +229,28 @@ TEST_F(SimLoader, WireModelSpacesFramesByTheirBitTime)
     EXPECT_GE(bus.nowMs() - start, bus.wireBusyMs);
 }
 
+// With a lead the bus runs ahead of the clock by up to that much: a frame is read once it will
+// have crossed within the lead, and the moment announced for one beyond is when it crosses.
+TEST(SimBusLead, AFrameIsReadUpToTheLeadBeforeItFallsDue)
+{
+    FakeClock clock(100.0, 0);
+    sim::SimBus bus(clock);
+    bus.CAN_Init(0x14, 0);
+    bus.leadMs = 5;
+    CanMsg m;
+    m.ID = 0x123;
+    bus.inject(m, 4.0);
+    bus.inject(m, 12.0);
+    CanMsg got;
+    EXPECT_EQ(bus.msUntilFrameDue(), 0.0);
+    EXPECT_EQ(bus.CAN_Read(got), 0u) << "due within the lead";
+    EXPECT_NE(bus.CAN_Read(got), 0u) << "due 12 ms on";
+    EXPECT_NEAR(bus.msUntilFrameDue(), 12.0, 1e-6) << "the moment it falls due, not the lead's";
+    clock.advance(0.0069);
+    EXPECT_NE(bus.CAN_Read(got), 0u);
+    clock.advance(0.0002);
+    EXPECT_EQ(bus.CAN_Read(got), 0u);
+    EXPECT_EQ(bus.msUntilFrameDue(), -1.0) << "nothing on its way";
+}
+
 } // namespace

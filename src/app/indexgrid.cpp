@@ -12,6 +12,7 @@
 #include <QPalette>
 #include <QVariant>
 
+#include "app/controls.h"
 #include "app/form1.h"
 #include "app/indexsupport.h"
 #include "app/settings.h"
@@ -321,7 +322,7 @@ std::optional<double> IndexGrid::readStep(int k, const GridRow& r)
     // A user who began typing while the read waited keeps what was typed.
     if (state(k) != u'R') return std::nullopt;
     const bool hex = vb::Left(LabelOfIdx[k]->text(), 1) == QStringLiteral("h");
-    cell->setText(hex ? HexFixed(static_cast<int64_t>(value), r.size) : vb::CStr(value));
+    SetCaption(cell, hex ? HexFixed(static_cast<int64_t>(value), r.size) : vb::CStr(value));
     if (!ok && !options_.decodeAbortedReads) return std::nullopt;
     return value;
 }

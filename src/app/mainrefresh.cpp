@@ -51,7 +51,7 @@ void ShowStateChange(QListWidget* list, QLineEdit* box, int64_t value, const QSt
         list->addItem(line);
         list->setCurrentRow(list->count() - 1);
     }
-    box->setText(text);
+    SetCaption(box, text);
 }
 
 // Without a statusword (a failed read) each box shows only its bit's number, none set.
@@ -60,10 +60,11 @@ void StatuswordBits(Form1& f, Vantor& app, std::optional<int64_t> sw, int64_t mo
     for (int b = 0; b < 16; ++b) {
         QLineEdit* box = f.Text6041Bit[b];
         const int n = static_cast<int>(vb::Val(vb::Mid(box->text(), 4, 2)));
-        box->setText(sw ? StatuswordBitsText402(*sw, n, mode, app.st.glbFactoryConfig, app.st.glbUnitType)
-                        : QStringLiteral("Bit%1").arg(n));
+        SetCaption(box, sw ? StatuswordBitsText402(*sw, n, mode, app.st.glbFactoryConfig, app.st.glbUnitType)
+                           : QStringLiteral("Bit%1").arg(n));
         const bool set = sw && n >= 0 && n < 16 && (*sw & (int64_t{1} << n)) != 0;
-        if (set) f.Check6041BitLatch[b]->setCheckState(Qt::Checked); // cleared only by the user
+        // Cleared only by the user. (Ticking a ticked box paints it again.)
+        if (set && !f.Check6041BitLatch[b]->isChecked()) f.Check6041BitLatch[b]->setCheckState(Qt::Checked);
         const BitColour* c = ColourOfBit(b);
         if (!c || (c->notInTorqueMode && mode == 4)) continue;
         SetBackColour(box, set ? c->colour : colour::WindowBackground);
@@ -125,11 +126,11 @@ void RefreshMainWindow(Vantor& app)
     // The mode shown by the previous turn.
     const int64_t mode = static_cast<int64_t>(vb::Val(vb::Left(f.Text6061->text(), 2)));
     if (sw) {
-        f.Text6041->setText(HexFixed(*sw, 2) + QStringLiteral("h"));
-        f.Text402State[0]->setText(HexFixed(*sw & 0x6F, 2) + QStringLiteral("h = ") + StateName402(*sw));
-        f.Text402State[1]->setText(HomingStatusText402(*sw, mode));
+        SetCaption(f.Text6041, HexFixed(*sw, 2) + QStringLiteral("h"));
+        SetCaption(f.Text402State[0], HexFixed(*sw & 0x6F, 2) + QStringLiteral("h = ") + StateName402(*sw));
+        SetCaption(f.Text402State[1], HomingStatusText402(*sw, mode));
     } else {
-        f.Text6041->setText(QStringLiteral("------"));
+        SetCaption(f.Text6041, QStringLiteral("------"));
         f.Text402State[0]->clear();
         f.Text402State[1]->clear();
     }
@@ -145,7 +146,7 @@ void RefreshMainWindow(Vantor& app)
         WriteModesOfOperation(app);
         st.PendingModeWrite = false;
     }
-    f.Text6061->setText(ModeOfOperationText402(ReadSigned(link, 0x6061)));
+    SetCaption(f.Text6061, ModeOfOperationText402(ReadSigned(link, 0x6061)));
 
     ExerciseStep(app);
     HomingButtons(f, app);
@@ -155,7 +156,7 @@ void RefreshMainWindow(Vantor& app)
     // No object feeds the S-curve box: it shows the value 0.
     ShowStateChange(f.List2MotorState, f.Text5247, 0, QStringLiteral("  ") + ScurveText(0));
 
-    f.Text1_AppVersion->setText(st.glbVersion);
+    SetCaption(f.Text1_AppVersion, st.glbVersion);
 }
 
 void Form1::turn() { RefreshMainWindow(app()); }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <QCoreApplication>
 
+#include "app/controls.h"
 #include "app/form1.h"
 #include "app/refresh.h"
 #include "link/procedure.h"
@@ -80,7 +81,7 @@ bool Vantor::PollCanBus()
         passCount = 0;
         for (;;) {
             // pass start
-            f1.TextTimerDisplay->setText(QString::number(static_cast<float>(clock.Timer()), 'g', 7));
+            SetCaption(f1.TextTimerDisplay, QString::number(static_cast<float>(clock.Timer()), 'g', 7));
             f3.stopTimer();
             f1.Label8glbNodeId->setText(QStringLiteral(" for NodeId ") + vb::Hex(link.glbNodeId) + QStringLiteral("h"));
             f1.Label8glbUnitType->setText(QStringLiteral(" UnitType ") + st.glbUnitType);
@@ -117,19 +118,19 @@ bool Vantor::PollCanBus()
                     ++j;
                     if (r != 0 || j == 1) break;
                 }
-                f1.Text1SDOQueSize[0]->setText(QString::number(link.SdoQueue.OutIdx));
-                f1.Text1MiscQueSize[0]->setText(QString::number(link.MiscRxQueue.OutIdx));
-                f1.Text1SDOQueSize[1]->setText(QString::number(link.SdoQueue.InIdx));
-                f1.Text1MiscQueSize[1]->setText(QString::number(link.MiscRxQueue.InIdx));
-                pump.DoEvents();
+                SetCaption(f1.Text1SDOQueSize[0], QString::number(link.SdoQueue.OutIdx));
+                SetCaption(f1.Text1MiscQueSize[0], QString::number(link.MiscRxQueue.OutIdx));
+                SetCaption(f1.Text1SDOQueSize[1], QString::number(link.SdoQueue.InIdx));
+                SetCaption(f1.Text1MiscQueSize[1], QString::number(link.MiscRxQueue.InIdx));
+                link.PumpEvents();
             } while (!link.MiscRxQueue.empty());
-            pump.DoEvents();
+            link.PumpEvents();
             {
                 CanMsg m;
                 double stamp;
                 while (link.TxQueue.pop(m, stamp)) link.CanWriteMsg(m, true);
             }
-            pump.DoEvents();
+            link.PumpEvents();
             if (f1.CheckMonitorSdo->isChecked()) {
                 busy = true;
                 ResetLinkCounters();
@@ -149,7 +150,7 @@ bool Vantor::PollCanBus()
                 }
                 counter = NextWindowCounter(counter);
                 RefreshWindow(counter);
-                pump.DoEvents();
+                link.PumpEvents();
             }
             RefreshWindow(9);
             if (st.MessageScreenWorked) busy = true;

@@ -40,6 +40,12 @@ public:
     // Hint for idle waits: milliseconds until the adapter may have a frame without being asked
     // (a simulated node's next scheduled frame); -1 when frames announce themselves as events.
     virtual int msUntilInput() { return -1; }
+    // The adapter keeps the pace of its frames itself, without the event loop (the simulated bus
+    // crossing its wire at the bit rate): its waits need not pump events at every turn.
+    virtual bool keepsWirePace() const { return false; }
+    // Such an adapter knows when its next frame can be read: milliseconds (fractions count) from
+    // now, 0 when one can, -1 when none is on its way.
+    virtual double msUntilFrameDue() { return -1; }
     // Why this adapter cannot be had on this machine at all (a driver or plugin that does not
     // exist), for the user; empty when it can be opened, or when only an open can tell.
     virtual QString unavailableReason() const { return QString(); }

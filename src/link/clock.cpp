@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "link/windowsystem_hold.h"
 
@@ -114,6 +115,11 @@ void QtEventPump::WaitForInput(int ms)
     timer_->stop();
 }
 
+void QtEventPump::Sleep(double ms)
+{
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
+}
+
 void FakeEventPump::DoEvents()
 {
     ++doEventsCount;
@@ -125,6 +131,12 @@ void FakeEventPump::holdEnded() { DeliverHeldUserInput(); }
 
 void FakeEventPump::WaitForInput(int ms)
 {
+    if (ms > 0) clock_.advance(ms / 1000.0);
+}
+
+void FakeEventPump::Sleep(double ms)
+{
+    ++sleeps;
     if (ms > 0) clock_.advance(ms / 1000.0);
 }
 

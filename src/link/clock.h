@@ -74,6 +74,9 @@ public:
     // Nothing to do: wait up to `ms` for new input (a UI event or a frame). Must not change
     // what the user sees or the order of bus traffic; only saves the CPU.
     virtual void WaitForInput(int ms) = 0;
+    // Nothing to do until a frame falls due in `ms` (fractions count), sooner than events are to
+    // be taken again: block until then without taking any. Only saves the CPU.
+    virtual void Sleep(double ms) = 0;
     // The program is closing (its main window has closed): every wait ends at once.
     bool programClosing() const { return closing_; }
     void setProgramClosing(bool closing) { closing_ = closing; }
@@ -154,6 +157,7 @@ public:
     ~QtEventPump() override;
     void DoEvents() override;
     void WaitForInput(int ms) override;
+    void Sleep(double ms) override;
 
 protected:
     void holdEnded() override;
@@ -169,7 +173,9 @@ public:
     explicit FakeEventPump(FakeClock& clock) : clock_(clock) {}
     void DoEvents() override;
     void WaitForInput(int ms) override;
+    void Sleep(double ms) override;
     long doEventsCount = 0;
+    long sleeps = 0;
     // Called on every DoEvents: tests use it to act "while" a routine waits.
     std::function<void()> onDoEvents;
 

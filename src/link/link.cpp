@@ -1,6 +1,7 @@
 #include "link/link.h"
 
 #include <QLocale>
+#include <algorithm>
 
 #include "link/textconv.h"
 #include "link/valuehelpers.h"
@@ -18,8 +19,28 @@ Link::Link(CanAdapter& adapter, Clock& clock, EventPump& pump, LinkUi& ui)
 {
 }
 
+void Link::PumpEvents()
+{
+    if (adapter_->keepsWirePace()) {
+        const double now = clock_.MonotonicMs();
+        if (now < nextPacedPumpMs_) return;
+        nextPacedPumpMs_ = now + kPacedPumpMs;
+    }
+    pump_.DoEvents();
+}
+
 void Link::idle(double remainingMs)
 {
+    if (adapter_->keepsWirePace()) {
+        const double due = adapter_->msUntilFrameDue();
+        if (due >= 0 && due < remainingMs) {
+            // A frame on its way: sleep until it can be read, but not past the next pump.
+            const double untilPump = nextPacedPumpMs_ - clock_.MonotonicMs();
+            if (untilPump <= 0) PumpEvents();
+            else if (due > 0) pump_.Sleep(std::min(due, untilPump));
+            return;
+        }
+    }
     int wait = static_cast<int>(remainingMs);
     const int hint = adapter_->msUntilInput();
     if (hint >= 0 && hint < wait) wait = hint;
@@ -64,7 +85,7 @@ uint32_t Link::sdoWaitReply(int node, CanMsg& frame, int limitMs)
     const Stopwatch watch(clock_);
     for (;;) {
         uint32_t status = adapter_->CAN_Read(frame);
-        pump_.DoEvents();
+        PumpEvents();
         const double elapsed = watch.elapsedMs();
         if (status != 0 && status != READ_ABORT && !closing()) {
             if (elapsed < limitMs) {
@@ -92,7 +113,7 @@ uint32_t Link::CanReadNextFrame(int timeoutMs, int node, CanMsg& frame, double& 
     const Stopwatch watch(clock_);
     for (;;) {
         const uint32_t status = adapter_->CAN_Read(frame);
-        pump_.DoEvents();
+        PumpEvents();
         const double elapsed = watch.elapsedMs();
         if (status != 0 && elapsed < timeoutMs && !closing()) {
             idle(timeoutMs - elapsed);
@@ -113,7 +134,7 @@ uint32_t Link::CanReadWait(int timeoutMs, CanMsg& frame)
     const Stopwatch watch(clock_);
     for (;;) {
         const uint32_t status = adapter_->CAN_Read(frame);
-        pump_.DoEvents();
+        PumpEvents();
         if (status == 0) return 0;
         const double elapsed = watch.elapsedMs();
         // A frame that came in during the last pump came in time: one more read takes it.
@@ -185,7 +206,13 @@ uint32_t Link::SdoSendWriteRequest(int node, uint32_t index, int sub, int64_t va
 
 void Link::overtimeCheck(double elapsedMs)
 {
-    if (elapsedMs > vb::Val(ui_.overtimeText())) {
+    // The limit is a text the user may change at any time: taken apart again only when it has.
+    const QString limit = ui_.overtimeText();
+    if (limit != overtimeText_) {
+        overtimeText_ = limit;
+        overtimeLimitMs_ = vb::Val(limit);
+    }
+    if (elapsedMs > overtimeLimitMs_) {
         ui_.setOvertimeText(QString::number(qRound64(elapsedMs)));
         ++glbRxOvertime;
         ui_.showRxOvertime(QLocale::system().toString(static_cast<qlonglong>(glbRxOvertime)));
@@ -297,7 +324,7 @@ int Link::SdoWriteIndex(uint32_t index, int sub, int64_t value, int size, bool t
     double elapsed;
     for (;;) {
         status = sdoNodeReply(glbNodeId, rec);
-        pump_.DoEvents();
+        PumpEvents();
         elapsed = watch.elapsedMs();
         if (status == 0 || elapsed >= kReplyWaitMs || closing()) break;
         idle(kReplyWaitMs - elapsed);

@@ -63,6 +63,14 @@ public:
     void setAdapter(CanAdapter& a) { adapter_ = &a; }
     Clock& clock() { return clock_; }
     EventPump& pump() { return pump_; }
+    // The pump of the waits and of the tick's pass: the user's input and the windows' paints. On
+    // a bus that keeps the wire's pace itself (the simulated one) it pumps every kPacedPumpMs, not
+    // every time: the transfers there come one after the other, a fifth of a millisecond each at
+    // 1 Mbit/s, and pumping (and painting) two or three times a transfer took more of the
+    // processor than the transfers; a hundred times a second is more than a screen shows. Where
+    // frames come in through the pumps (the other adapters), it pumps every time.
+    void PumpEvents();
+    static constexpr double kPacedPumpMs = 10;
     LinkUi& ui() { return ui_; }
     void setTraceSink(TraceSink* sink) { trace_ = sink; }
     TraceSink* traceSink() const { return trace_; }
@@ -178,11 +186,16 @@ private:
     uint32_t sdoTextReplyWait(CanMsg& reply, double& elapsed);
     void sdoErrRetLine(uint32_t status, uint32_t index, int sub);
     void sdoMismatchLine(uint32_t index, int sub, uint32_t gotIndex, int gotSub, const char* separator);
-    // After a read that yielded nothing: let the CPU rest until input may be there.
+    // After a read that yielded nothing: let the CPU rest until input may be there. On a bus that
+    // keeps the wire's pace, a wait for a frame on its way sleeps without taking events and pumps
+    // every kPacedPumpMs; with no frame on its way it rests in the event loop, as elsewhere.
     void idle(double remainingMs);
+    double nextPacedPumpMs_ = -1e300;
     // The program is closing: waits end at once.
     bool closing() const { return pump_.programClosing(); }
     void overtimeCheck(double elapsedMs);
+    QString overtimeText_;
+    double overtimeLimitMs_ = 0;
     // True (and forgotten) when m replies to an unawaited read request.
     bool takeUnawaitedReply(const CanMsg& m);
     struct Unawaited {

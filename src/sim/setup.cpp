@@ -67,6 +67,9 @@ void SetUpSimulatedBus(SimBus& bus, std::optional<UnitModel> model, InputAlarm& 
     // A reply comes once the request and the reply have crossed the wire, so the program's loops
     // run at the bus's pace and rest in between, as on a real bus.
     bus.wireModel = true;
+    // It may run a few milliseconds ahead of the clock, so that the program rests every few
+    // milliseconds instead of after every frame, as often as it takes the user's input anyway.
+    bus.leadMs = 5;
     bus.setInputAlarm(&alarm);
 }
 } // namespace sim

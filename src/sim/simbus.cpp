@@ -160,7 +160,7 @@ uint32_t SimBus::CAN_Read(CanMsg& msg)
     }
     if (!open_) return PORTCLOSED | QRCVEMPTY;
     advanceDrives();
-    if (rx_.empty() || rx_.front().dueMs > busMs_) return foreignClash() ? BUSHEAVY : QRCVEMPTY;
+    if (rx_.empty() || rx_.front().dueMs > busMs_ + leadMs) return foreignClash() ? BUSHEAVY : QRCVEMPTY;
     msg = rx_.front().msg;
     rx_.pop_front();
     return 0;
@@ -187,6 +187,14 @@ double SimBus::msUntilNextFrame(double now)
         if (best < 0 || n < best) best = n;
     }
     return best;
+}
+
+double SimBus::msUntilFrameDue()
+{
+    if (!open_) return -1;
+    const double now = nowMs();
+    if (!rx_.empty() && rx_.front().dueMs <= now + leadMs) return 0;
+    return msUntilNextFrame(now);
 }
 
 int SimBus::msUntilInput()

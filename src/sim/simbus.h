@@ -29,6 +29,8 @@ public:
     // the moment the next one falls due (every wait asks just before it rests).
     int msUntilInput() override;
     void setInputAlarm(InputAlarm* alarm) { alarm_ = alarm; }
+    bool keepsWirePace() const override { return wireModel; }
+    double msUntilFrameDue() override;
 
     SimDrive& addDrive(int nodeId);
     SimDrive& drive(size_t i = 0) { return *drives_.at(i); }
@@ -83,6 +85,13 @@ public:
     // the fastest), one after the other: a node sees a frame once it has crossed the wire, and its
     // answer crosses after it.
     bool wireModel = false;
+    // How far (ms) the bus may run ahead of the clock: a frame is read once it will have crossed
+    // within this time. The program then makes its transfers one after the other until it is this
+    // far ahead, and rests until the clock has caught up (the announced moment of a frame is
+    // still when it falls due): the pace over every stretch longer than this is the wire's, and
+    // the program rests once in so long rather than once a frame (on a loaded machine a rest and
+    // its wake-up take as much of the processor as several transfers, and wake up late).
+    double leadMs = 0;
     double wireBusyMs = 0;  // time frames occupied the wire
     long wireFrames = 0;
     // Bit time of a data frame with a standard identifier and len data bytes (no stuffing).

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/controls.h"
 #include "app/vantor.h"
 #include "trace/form22.h"
 #include "trace/form9.h"
@@ -14,8 +15,8 @@ public:
     Form22& f() { return app_.forms.as<Form22>(22); }
     void showLoopTimes(int32_t elapsed, int32_t max) override
     {
-        f().Text22ElapsedLoopTimeMs->setText(QString::number(elapsed));
-        f().Text22MaxLoopTimeMs->setText(QString::number(max));
+        SetCaption(f().Text22ElapsedLoopTimeMs, QString::number(elapsed));
+        SetCaption(f().Text22MaxLoopTimeMs, QString::number(max));
     }
     bool monitorVisible() override { return f().isVisible(); }
     void NoFrameCheck() override { f().NoFrameCheck(); }

@@ -52,6 +52,10 @@ public:
     {
         if (ms > 0) clock_.advance(ms / 1000.0);
     }
+    void Sleep(double ms) override
+    {
+        if (ms > 0) clock_.advance(ms / 1000.0);
+    }
 
 private:
     FakeClock& clock_;
