@@ -84,6 +84,7 @@ class Run:
         self.faults = []
         self.earlier = []  # the windows the last batch opened
         self.titles = window_titles()
+        self.main_buttons = {}  # the main window's buttons by name, once found
         self.proc = d.start(program, ["--sim-unit", model], cwd=work or tempfile.mkdtemp(prefix="vantor-desktop-"),
                             env={"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"})
         self.app = d.app()
@@ -162,7 +163,21 @@ class Run:
         w = self.frames().get(root.name)
         if w:
             d.xdotool("windowactivate", "--sync", w["id"])
-        d.click(d.find(root, button, "push button", timeout=5))
+        d.click(self.button(root, button))
+
+    def button(self, root, name):
+        """The window's button of that name; the main window's, which stay for the whole run, are
+        looked up once (a look through the main window's controls takes a while)."""
+        if root.name != self.titles[1]:
+            return d.find(root, name, "push button", timeout=5)
+        n = self.main_buttons.get(name)
+        try:
+            if n is not None and n.getState().contains(pyatspi.STATE_SHOWING):
+                return n
+        except Exception:
+            pass
+        n = self.main_buttons[name] = d.find(root, name, "push button", timeout=5)
+        return n
 
     def batch(self, opens, when):
         """Opens windows one after another ((title, button, opened): the button in the window
