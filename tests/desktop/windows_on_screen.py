@@ -20,6 +20,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 SETTLE_S = 2.0  # windows that kept their places and sizes this long have stopped growing (longer
 #                 than a refresh cycle of the open windows)
 GROW_S = 15.0   # the longest windows may take to settle
+SHOW_S = 30.0   # the longest a window may take to show after its button's click (a click waits
+#                 while the program's bus work holds the user's input; a loaded machine slows both)
 
 
 def _read(path):
@@ -147,7 +149,7 @@ class Run:
 
     def node(self, title):
         """The program's window titled so, once it shows."""
-        end = time.monotonic() + GROW_S
+        end = time.monotonic() + SHOW_S
         while time.monotonic() < end:
             for c in self.app:
                 try:
@@ -166,18 +168,23 @@ class Run:
         d.click(self.button(root, button))
 
     def button(self, root, name):
-        """The window's button of that name; the main window's, which stay for the whole run, are
-        looked up once (a look through the main window's controls takes a while)."""
-        if root.name != self.titles[1]:
-            return d.find(root, name, "push button", timeout=5)
-        n = self.main_buttons.get(name)
-        try:
-            if n is not None and n.getState().contains(pyatspi.STATE_SHOWING):
-                return n
-        except Exception:
-            pass
-        n = self.main_buttons[name] = d.find(root, name, "push button", timeout=5)
-        return n
+        """The window's button of that name. The main window's buttons, which stay for the whole
+        run, are gathered in one look through its controls (a look takes a while there)."""
+        if root.name == self.titles[1]:
+            if not self.main_buttons:
+                for n in d.walk(root):
+                    try:
+                        if n.getRoleName() == "push button" and n.getState().contains(pyatspi.STATE_SHOWING):
+                            self.main_buttons.setdefault(n.name, n)
+                    except Exception:
+                        continue
+            n = self.main_buttons.get(name)
+            try:
+                if n is not None and n.getState().contains(pyatspi.STATE_SHOWING):
+                    return n
+            except Exception:
+                pass
+        return d.find(root, name, "push button", timeout=5)
 
     def batch(self, opens, when):
         """Opens windows one after another ((title, button, opened): the button in the window
