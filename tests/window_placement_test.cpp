@@ -77,27 +77,39 @@ TEST_F(Placing, TheUsersMovesAndResizesStay)
     }
 }
 
-// A window the program grows while the window manager's reports of its earlier sizes are still on
-// their way: a late report of an earlier size is not asked for again (the place the kit gives a
-// grown window would come with that size, and the window would end at it once the window manager
-// had answered every request in turn).
+// A window the program grows twice while the window manager's answers are on their way: its
+// answer to the first growth comes late, at the window's old place. The kit asks for nothing on
+// it (neither that size nor the place that came with it), and the window stands at the size the
+// window system reported last: the later growth when its answer follows, else the earlier size,
+// where the contents it is too small for scroll.
 TEST_F(Placing, ALateReportOfAnEarlierSizeIsNotAskedForAgain)
 {
     const QRect screen = layoutkit::AvailableScreen();
-    VForm& w = app->forms.get(12);
-    w.resize(600, 300);
-    Open(w, QPoint(screen.right() - 700, 200));
-    const QPoint at = w.geometry().topLeft();
-    w.resize(910, 300);  // values arrive: the window grows, and again,
-    w.resize(1113, 300); // past the screen's right edge: the kit moves it on the screen
-    ASSERT_TRUE(screen.contains(Frame(w))) << Rect(Frame(w));
-    // the window manager's answer to the first growth comes late, at the old place
-    const QRect late(at, QSize(910, 300));
-    wsinput::Geometry(&w, late);
-    Pump();
-    // the window system's latest geometry is the report's: the program asked nothing on it
-    EXPECT_EQ(Rect(w.windowHandle()->geometry()), Rect(late));
-    EXPECT_EQ(Rect(w.geometry()), Rect(late));
+    for (const bool followed : {true, false}) {
+        const std::unique_ptr<VForm> w = window();
+        auto* farthest = new QLabel(QStringLiteral("far right"), w.get());
+        farthest->setGeometry(550, 20, 50, 20);
+        w->resize(600, 300);
+        Open(*w, QPoint(screen.right() - 700, 200));
+        const QPoint at = w->geometry().topLeft();
+        // values arrive: the window grows, and again, past the screen's right edge (the kit moves
+        // it onto the screen), its controls with it
+        w->resize(910, 300);
+        farthest->move(1063, 20);
+        w->resize(1113, 300);
+        ASSERT_TRUE(screen.contains(Frame(*w))) << Rect(Frame(*w));
+        const QRect grown = w->geometry();
+        const QRect late(at, QSize(910, 300));
+        wsinput::Geometry(w.get(), late);
+        if (followed) wsinput::Geometry(w.get(), grown);
+        Pump();
+        const QRect last = followed ? grown : late;
+        EXPECT_EQ(Rect(w->windowHandle()->geometry()), Rect(last)) << followed << ": the program asked nothing";
+        EXPECT_EQ(Rect(w->geometry()), Rect(last)) << followed;
+        auto* scroll = w->findChild<QScrollArea*>();
+        EXPECT_EQ(scroll != nullptr, !followed) << followed << ": it scrolls only when smaller than its contents";
+        if (scroll) EXPECT_TRUE(scroll->isAncestorOf(farthest));
+    }
 }
 
 // A window the window manager placed near the screen's bottom whose values widen it past the

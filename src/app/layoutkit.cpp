@@ -397,10 +397,12 @@ void Settle(QWidget* w, const QEvent* e)
     if (!w->isVisible()) return;
     const auto* resize = static_cast<const QResizeEvent*>(e);
     if (e->spontaneous()) {
-        // the window system's size: a late report of a size the program asked for earlier is
-        // followed by the later one; any other stays, and scrolls when smaller than its contents
-        if (r.late(resize->size())) return;
-        if (r.state == Placement::WindowManager) r.state = Placement::User;
+        // the window system's size stays: a late report of a size the program asked for earlier
+        // (the later one may follow) is no move or resize of the user's. Whatever it reported
+        // last, the window scrolls when smaller than its contents: a later report may never come
+        // (the window manager left the window at that size), and the check is made against the
+        // size the window stands at once the reports at hand are in.
+        if (!r.late(resize->size()) && r.state == Placement::WindowManager) r.state = Placement::User;
         QMetaObject::invokeMethod(w, [w] { ScrollWhenSmaller(w); }, Qt::QueuedConnection);
         return;
     }

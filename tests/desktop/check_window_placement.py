@@ -63,8 +63,9 @@ class Check:
         refreshes it; restored, it has its size before."""
         w = self.window(title)
         before = w["client"]
+        maximized = lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in d.wm_state(w["id"])
         d.maximize(w["id"])
-        time.sleep(1.0)
+        d.wait_for(maximized, 5)
         m = wait_still(self.r, w["id"])
         time.sleep(2.0)
         m = wait_still(self.r, w["id"])
@@ -75,7 +76,7 @@ class Check:
         if m["frame"] != tuple(area):
             self.r.fault(f'"{title}" maximized: frame {wos.rect(m["frame"])}, not the work area {wos.rect(area)}')
         d.maximize(w["id"], on=False)
-        time.sleep(1.0)
+        d.wait_for(lambda: not maximized(), 5)
         back = wait_still(self.r, w["id"])
         if back["client"][2:] != before[2:]:
             self.r.fault(f'"{title}" restored: {wos.rect(back["client"])}, its size before was {wos.rect(before)}')
@@ -108,18 +109,25 @@ def main(program):
         c.drag_stays(factor, -100, 40, "later (partly off the screen)")
         # maximize and restore: the main window, and a window that scrolls here
         c.maximize_restores(main_title)
+        # the first window that scrolls here, of the windows opened a few at a time (each batch
+        # settles once: the values that widen a window arrive in its first refresh turns)
         chosen = None
-        for button, title in r.buttons():
-            if title == factor:
-                continue
-            r.click(r.main, button)
-            node = r.node(title)
+        others = [(button, title) for button, title in r.buttons() if title != factor]
+        for k in range(0, len(others), 6):
+            batch = others[k:k + 6]
+            nodes = []
+            for button, title in batch:
+                r.click(r.main, button)
+                nodes.append((title, r.node(title)))
             r.settle()
-            if scrolls(node):
-                chosen = title
+            chosen = next((title for title, node in nodes if scrolls(node)), None)
+            for title, _ in nodes:
+                w = r.frames().get(title)
+                if title != chosen and w:
+                    d.xdotool("windowactivate", "--sync", w["id"])
+                    d.keys("alt+F4")
+            if chosen:
                 break
-            d.xdotool("windowactivate", "--sync", r.frames()[title]["id"])
-            d.keys("alt+F4")
         if chosen:
             c.maximize_restores(chosen)
         else:

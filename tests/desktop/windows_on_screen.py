@@ -20,6 +20,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 SETTLE_S = 2.0  # windows that kept their places and sizes this long have stopped growing (longer
 #                 than a refresh cycle of the open windows)
 GROW_S = 15.0   # the longest windows may take to settle
+SHOW_S = 30.0   # the longest a window may take to show after its button's click (a click waits
+#                 while the program's bus work holds the user's input; a loaded machine slows both)
 
 
 def _read(path):
@@ -84,6 +86,7 @@ class Run:
         self.faults = []
         self.earlier = []  # the windows the last batch opened
         self.titles = window_titles()
+        self.main_buttons = {}  # the main window's buttons by name, once found
         self.proc = d.start(program, ["--sim-unit", model], cwd=work or tempfile.mkdtemp(prefix="vantor-desktop-"),
                             env={"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"})
         self.app = d.app()
@@ -146,7 +149,7 @@ class Run:
 
     def node(self, title):
         """The program's window titled so, once it shows."""
-        end = time.monotonic() + GROW_S
+        end = time.monotonic() + SHOW_S
         while time.monotonic() < end:
             for c in self.app:
                 try:
@@ -162,7 +165,26 @@ class Run:
         w = self.frames().get(root.name)
         if w:
             d.xdotool("windowactivate", "--sync", w["id"])
-        d.click(d.find(root, button, "push button", timeout=5))
+        d.click(self.button(root, button))
+
+    def button(self, root, name):
+        """The window's button of that name. The main window's buttons, which stay for the whole
+        run, are gathered in one look through its controls (a look takes a while there)."""
+        if root.name == self.titles[1]:
+            if not self.main_buttons:
+                for n in d.walk(root):
+                    try:
+                        if n.getRoleName() == "push button" and n.getState().contains(pyatspi.STATE_SHOWING):
+                            self.main_buttons.setdefault(n.name, n)
+                    except Exception:
+                        continue
+            n = self.main_buttons.get(name)
+            try:
+                if n is not None and n.getState().contains(pyatspi.STATE_SHOWING):
+                    return n
+            except Exception:
+                pass
+        return d.find(root, name, "push button", timeout=5)
 
     def batch(self, opens, when):
         """Opens windows one after another ((title, button, opened): the button in the window
