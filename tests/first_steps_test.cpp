@@ -292,7 +292,9 @@ TEST_P(StartedPace, CycleReadingMakesAsManyTransfersAsTheWireAllows)
     EXPECT_LE(static_cast<double>(pumpsAt.size()), seconds * 1000 / every + 1) << "pumps";
     EXPECT_EQ(box->text(), QStringLiteral("7"));
     EXPECT_GE(arrivedAt, typedAt);
-    EXPECT_LE((arrivedAt - typedAt) * 1000, every + transferMs) << "the key's wait";
+    // a key typed inside a group of transfers waits for the group: the longest of a pass here is
+    // the version read, a request and a segment
+    EXPECT_LE((arrivedAt - typedAt) * 1000, every + 2 * transferMs) << "the key's wait";
 }
 
 INSTANTIATE_TEST_SUITE_P(BitRates, StartedPace,

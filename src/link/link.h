@@ -67,10 +67,13 @@ public:
     // a bus that keeps the wire's pace itself (the simulated one) it pumps every kPacedPumpMs, not
     // every time: the transfers there come one after the other, a fifth of a millisecond each at
     // 1 Mbit/s, and pumping (and painting) two or three times a transfer took more of the
-    // processor than the transfers; a hundred times a second is more than a screen shows. Where
-    // frames come in through the pumps (the other adapters), it pumps every time.
+    // processor than the transfers. Once a millisecond, not less often: besides the user's input
+    // and the paints, the pumps serve the window system's and the accessibility bus's requests,
+    // which come in exchanges of many messages (a screen reader reading a window, the window
+    // manager framing one); pumped every 10 ms these took four times as long. Where frames come
+    // in through the pumps (the other adapters), it pumps every time.
     void PumpEvents();
-    static constexpr double kPacedPumpMs = 10;
+    static constexpr double kPacedPumpMs = 1;
     LinkUi& ui() { return ui_; }
     void setTraceSink(TraceSink* sink) { trace_ = sink; }
     TraceSink* traceSink() const { return trace_; }
