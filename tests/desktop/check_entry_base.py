@@ -3,22 +3,18 @@
 # base before the cycle reading comes round to the write: the row's caption clicked right after
 # Return shows the entry in the new base, and the drive gets the number typed.
 # sizes: 1366x768
-import shutil
 import sys
-import tempfile
 import time
 
 import desktop as d
-from desktop import fail_later, failures, stays, text_of, wait_for
+from desktop import fail_later, stays, text_of, wait_for
 
 REPLY_DELAY_MS = 20
 program = sys.argv[1]
-work = tempfile.mkdtemp(prefix="vantor-entry-base-")
-proc = d.start(program, cwd=work, env={"VANTOR_SIM_REPLY_DELAY_MS": str(REPLY_DELAY_MS)})
 
 
 t0 = time.monotonic()
-try:
+with d.program_in_folder(program, "vantor-entry-base-", env={"VANTOR_SIM_REPLY_DELAY_MS": str(REPLY_DELAY_MS)}) as (proc, work):
     a = d.app()
     main, cycle = d.cycle_reading(a)
     address = d.find(main, "Idx6081h.0", "label")
@@ -53,11 +49,5 @@ try:
         if not wait_for(lambda: text_of(cell) == str(value), 5):
             fail_later(f"trial {n + 1}: typed {value}: back in decimal the drive's value reads {text_of(cell)!r}")
         print(f"trial {n + 1} done at {time.monotonic() - t0:.1f} s", flush=True)
-finally:
-    proc.kill()
-    proc.wait()
-    shutil.rmtree(work, ignore_errors=True)
 
-if failures:
-    sys.exit(1)
-print("ok: entries were written in the base they were typed in")
+d.finish("ok: entries were written in the base they were typed in")

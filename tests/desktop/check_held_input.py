@@ -3,18 +3,14 @@
 # answers slowly, so the register window's reads last long enough for keys and clicks to arrive
 # in the middle of them.
 # sizes: 1920x1080
-import shutil
 import sys
-import tempfile
 import time
 
 import desktop as d
-from desktop import fail_later, failures, text_of, wait_for
+from desktop import fail_later, text_of, wait_for
 
 REPLY_DELAY_MS = 25
 program = sys.argv[1]
-work = tempfile.mkdtemp(prefix="vantor-held-input-")
-proc = d.start(program, cwd=work, env={"VANTOR_SIM_REPLY_DELAY_MS": str(REPLY_DELAY_MS)})
 
 
 def texts(root):
@@ -34,7 +30,7 @@ def active_window_name():
 
 
 t0 = time.monotonic()
-try:
+with d.program_in_folder(program, "vantor-held-input-", env={"VANTOR_SIM_REPLY_DELAY_MS": str(REPLY_DELAY_MS)}) as (proc, work):
     a = d.app()
     main, cycle = d.cycle_reading(a)
     d.click(d.find(main, "Q7k Registers", "push button"))
@@ -102,11 +98,5 @@ try:
     time.sleep(1)
     if renesas.name != "Read Ram Renesas":
         fail_later(f"the second dump started while the first ran: its caption reads {renesas.name!r}")
-finally:
-    proc.kill()
-    proc.wait()
-    shutil.rmtree(work, ignore_errors=True)
 
-if failures:
-    sys.exit(1)
-print("ok: typed register values and the clicks after them reached their windows, in order")
+d.finish("ok: typed register values and the clicks after them reached their windows, in order")

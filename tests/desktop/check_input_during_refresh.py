@@ -7,13 +7,11 @@
 # a key takes to show with no bus work going on (typing and looking take time of their own).
 # sizes: 1920x1080
 import random
-import shutil
 import sys
-import tempfile
 import time
 
 import desktop as d
-from desktop import checked, fail_later, failures, text_of
+from desktop import checked, fail_later, text_of
 
 
 def wait_for(what, timeout, poll=0.005):
@@ -94,9 +92,7 @@ def row_write(regs, box, idle, goal_s):
 
 
 def run(program, delay_ms, goal_s, count):
-    work = tempfile.mkdtemp(prefix="vantor-refresh-input-")
-    proc = d.start(program, cwd=work, env={"VANTOR_SIM_REPLY_DELAY_MS": str(delay_ms)})
-    try:
+    with d.program_in_folder(program, "vantor-refresh-input-", env={"VANTOR_SIM_REPLY_DELAY_MS": str(delay_ms)}) as (proc, work):
         a = d.app()
         main = d.find(a, where=lambda n: n.getRoleName() in ("frame", "filler") and n.name.startswith("Vantor"))
         d.click(d.find(main, "CAN_Init", "push button"))
@@ -153,10 +149,6 @@ def run(program, delay_ms, goal_s, count):
             if late - idle >= 0.1:
                 fail_later(f"after unticking cycle reading a key still took {late * 1000:.0f} ms to show: "
                            f"the register window went on reading")
-    finally:
-        proc.kill()
-        proc.wait()
-        shutil.rmtree(work, ignore_errors=True)
 
 
 program = sys.argv[1]
@@ -165,6 +157,4 @@ t0 = time.monotonic()
 for delay_ms, goal_s, count in RUNS:
     run(program, delay_ms, goal_s, count)
     print(f"run at {delay_ms} ms done at {time.monotonic() - t0:.1f} s", flush=True)
-if failures:
-    sys.exit(1)
-print("ok: keys and the untick reached the main window within one row's transfers")
+d.finish("ok: keys and the untick reached the main window within one row's transfers")

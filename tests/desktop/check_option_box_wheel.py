@@ -4,20 +4,16 @@
 # drive's), and that mode is written.
 # sizes: 1366x768
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 import desktop as d
-from desktop import fail_later, failures, stays, text_of, wait_for
+from desktop import fail_later, stays, text_of, wait_for
 
 REPLY_DELAY_MS = 20
 TITLE = "Position, Velocity, and Homing  Modes Status - DSP402  Ch8, 12, 14, 11"
 program = sys.argv[1]
-work = tempfile.mkdtemp(prefix="vantor-option-box-wheel-")
-proc = d.start(program, cwd=work, env={"VANTOR_SIM_REPLY_DELAY_MS": str(REPLY_DELAY_MS)})
 
 
 def active_window_name():
@@ -66,7 +62,7 @@ def wheel(node, button, notches=1):
 
 
 t0 = time.monotonic()
-try:
+with d.program_in_folder(program, "vantor-option-box-wheel-", env={"VANTOR_SIM_REPLY_DELAY_MS": str(REPLY_DELAY_MS)}) as (proc, work):
     a = d.app()
     main, cycle = d.cycle_reading(a)
     write_label = d.find(main, "Write Idx6060", "label")
@@ -115,11 +111,5 @@ try:
     if not stays(lambda: text_of(mode_read) == "4", 1.5):
         fail_later(f"the main window brought up after the notch: the drive's mode reads {text_of(mode_read)!r}")
     print(f"focused wheel done at {time.monotonic() - t0:.1f} s", flush=True)
-finally:
-    proc.kill()
-    proc.wait()
-    shutil.rmtree(work, ignore_errors=True)
 
-if failures:
-    sys.exit(1)
-print("ok: the wheel changed no mode over the box not clicked into, and stepped from the mode shown")
+d.finish("ok: the wheel changed no mode over the box not clicked into, and stepped from the mode shown")

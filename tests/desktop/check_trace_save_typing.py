@@ -5,13 +5,11 @@
 # not, and whether the keys came before or after the window manager handed the dialog the keyboard.
 # sizes: 1920x1080
 import os
-import shutil
 import sys
-import tempfile
 import time
 
 import desktop as d
-from desktop import fail_later, failures, wait_for
+from desktop import fail_later, wait_for
 
 TRIALS = 8
 TITLE = "Message Screen and Script Generator"
@@ -40,10 +38,8 @@ def name_box_text(box):
 
 
 def main(program):
-    work = tempfile.mkdtemp(prefix="vantor-trace-save-")
-    proc = d.start(program, cwd=work, env={"VANTOR_SIM_REPLY_DELAY_MS": "60"})
     t0 = time.monotonic()
-    try:
+    with d.program_in_folder(program, "vantor-trace-save-", env={"VANTOR_SIM_REPLY_DELAY_MS": "60"}) as (proc, work):
         a = d.app()
         main, _ = d.cycle_reading(a)
         d.click(d.find(main, role="push button", where=lambda n: n.name.startswith("MsgWindow")))
@@ -70,13 +66,7 @@ def main(program):
             fail_later(f"trial {n}: {path} typed straight after Trace > Save was not saved; the dialog "
                        + (f"holds {name_box_text(box)!r}" if box else "is not up") + f"; files: {sorted(os.listdir(work))}")
             break  # a box may still be up (the dialog, or the program's "Cannot write the file")
-    finally:
-        proc.kill()
-        proc.wait()
-        shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        sys.exit(1)
-    print(f"ok: {TRIALS} paths typed straight after Trace > Save arrived whole")
+    d.finish(f"ok: {TRIALS} paths typed straight after Trace > Save arrived whole")
 
 
 if __name__ == "__main__":

@@ -3,9 +3,7 @@
 # they wait through it and through its closing box, and arrive, in order, when it has ended.
 # sizes: 1920x1080
 import os
-import shutil
 import sys
-import tempfile
 import time
 
 import desktop as d
@@ -20,9 +18,7 @@ LETTERS = "qwertyuiopasdfgh"
 def main(program):
     if not os.path.isfile(FIRMWARE):
         d.fail(f"no example file {FIRMWARE}")
-    work = tempfile.mkdtemp(prefix="vantor-upgrade-typing-")
-    proc = d.start(program, cwd=work, env={"VANTOR_SIM_REPLY_DELAY_MS": "20"})
-    try:
+    with d.program_in_folder(program, "vantor-upgrade-typing-", env={"VANTOR_SIM_REPLY_DELAY_MS": "20"}) as (proc, work):
         a = d.app()
         main = d.find(a, where=lambda n: n.getRoleName() in ("frame", "filler") and n.name.startswith("Vantor"))
         # The firmware file, typed into the upgrade window's file box.
@@ -65,10 +61,6 @@ def main(program):
         if not wait_for(lambda: text_of(box) == want, 20):
             d.fail(f"letters typed during Repeat Upgrade: the box shows {text_of(box)!r}, not {want!r}")
         print(f"letters arrived at {time.monotonic() - t0:.1f} s", flush=True)
-    finally:
-        proc.kill()
-        proc.wait()
-        shutil.rmtree(work, ignore_errors=True)
     print("ok: every letter typed during Repeat Upgrade arrived, in order")
 
 

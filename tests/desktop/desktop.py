@@ -1,10 +1,13 @@
 """What a desktop check needs to act as a user: find the program's windows and controls by their
 names through the accessibility bus, and type and click through the X server with xdotool, as a
 keyboard and mouse do. Run by tests/desktop/session.sh (DISPLAY and the session bus are set)."""
+import contextlib
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 import pyatspi
@@ -61,6 +64,27 @@ def start(program, args=(), cwd=None, env=None):
     e = dict(os.environ)
     e.update(env or {})
     return subprocess.Popen([program, *args], cwd=cwd, env=e)
+
+
+@contextlib.contextmanager
+def program_in_folder(program, prefix, args=(), env=None):
+    """Starts the program in a folder of its own (for its settings file); gives its process and
+    the folder, and ends the program and removes the folder when the block is left."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    proc = start(program, args, cwd=work, env=env)
+    try:
+        yield proc, work
+    finally:
+        proc.kill()
+        proc.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def finish(ok):
+    """Ends the check: failed when any failure was collected, else `ok` printed."""
+    if failures:
+        sys.exit(1)
+    print(ok)
 
 
 def app(name="vantor", timeout=60):
