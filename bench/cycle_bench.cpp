@@ -41,6 +41,22 @@ struct CountingPump : QtEventPump {
     }
 };
 
+// The program on the simulated drive with the main window and two more windows shown, the
+// adapter opened at the bit rate of list entry `listIndex` and cycle reading ticked.
+std::unique_ptr<Vantor> StartCycleReading(sim::SimBus& bus, Clock& clock, EventPump& pump, ScriptedDialogs& dialogs,
+                                          InputAlarm& alarm, int listIndex)
+{
+    sim::SetUpSimulatedBus(bus, std::nullopt, alarm);
+    auto app = MakeProgram(bus, clock, pump, dialogs);
+    Form1& f1 = app->form1();
+    f1.show();
+    for (int window : {11, 24}) app->forms.get(window).show();
+    f1.ListBox1_BaudSelect->setCurrentRow(listIndex);
+    f1.CAN_InitKey->click();
+    f1.CheckMonitorSdo->click();
+    return app;
+}
+
 void CycleReading(benchmark::State& state)
 {
     const int listIndex = static_cast<int>(state.range(0));
@@ -51,14 +67,8 @@ void CycleReading(benchmark::State& state)
         ScriptedDialogs dialogs;
         DispatcherAlarm alarm;
         sim::SimBus bus(clock);
-        sim::SetUpSimulatedBus(bus, std::nullopt, alarm);
-        auto app = MakeProgram(bus, clock, pump, dialogs);
+        auto app = StartCycleReading(bus, clock, pump, dialogs, alarm, listIndex);
         Form1& f1 = app->form1();
-        f1.show();
-        for (int window : {11, 24}) app->forms.get(window).show();
-        f1.ListBox1_BaudSelect->setCurrentRow(listIndex);
-        f1.CAN_InitKey->click();
-        f1.CheckMonitorSdo->click();
         sim::SimDrive& drive = bus.drive(0);
         // Measured from the start of the second round of the windows' turns (the first makes the
         // windows that are not shown) for `seconds`.
@@ -115,14 +125,7 @@ void CycleReadingWork(benchmark::State& state)
         FakeAlarmPump pump(clock);
         ScriptedDialogs dialogs;
         sim::SimBus bus(clock);
-        sim::SetUpSimulatedBus(bus, std::nullopt, pump);
-        auto app = MakeProgram(bus, clock, pump, dialogs);
-        Form1& f1 = app->form1();
-        f1.show();
-        for (int window : {11, 24}) app->forms.get(window).show();
-        f1.ListBox1_BaudSelect->setCurrentRow(listIndex);
-        f1.CAN_InitKey->click();
-        f1.CheckMonitorSdo->click();
+        auto app = StartCycleReading(bus, clock, pump, dialogs, pump, listIndex);
         sim::SimDrive& drive = bus.drive(0);
         app->maxPasses = 40; // the windows made and shown
         app->PollCanBus();
