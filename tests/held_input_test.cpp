@@ -89,6 +89,16 @@ struct HoldBasics : ::testing::Test {
         pump.DoEvents();
         ASSERT_TRUE(first->hasFocus());
     }
+    // A "Save" button below the two boxes, shown; the tests connect what it opens.
+    QPushButton* addSaveButton()
+    {
+        auto* save = new QPushButton(QStringLiteral("Save"), &window);
+        save->move(0, 80);
+        save->show();
+        window.resize(320, 160);
+        pump.DoEvents();
+        return save;
+    }
 };
 
 // The program takes itself to run on another Qt for one test.
@@ -186,11 +196,7 @@ TEST_F(HoldBasics, KeysHeldThroughAModalBoxArriveWhenTheProcedureEnds)
 // the box blocks (where Qt would drop them).
 TEST_F(HoldBasics, KeysTypedRightAfterAHeldClickThatOpensABoxGoToTheBox)
 {
-    auto* save = new QPushButton(QStringLiteral("Save"), &window);
-    save->move(0, 80);
-    save->show();
-    window.resize(320, 160);
-    pump.DoEvents();
+    QPushButton* save = addSaveButton();
     QString boxText;
     QObject::connect(save, &QPushButton::clicked, &window, [&] {
         QDialog box(&window);
@@ -232,11 +238,7 @@ TEST_F(HoldBasics, KeysTypedBeforeANewBoxHasTheKeyboardGoToTheBox)
             return false;
         }
     } inactive;
-    auto* save = new QPushButton(QStringLiteral("Save"), &window);
-    save->move(0, 80);
-    save->show();
-    window.resize(320, 160);
-    pump.DoEvents();
+    QPushButton* save = addSaveButton();
     QString boxText;
     QObject::connect(save, &QPushButton::clicked, &window, [&] {
         QDialog box(&window);
