@@ -391,7 +391,10 @@ const Procedure kProcedures[] = {
      {"W6081.0=000003E8"},
      [](HeldClick& t) {
          t.f1().CheckMonitorSdo->setChecked(false);
-         RetypeText(t.f1().TextOfIndex[3], QStringLiteral("1000"));
+         wsinput::Activate(&t.f1());
+         wsinput::Click(t.f1().TextOfIndex[3]);
+         wsinput::SelectAllAndType(QStringLiteral("1000\n"));
+         t.pump.DoEvents();
          t.app->link.glbWrongIndexReply = 0;
          t.app->link.glbNoReplyTimeouts = 0;
          t.bus.replyDelayMs = 5; // the wait pumps before the reply is in
