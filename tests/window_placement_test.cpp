@@ -9,7 +9,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <QAbstractEventDispatcher>
 #include <qpa/qplatformscreen.h>
+#include <xcb/xproto.h>
 
 #include "app/forms.h"
 #include "app/layoutkit.h"
@@ -109,6 +111,50 @@ TEST_F(Placing, ALateReportOfAnEarlierSizeIsNotAskedForAgain)
         auto* scroll = w->findChild<QScrollArea*>();
         EXPECT_EQ(scroll != nullptr, !followed) << followed << ": it scrolls only when smaller than its contents";
         if (scroll) EXPECT_TRUE(scroll->isAncestorOf(farthest));
+    }
+}
+
+// The X server's notice that the window manager left a window at its earlier size when the
+// program grew it reaches the kit even where Qt keeps it from the widget (Qt's xcb platform does
+// when the notice agrees with the one before): the window takes the size it stands at, and the
+// contents it is too small for scroll. A notice of the size the program asked for changes nothing.
+TEST_F(Placing, AWindowTheWindowManagerLeftAtItsEarlierSizeTakesItAndScrolls)
+{
+    const std::shared_ptr<void> quiet(nullptr, [q = layoutkit::SetSizeNoticeQuietMs(0)](void*) { layoutkit::SetSizeNoticeQuietMs(q); });
+    // the notice as the X server sends it, and only the kit's filter sees it (Qt keeps it)
+    const auto notice = [](QWidget& w, QSize size) {
+        xcb_configure_notify_event_t e{};
+        e.response_type = XCB_CONFIGURE_NOTIFY;
+        e.event = e.window = xcb_window_t(w.winId());
+        e.width = uint16_t(size.width());
+        e.height = uint16_t(size.height());
+        qintptr result = 0;
+        QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &e, &result);
+        Pump();
+    };
+    for (const bool leftEarlier : {true, false}) {
+        const std::unique_ptr<VForm> w = window();
+        auto* value = new QLabel(QStringLiteral("value"));
+        value->setMinimumSize(320, 150);
+        (new QVBoxLayout(w.get()))->addWidget(value);
+        Open(*w, QPoint(100, 100));
+        const QSize opened = w->size();
+        notice(*w, opened); // mapped at the size it opened with
+        // a wide value arrives: the program grows the window
+        value->setMinimumWidth(450);
+        w->layout()->activate();
+        const QSize grown = w->size();
+        ASSERT_GT(grown.width(), opened.width());
+        notice(*w, leftEarlier ? opened : grown);
+        auto* scroll = w->findChild<QScrollArea*>();
+        if (leftEarlier) {
+            EXPECT_EQ(w->size(), opened);
+            ASSERT_NE(scroll, nullptr) << "contents wider than the window scroll";
+            EXPECT_TRUE(scroll->isAncestorOf(value));
+        } else {
+            EXPECT_EQ(w->size(), grown);
+            EXPECT_EQ(scroll, nullptr);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/layoutkit.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
@@ -20,9 +21,12 @@
 #include <QLayout>
 #include <QStyle>
 #include <QTextDocument>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <xcb/xproto.h>
 
 namespace layoutkit {
 
@@ -169,6 +173,7 @@ const QScreen* ScreenOf(const QWidget* w)
 bool WindowManagers(const QWidget* w) { return w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen); }
 
 void Mapped(QWidget* w);
+void WatchSizeNotices();
 
 // A window's placement: who has the last word on its place and size, what the program asked of
 // the window system, and where the kit moved it. One per window, a child of it.
@@ -176,6 +181,7 @@ class PlacementRecord : public QObject {
 public:
     explicit PlacementRecord(QWidget* w) : window_(w)
     {
+        WatchSizeNotices();
         Records().insert(w, this);
         setParent(w); // (the window sees a child added, and finds its record)
     }
@@ -234,6 +240,30 @@ public:
         return sizes.back();
     }
 
+    // The X server's notices of the window's size: the last size it gave, and a look at the widget's
+    // once its notices and the program's requests have been quiet a while. Qt 6.4's xcb platform
+    // keeps from the widget a notice of a size the program did not ask for last when that notice
+    // agrees with the notice before (as when the window manager leaves the window at its earlier
+    // size where the program asked it for a larger one): the widget then stands at the size it asked for, its
+    // contents laid out past the window's edge, while the window on the screen keeps the earlier
+    // size. The look gives the widget the window's size; contents it is too small for scroll.
+    void noticed(QSize s)
+    {
+        given_ = s;
+        lookLater();
+    }
+    void lookLater()
+    {
+        if (!given_) return; // no notice of the X server's: the widget's size is the window's
+        if (!look_) {
+            look_ = new QTimer(this);
+            look_->setSingleShot(true);
+            connect(look_, &QTimer::timeout, this, [this] { look(); });
+        }
+        look_->start(noticeQuietMs);
+    }
+    static int noticeQuietMs;
+
     Placement state = Placement::Program;
     Placement restored = Placement::WindowManager; // the state a maximized window returns to
     bool grew = false;                             // the program grew it since it was shown
@@ -242,7 +272,11 @@ public:
     std::optional<QPoint> given;  // the position it was given before the kit moved it
     std::optional<QPoint> placed; // the client area's place the kit moved it to
 
+    static const QHash<const QWidget*, PlacementRecord*>& All() { return Records(); }
+    QWidget* window() const { return window_; }
+
 private:
+    void look();
     static QHash<const QWidget*, PlacementRecord*>& Records()
     {
         static QHash<const QWidget*, PlacementRecord*> records;
@@ -250,7 +284,41 @@ private:
     }
     QWidget* window_;
     QPointer<QWindow> watched_;
+    std::optional<QSize> given_;     // the size in the X server's last notice
+    std::optional<QSize> corrected_; // the size the last look gave the widget
+    QTimer* look_ = nullptr;
 };
+
+int PlacementRecord::noticeQuietMs = 2000;
+
+// The X server's notices of the program's windows' sizes (real ones, and the window manager's
+// own of a request it answered without a change), as they arrive, before Qt takes them.
+class SizeNotices : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return false;
+        const auto* c = static_cast<const xcb_configure_notify_event_t*>(message);
+        for (PlacementRecord* r : PlacementRecord::All()) {
+            const QWidget* w = r->window();
+            if (!w->testAttribute(Qt::WA_WState_Created) || w->internalWinId() != c->window) continue;
+            const qreal ratio = w->devicePixelRatioF();
+            r->noticed(QSize(qRound(c->width / ratio), qRound(c->height / ratio)));
+            break;
+        }
+        return false;
+    }
+};
+
+void WatchSizeNotices()
+{
+    static SizeNotices* notices = nullptr;
+    if (notices || !qApp) return;
+    notices = new SizeNotices;
+    qApp->installNativeEventFilter(notices);
+}
 
 // The window's frame as it stood before a resize from `old`.
 QRect FrameBefore(const QWidget* w, QSize old) { return QRect(w->geometry().topLeft(), old).marginsAdded(FrameOf(w)); }
@@ -277,6 +345,26 @@ void ScrollWhenSmaller(QWidget* w)
     if (!w->isVisible() || (r && r->scrolls)) return;
     const QSize need = ContentsExtent(w);
     if (need.width() > w->width() || need.height() > w->height()) Scroll(w, false);
+}
+
+void PlacementRecord::look()
+{
+    QWidget* w = window_;
+    if (!given_ || !w->isVisible() || WindowManagers(w)) return;
+    if (w->size() == *given_) {
+        corrected_.reset();
+        return;
+    }
+    // the widget missed the window system's last word on its size; it takes it (once: a window
+    // manager that answers with yet another size is left to it)
+    if (corrected_ == given_) return;
+    corrected_ = given_;
+    const QSize need = ContentsExtent(w);
+    if (need.width() > given_->width() || need.height() > given_->height()) {
+        Scroll(w, false);
+        if (QLayout* l = w->layout()) l->activate(); // the window's least size is now the scroll area's
+    }
+    w->resize(*given_);
 }
 } // namespace
 
@@ -355,6 +443,8 @@ void Mapped(QWidget* w)
 
 void KeepOnScreen(QWidget* w) { Keep(w); }
 
+int SetSizeNoticeQuietMs(int ms) { return std::exchange(PlacementRecord::noticeQuietMs, ms); }
+
 void Settle(QWidget* w, const QEvent* e)
 {
     const QEvent::Type type = e->type();
@@ -407,6 +497,7 @@ void Settle(QWidget* w, const QEvent* e)
         return;
     }
     r.asked(resize->size());
+    r.lookLater();
     const bool grew = resize->size().width() > resize->oldSize().width() || resize->size().height() > resize->oldSize().height();
     if (!grew) return;
     if (r.state == Placement::Program) r.grew = true;

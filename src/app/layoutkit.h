@@ -56,6 +56,10 @@ void KeepOnScreen(QWidget* window);
 //   smaller than its contents scrolls;
 // - maximized or full screen: the window manager's until restored.
 void Settle(QWidget* window, const QEvent* e);
+// How long the kit waits after the X server's last notice of a window's size, or the program's
+// last resize of it, before it gives the widget the size the window stands at when the two
+// differ (a notice Qt kept from the widget). Tests shorten it; gives the wait it replaces.
+int SetSizeNoticeQuietMs(int ms);
 // The position a window was given (from the settings file or its own place) before
 // KeepOnScreen moved it; the window's position once the user has moved it. Windows write this
 // one to the settings file.
