@@ -5,6 +5,7 @@
 // ends the row, and the message list names it.
 #include <functional>
 #include <QCheckBox>
+#include <optional>
 #include <QDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -262,6 +263,44 @@ TEST_F(HoldBasics, KeysTypedBeforeANewBoxHasTheKeyboardGoToTheBox)
     EXPECT_EQ(boxText, QStringLiteral("/tmp"));
     EXPECT_EQ(inactive.count, 0) << "keys reached the box before it had the keyboard";
     EXPECT_TRUE(first->text().isEmpty()) << "nothing typed into the window behind the box: " << first->text().toStdString();
+}
+
+// The same, with bus work between the box's showing and its own loop (cycle reading's tick runs
+// its transfers while the box waits for the keyboard, each transfer's wait a pump of its own, most
+// of them holding input): the box is still the one the click opened, and the keys go to it.
+TEST_F(HoldBasics, KeysTypedBeforeANewBoxHasTheKeyboardGoToTheBoxThroughBusWork)
+{
+    for (const bool holds : {true, false}) {
+        wsinput::Activate(&window);
+        QPushButton* save = addSaveButton();
+        QString boxText;
+        QObject::connect(save, &QPushButton::clicked, &window, [&] {
+            QDialog box(&window);
+            auto* name = new QLineEdit(&box);
+            name->setFocus();
+            wsinput::TypeInto(&window, QStringLiteral("/t")); // in the platform's queue as the box shows
+            QTimer::singleShot(0, &box, [&] {
+                wsinput::Activate(&box);
+                wsinput::TypeInto(name, QStringLiteral("mp"));
+                QTimer::singleShot(0, &box, [&] { box.accept(); });
+            });
+            DeliverHeldUserInputBeforeBox();
+            box.setModal(true);
+            box.show();
+            {
+                const std::optional<UserInputHold> hold =
+                    holds ? std::optional<UserInputHold>(std::in_place, pump) : std::nullopt;
+                pump.DoEvents(); // a transfer's wait
+            }
+            box.exec();
+            boxText = name->text();
+        });
+        wsinput::Click(save);
+        pump.DoEvents();
+        EXPECT_EQ(boxText, QStringLiteral("/tmp")) << "the wait held input: " << holds;
+        EXPECT_TRUE(first->text().isEmpty()) << "nothing typed into the window behind the box: " << first->text().toStdString();
+        delete save;
+    }
 }
 
 // The motor registers window (and the device control window) on the simulated drive, with a

@@ -193,6 +193,10 @@ public:
     public:
         Closed(HeldUserInput& h, bool hold) : h_(h), old_(h.closedLevel_)
         {
+            // a box the click or key being handled opened is noted as such before this pump runs:
+            // bus work that pumps while the box waits for the keyboard (a tick's transfer inside
+            // the box's own loop) comes after the box, not between the click and the box
+            h_.noteBox(nullptr);
             ++h_.pumps_;
             ++h_.pumpDepth_;
             if (hold) h_.closedLevel_ = LoopLevel();
@@ -246,7 +250,8 @@ private:
     // Those keys go to the box, once it has the keyboard (a file dialog without it takes typed
     // text for a selection of its own). A box that a longer procedure shows (its pumps ran between
     // the click and the box) gets no keys aimed at other windows.
-    // Notes the modal box as it comes and goes; true when `e` activates it for the first time.
+    // Notes the modal box as it comes and goes (at the user's input, and as a pump begins); true
+    // when `e` activates it for the first time.
     bool noteBox(const Wsi::WindowSystemEvent* e)
     {
         QWindow* box = QGuiApplication::modalWindow();
@@ -255,7 +260,7 @@ private:
             boxActive_ = !box || QGuiApplication::focusWindow() == box;
             boxOfInput_ = box && ((inputLevel_ >= 0 && inputPump_ == pumps_) || releasedDepth_ > 0);
         }
-        return box && !boxActive_ && e->type == Wsi::ActivatedWindow &&
+        return box && e && !boxActive_ && e->type == Wsi::ActivatedWindow &&
                static_cast<const Wsi::ActivatedWindowEvent*>(e)->activated == box;
     }
     // Whether a key waits for the box opened by the user's click to have the keyboard (a key for
