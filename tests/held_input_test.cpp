@@ -100,6 +100,32 @@ struct HoldBasics : ::testing::Test {
         pump.DoEvents();
         return save;
     }
+    // A modal box with a focused name box, as a file dialog has, opened from a click's handler:
+    // once its own loop runs, the window manager hands it the keyboard, the user types "mp" into
+    // it (and what `more` types), and it is accepted. `prepare` runs before it shows, `shown` once
+    // it shows and before its loop. Gives what the name box holds at the end.
+    QString runBox(const std::function<void(QLineEdit*)>& prepare = {}, const std::function<void()>& shown = {},
+                   const std::function<void()>& more = {})
+    {
+        QDialog box(&window);
+        auto* name = new QLineEdit(&box);
+        name->setFocus();
+        if (prepare) prepare(name);
+        QTimer::singleShot(0, &box, [&] {
+            wsinput::Activate(&box);
+            wsinput::TypeInto(name, QStringLiteral("mp"));
+            if (more) more();
+            QTimer::singleShot(0, &box, [&] { box.accept(); });
+        });
+        DeliverHeldUserInputBeforeBox();
+        box.setModal(true);
+        if (shown) {
+            box.show();
+            shown();
+        }
+        box.exec();
+        return name->text();
+    }
 };
 
 // The program takes itself to run on another Qt for one test.
@@ -199,20 +225,7 @@ TEST_F(HoldBasics, KeysTypedRightAfterAHeldClickThatOpensABoxGoToTheBox)
 {
     QPushButton* save = addSaveButton();
     QString boxText;
-    QObject::connect(save, &QPushButton::clicked, &window, [&] {
-        QDialog box(&window);
-        auto* name = new QLineEdit(&box);
-        name->setFocus();
-        QTimer::singleShot(0, &box, [&] {
-            wsinput::Activate(&box);
-            wsinput::TypeInto(name, QStringLiteral("mp"));
-            QTimer::singleShot(0, &box, [&] { box.accept(); });
-        });
-        DeliverHeldUserInputBeforeBox();
-        box.setModal(true);
-        box.exec();
-        boxText = name->text();
-    });
+    QObject::connect(save, &QPushButton::clicked, &window, [&] { boxText = runBox(); });
     {
         const UserInputHold hold(pump);
         wsinput::Click(save);
@@ -242,21 +255,12 @@ TEST_F(HoldBasics, KeysTypedBeforeANewBoxHasTheKeyboardGoToTheBox)
     QPushButton* save = addSaveButton();
     QString boxText;
     QObject::connect(save, &QPushButton::clicked, &window, [&] {
-        QDialog box(&window);
-        auto* name = new QLineEdit(&box);
-        name->setFocus();
-        name->installEventFilter(&inactive);
-        wsinput::TypeInto(&window, QStringLiteral("/t")); // in the platform's queue as the box shows
-        QTimer::singleShot(0, &box, [&] {
-            wsinput::Activate(&box);
-            wsinput::TypeInto(name, QStringLiteral("mp"));
-            wsinput::TypeInto(&window, QStringLiteral("x")); // the box has had the keyboard
-            QTimer::singleShot(0, &box, [&] { box.accept(); });
-        });
-        DeliverHeldUserInputBeforeBox();
-        box.setModal(true);
-        box.exec();
-        boxText = name->text();
+        boxText = runBox(
+            [&](QLineEdit* name) {
+                name->installEventFilter(&inactive);
+                wsinput::TypeInto(&window, QStringLiteral("/t")); // in the platform's queue as the box shows
+            },
+            {}, [&] { wsinput::TypeInto(&window, QStringLiteral("x")); }); // the box has had the keyboard
     });
     wsinput::Click(save);
     pump.DoEvents();
@@ -275,25 +279,12 @@ TEST_F(HoldBasics, KeysTypedBeforeANewBoxHasTheKeyboardGoToTheBoxThroughBusWork)
         QPushButton* save = addSaveButton();
         QString boxText;
         QObject::connect(save, &QPushButton::clicked, &window, [&] {
-            QDialog box(&window);
-            auto* name = new QLineEdit(&box);
-            name->setFocus();
-            wsinput::TypeInto(&window, QStringLiteral("/t")); // in the platform's queue as the box shows
-            QTimer::singleShot(0, &box, [&] {
-                wsinput::Activate(&box);
-                wsinput::TypeInto(name, QStringLiteral("mp"));
-                QTimer::singleShot(0, &box, [&] { box.accept(); });
-            });
-            DeliverHeldUserInputBeforeBox();
-            box.setModal(true);
-            box.show();
-            {
-                const std::optional<UserInputHold> hold =
-                    holds ? std::optional<UserInputHold>(std::in_place, pump) : std::nullopt;
-                pump.DoEvents(); // a transfer's wait
-            }
-            box.exec();
-            boxText = name->text();
+            boxText = runBox([&](QLineEdit*) { wsinput::TypeInto(&window, QStringLiteral("/t")); }, // queued as it shows
+                             [&] {
+                                 const std::optional<UserInputHold> hold =
+                                     holds ? std::optional<UserInputHold>(std::in_place, pump) : std::nullopt;
+                                 pump.DoEvents(); // a transfer's wait
+                             });
         });
         wsinput::Click(save);
         pump.DoEvents();
