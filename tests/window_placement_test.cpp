@@ -114,14 +114,15 @@ TEST_F(Placing, ALateReportOfAnEarlierSizeIsNotAskedForAgain)
     }
 }
 
-// The X server's notice that the window manager left a window at its earlier size when the
-// program grew it reaches the kit even where Qt keeps it from the widget (Qt's xcb platform does
-// when the notice agrees with the one before): the window takes the size it stands at, and the
-// contents it is too small for scroll. A notice of the size the program asked for changes nothing.
+// The X server's notices reach the kit even where Qt keeps them from the widget (Qt's xcb platform
+// keeps one that agrees with the last it passed on, and drops one that a later one follows): a
+// window the program grew whose notices say it still stands at its earlier size is asked for the
+// grown size once more; when the window manager answers with the earlier size again, the window
+// takes it and the contents it is too small for scroll. Notices of the grown size change nothing.
 TEST_F(Placing, AWindowTheWindowManagerLeftAtItsEarlierSizeTakesItAndScrolls)
 {
     const std::shared_ptr<void> quiet(nullptr, [q = layoutkit::SetSizeNoticeQuietMs(0)](void*) { layoutkit::SetSizeNoticeQuietMs(q); });
-    // the notice as the X server sends it, and only the kit's filter sees it (Qt keeps it)
+    // a notice as the X server sends it, seen by the kit's filter only (Qt keeps it)
     const auto notice = [](QWidget& w, QSize size) {
         xcb_configure_notify_event_t e{};
         e.response_type = XCB_CONFIGURE_NOTIFY;
@@ -132,7 +133,17 @@ TEST_F(Placing, AWindowTheWindowManagerLeftAtItsEarlierSizeTakesItAndScrolls)
         QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &e, &result);
         Pump();
     };
-    for (const bool leftEarlier : {true, false}) {
+    struct Case {
+        const char* what;
+        std::vector<bool> grownNoticed; // the notices after the growth: of the grown size or the earlier
+        bool keepsEarlier;
+    };
+    const Case cases[] = {
+        {"the window manager gave the grown size", {true}, false},
+        {"its answer came late, after the look asked again", {false, true}, false},
+        {"it left the window at its earlier size, and again when asked", {false, false}, true},
+    };
+    for (const Case& c : cases) {
         const std::unique_ptr<VForm> w = window();
         auto* value = new QLabel(QStringLiteral("value"));
         value->setMinimumSize(320, 150);
@@ -144,17 +155,12 @@ TEST_F(Placing, AWindowTheWindowManagerLeftAtItsEarlierSizeTakesItAndScrolls)
         value->setMinimumWidth(450);
         w->layout()->activate();
         const QSize grown = w->size();
-        ASSERT_GT(grown.width(), opened.width());
-        notice(*w, leftEarlier ? opened : grown);
+        ASSERT_GT(grown.width(), opened.width()) << c.what;
+        for (const bool g : c.grownNoticed) notice(*w, g ? grown : opened);
         auto* scroll = w->findChild<QScrollArea*>();
-        if (leftEarlier) {
-            EXPECT_EQ(w->size(), opened);
-            ASSERT_NE(scroll, nullptr) << "contents wider than the window scroll";
-            EXPECT_TRUE(scroll->isAncestorOf(value));
-        } else {
-            EXPECT_EQ(w->size(), grown);
-            EXPECT_EQ(scroll, nullptr);
-        }
+        EXPECT_EQ(w->size(), c.keepsEarlier ? opened : grown) << c.what;
+        EXPECT_EQ(scroll != nullptr, c.keepsEarlier) << c.what << ": it scrolls only when smaller than its contents";
+        if (scroll) EXPECT_TRUE(scroll->isAncestorOf(value)) << c.what;
     }
 }
 

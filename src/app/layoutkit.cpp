@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QWindow>
+#include <qpa/qplatformwindow.h>
 #include <QScreen>
 #include <QHash>
 #include <optional>
@@ -240,16 +241,24 @@ public:
         return sizes.back();
     }
 
-    // The X server's notices of the window's size: the last size it gave, and a look at the widget's
-    // once its notices and the program's requests have been quiet a while. Qt 6.4's xcb platform
-    // keeps from the widget a notice of a size the program did not ask for last when that notice
-    // agrees with the notice before (as when the window manager leaves the window at its earlier
-    // size where the program asked it for a larger one): the widget then stands at the size it asked for, its
-    // contents laid out past the window's edge, while the window on the screen keeps the earlier
-    // size. The look gives the widget the window's size; contents it is too small for scroll.
+    // The X server's notices of the window's size, and a look at the widget's size once the
+    // notices and the program's requests have been quiet a while. Qt 6.4's xcb platform keeps a
+    // notice from the widget when it agrees with the last one Qt passed on, and drops a notice
+    // that a later one in its queue follows: a widget can stand at a size the window on the screen
+    // does not have (its contents laid out past the window's edge), and nothing tells it. The
+    // look asks the window manager once more for the widget's size; when it answers with the size
+    // the window has, the widget takes that size, and contents it is too small for scroll.
     void noticed(QSize s)
     {
         given_ = s;
+        answered_ = true;
+        lookLater();
+    }
+    // The program asked the window system for a size.
+    void requested()
+    {
+        answered_ = false;
+        reasked_ = false;
         lookLater();
     }
     void lookLater()
@@ -285,11 +294,13 @@ private:
     QWidget* window_;
     QPointer<QWindow> watched_;
     std::optional<QSize> given_;     // the size in the X server's last notice
+    bool answered_ = false;          // a notice came since the last request
+    bool reasked_ = false;           // the look asked for the widget's size once more
     std::optional<QSize> corrected_; // the size the last look gave the widget
     QTimer* look_ = nullptr;
 };
 
-int PlacementRecord::noticeQuietMs = 2000;
+int PlacementRecord::noticeQuietMs = 300;
 
 // The X server's notices of the program's windows' sizes (real ones, and the window manager's
 // own of a request it answered without a change), as they arrive, before Qt takes them.
@@ -352,12 +363,24 @@ void PlacementRecord::look()
     QWidget* w = window_;
     if (!given_ || !w->isVisible() || WindowManagers(w)) return;
     if (w->size() == *given_) {
+        reasked_ = false;
         corrected_.reset();
         return;
     }
-    // the widget missed the window system's last word on its size; it takes it (once: a window
-    // manager that answers with yet another size is left to it)
-    if (corrected_ == given_) return;
+    // the widget and the window differ: first the window manager is asked once more for the
+    // widget's size (its answer to an earlier request may still be on its way; asking again
+    // changes nothing then)
+    QPlatformWindow* native = w->windowHandle() ? w->windowHandle()->handle() : nullptr;
+    if (!reasked_ && native) {
+        reasked_ = true;
+        answered_ = false;
+        const qreal ratio = w->devicePixelRatioF();
+        native->setGeometry(QRect(native->geometry().topLeft(), w->size() * ratio));
+        return; // its answer's notice looks again
+    }
+    // its answer left the window at another size: the widget takes it (once: a window manager
+    // that answers with yet another size is left to it)
+    if (!answered_ || corrected_ == given_) return;
     corrected_ = given_;
     const QSize need = ContentsExtent(w);
     if (need.width() > given_->width() || need.height() > given_->height()) {
@@ -497,7 +520,7 @@ void Settle(QWidget* w, const QEvent* e)
         return;
     }
     r.asked(resize->size());
-    r.lookLater();
+    r.requested();
     const bool grew = resize->size().width() > resize->oldSize().width() || resize->size().height() > resize->oldSize().height();
     if (!grew) return;
     if (r.state == Placement::Program) r.grew = true;
