@@ -12,6 +12,7 @@
 
 #include "cputime.h"
 #include "app/form1.h"
+#include "app/paintpacer.h"
 #include "app/vform.h"
 #include "link/inputalarm.h"
 #include "program/program.h"
@@ -63,6 +64,7 @@ void CycleReading(benchmark::State& state)
     const double seconds = 3.0;
     for (auto _ : state) {
         SystemClock clock;
+        PaintPacer pacer(clock); // as the program paints
         CountingPump pump;
         ScriptedDialogs dialogs;
         DispatcherAlarm alarm;
