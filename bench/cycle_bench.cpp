@@ -2,16 +2,18 @@
 // window and two of the windows a user watches refreshed; and how many SDO transfers a second it
 // makes, against what the wire allows at the bit rate. Runs the real main loop (system clock, Qt
 // event pump) on the simulated bus as the program sets it up. Goal: under 10% of one core at
-// 1 Mbit/s. The program pumps every few milliseconds and rests (rests_per_transfer: sleeps and
-// waits in the event loop) once the bus is a few milliseconds ahead of the clock;
-// RestWokenByTheAlarm shows what one rest alone costs on the machine, CycleReadingWork what the
-// program's own work a transfer costs without any rest.
+// 1 Mbit/s. The program rests in the event loop (rests_per_transfer: waits in the event loop and
+// sleeps) once the bus is its lead ahead of the clock, and paints each window at most once a slot
+// (window_paints_per_s: the paints of whole windows, all three together; offscreen, so without
+// the X server's share); RestWokenByTheAlarm shows what one rest alone costs on the machine,
+// CycleReadingWork what the program's own work a transfer costs without any rest.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
 #include "cputime.h"
 #include "app/form1.h"
+#include "app/paintpacer.h"
 #include "app/vform.h"
 #include "link/inputalarm.h"
 #include "program/program.h"
@@ -41,6 +43,17 @@ struct CountingPump : QtEventPump {
     }
 };
 
+// Counts the paints of the windows it watches: the paint requests that reach them (those the
+// paint pacer holds do not).
+struct WindowPaints : QObject {
+    long n = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::UpdateRequest) ++n;
+        return false;
+    }
+};
+
 // The program on the simulated drive with the main window and two more windows shown, the
 // adapter opened at the bit rate of list entry `listIndex` and cycle reading ticked.
 std::unique_ptr<Vantor> StartCycleReading(sim::SimBus& bus, Clock& clock, EventPump& pump, ScriptedDialogs& dialogs,
@@ -63,6 +76,7 @@ void CycleReading(benchmark::State& state)
     const double seconds = 3.0;
     for (auto _ : state) {
         SystemClock clock;
+        PaintPacer pacer(clock); // as the program paints
         CountingPump pump;
         ScriptedDialogs dialogs;
         DispatcherAlarm alarm;
@@ -70,10 +84,13 @@ void CycleReading(benchmark::State& state)
         auto app = StartCycleReading(bus, clock, pump, dialogs, alarm, listIndex);
         Form1& f1 = app->form1();
         sim::SimDrive& drive = bus.drive(0);
+        WindowPaints paints;
+        f1.installEventFilter(&paints);
+        for (int window : {11, 24}) app->forms.get(window).installEventFilter(&paints);
         // Measured from the start of the second round of the windows' turns (the first makes the
         // windows that are not shown) for `seconds`.
         double cpu0 = 0, cpu = 0, wall = 0;
-        long transfers0 = 0, transfers = 0, pumps0 = 0, pumps = 0, rests0 = 0, rests = 0;
+        long transfers0 = 0, transfers = 0, pumps0 = 0, pumps = 0, rests0 = 0, rests = 0, paints0 = 0, painted = 0;
         double busy0 = 0, busy = 0;
         int rounds = 0;
         std::chrono::steady_clock::time_point t0;
@@ -83,6 +100,7 @@ void CycleReading(benchmark::State& state)
                 transfers0 = drive.sdoRequests;
                 pumps0 = pump.pumps;
                 rests0 = pump.rests;
+                paints0 = paints.n;
                 busy0 = bus.wireBusyMs;
                 t0 = std::chrono::steady_clock::now();
             }
@@ -94,6 +112,7 @@ void CycleReading(benchmark::State& state)
             transfers = drive.sdoRequests - transfers0;
             pumps = pump.pumps - pumps0;
             rests = pump.rests - rests0;
+            painted = paints.n - paints0;
             busy = bus.wireBusyMs - busy0;
             f1.hide(); // the pass ends, and with it the main loop
         };
@@ -110,6 +129,7 @@ void CycleReading(benchmark::State& state)
         // A loop that asks again and again instead of resting shows as many pumps a transfer.
         state.counters["pumps_per_transfer"] = static_cast<double>(pumps) / static_cast<double>(transfers);
         state.counters["rests_per_transfer"] = static_cast<double>(rests) / static_cast<double>(transfers);
+        state.counters["window_paints_per_s"] = static_cast<double>(painted) / wall;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/dialogs.h"
+#include "app/paintpacer.h"
 #include "app/start.h"
 #include "program/program.h"
 #include "link/clock.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     }
     QApplication qapp(argc, argv);
     SystemClock clock;
+    PaintPacer pacer(clock); // paints each window at most once a slot
     QtEventPump pump;
     QtDialogs dialogs;
     DispatcherAlarm alarm; // outlives the simulated bus that sets it

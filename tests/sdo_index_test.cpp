@@ -1,5 +1,6 @@
 // Numeric object access: request frames, reply decoding, aborts, counters and the waits.
 #include "sdo_fixture.h"
+#include "window_input.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -410,11 +411,14 @@ TEST_F(ProgramFixture, SdoCountersShowOnTheMainWindow)
 // ---------------------------------------------------------------- waits on a bus that keeps the wire's pace
 
 // On the simulated bus as the program runs it (a reply crosses the wire after its request, and the
-// bus may run a few milliseconds ahead of the clock), a wait for a reply on its way sleeps until
-// it can be read instead of pumping at every turn: over a long run of transfers the pumps come
-// every Link::kPacedPumpMs, none sooner and none much later. A wait with no reply on its way (a
-// node that does not answer) rests in the event loop, as everywhere else.
-TEST_F(SdoLink, OnABusThatKeepsTheWiresPaceWaitsSleepAndPumpEveryFewMilliseconds)
+// bus may run a few milliseconds ahead of the clock), the link makes its transfers one after the
+// other until the bus is that far ahead, then rests in the event loop until the next reply is
+// announced, instead of pumping at every turn: over a long run of transfers it keeps the wire's
+// pace, rests about once a lead and pumps after each rest, never more often than every
+// Link::kPacedPumpMs. While the user's input waits for an exchange to end, its wait sleeps only
+// until the reply can be read. A wait with no reply on its way (a node that does not answer) rests
+// in the event loop, as everywhere else.
+TEST_F(SdoLink, OnABusThatKeepsTheWiresPaceWaitsRestOnceALead)
 {
     drive.od().addNumber(0x6041, 0, 2, 0x0237);
     bus.wireModel = true;
@@ -431,14 +435,35 @@ TEST_F(SdoLink, OnABusThatKeepsTheWiresPaceWaitsSleepAndPumpEveryFewMilliseconds
         ++transfers;
     }
     EXPECT_NEAR(transfers, 200 / wireMs, 0.05 * 200 / wireMs) << "the wire's pace";
-    EXPECT_GE(pump.sleeps, 200 / bus.leadMs - 1) << "the waits sleep";
+    EXPECT_EQ(pump.sleeps, 0) << "no input waiting: the waits rest in the event loop";
+    EXPECT_GE(pump.waits, 200 / bus.leadMs - 1) << "a rest a lead";
+    EXPECT_LE(pump.waits, 200 / (bus.leadMs - 1) + 1) << "a rest a lead";
     const double every = Link::kPacedPumpMs;
-    ASSERT_GE(pumpsAt.size(), static_cast<size_t>(200 / every - 1));
+    ASSERT_GE(pumpsAt.size(), static_cast<size_t>(200 / bus.leadMs - 1));
     for (size_t i = 1; i < pumpsAt.size(); ++i) {
         const double gap = pumpsAt[i] - pumpsAt[i - 1];
         EXPECT_GE(gap, every - 0.01) << "pump " << i;
-        EXPECT_LE(gap, every + wireMs) << "pump " << i;
+        EXPECT_LE(gap, bus.leadMs + wireMs) << "pump " << i;
     }
+
+    // With a key of the user's waiting at every exchange, no exchange rests: each sleeps until its
+    // reply can be read.
+    const long waits0 = pump.waits;
+    const long sleeps0 = pump.sleeps;
+    const double keysFrom = clock.peekMonotonic() * 1000.0;
+    double longest = 0;
+    while (clock.peekMonotonic() * 1000.0 - keysFrom < 50) {
+        wsinput::Key(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        ASSERT_TRUE(UserInputWaiting());
+        const double from = clock.peekMonotonic() * 1000.0;
+        link.SdoReadIndex(0x6041, 0, false);
+        ASSERT_TRUE(link.SdoReadOk);
+        longest = std::max(longest, clock.peekMonotonic() * 1000.0 - from);
+        QApplication::processEvents(); // the key is taken
+    }
+    EXPECT_EQ(pump.waits, waits0) << "no rest";
+    EXPECT_GT(pump.sleeps, sleeps0);
+    EXPECT_LE(longest, every + wireMs) << "the longest exchange";
 
     drive.sdoSilentRequests = -1; // the node stops answering
     const long sleeps = pump.sleeps;

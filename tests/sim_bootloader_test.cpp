@@ -4,6 +4,7 @@
 
 #include "firmware_images.h"
 #include "link/clock.h"
+#include "link/inputalarm.h"
 #include "sim/boot/bootloader.h"
 #include "sim/simbus.h"
 #include "sim/simdrive.h"
@@ -230,7 +231,7 @@ TEST_F(SimLoader, WireModelSpacesFramesByTheirBitTime)
 }
 
 // With a lead the bus runs ahead of the clock by up to that much: a frame is read once it will
-// have crossed within the lead, and the moment announced for one beyond is when it crosses.
+// have crossed within the lead; the wait for one beyond is until then.
 TEST(SimBusLead, AFrameIsReadUpToTheLeadBeforeItFallsDue)
 {
     FakeClock clock(100.0, 0);
@@ -245,12 +246,24 @@ TEST(SimBusLead, AFrameIsReadUpToTheLeadBeforeItFallsDue)
     EXPECT_EQ(bus.msUntilFrameDue(), 0.0);
     EXPECT_EQ(bus.CAN_Read(got), 0u) << "due within the lead";
     EXPECT_NE(bus.CAN_Read(got), 0u) << "due 12 ms on";
-    EXPECT_NEAR(bus.msUntilFrameDue(), 12.0, 1e-6) << "the moment it falls due, not the lead's";
+    EXPECT_NEAR(bus.msUntilFrameDue(), 12.0 - 5.0, 1e-6) << "it can be read the lead before it falls due";
     clock.advance(0.0069);
     EXPECT_NE(bus.CAN_Read(got), 0u);
     clock.advance(0.0002);
     EXPECT_EQ(bus.CAN_Read(got), 0u);
     EXPECT_EQ(bus.msUntilFrameDue(), -1.0) << "nothing on its way";
+
+    // The alarm of a wait goes off a little before a frame falls due, while the bus is still ahead
+    // of the clock (so that a late wake-up leaves the wire no gap), and not before it can be read.
+    FakeAlarmPump pump(clock);
+    bus.setInputAlarm(&pump);
+    bus.inject(m, 12.0);
+    const double from = clock.peekMonotonic() * 1000.0;
+    EXPECT_EQ(bus.msUntilInput(), -1);
+    pump.WaitForInput(50);
+    EXPECT_NEAR(clock.peekMonotonic() * 1000.0 - from, 12.0 - sim::SimBus::kAlarmAheadMs, 1e-6);
+    EXPECT_EQ(pump.alarmWakes, 1);
+    EXPECT_EQ(bus.CAN_Read(got), 0u);
 }
 
 } // namespace

@@ -87,6 +87,8 @@ void DeliverHeldUserInputBeforeBox()
 
 bool WindowSystemHoldInUse() { return wshold::InUse(); }
 
+bool UserInputWaiting() { return wshold::InputWaiting(); }
+
 void SetRunningQtVersionForTests(const char* version) { wshold::SetRunningQtVersion(version); }
 
 void QtEventPump::holdEnded() { DeliverHeldUserInput(); }
@@ -131,7 +133,9 @@ void FakeEventPump::holdEnded() { DeliverHeldUserInput(); }
 
 void FakeEventPump::WaitForInput(int ms)
 {
-    if (ms > 0) clock_.advance(ms / 1000.0);
+    if (ms <= 0) return;
+    ++waits;
+    clock_.advance(ms / 1000.0);
 }
 
 void FakeEventPump::Sleep(double ms)

@@ -141,6 +141,8 @@ void DeliverHeldUserInput();
 // opened by a held click being delivered (the keys typed after that click go to the box). Input
 // held for a window that a box blocks is never delivered while the box is up (Qt would drop it).
 void DeliverHeldUserInputBeforeBox();
+// Whether the user's input waits to be delivered (held, or not yet taken from the window system).
+bool UserInputWaiting();
 // Whether the user's input is held at Qt's window-system queue. That needs Qt's private interface
 // and is done only on the Qt the program was built with; on another Qt the pumps use Qt's
 // ExcludeUserInputEvents filter instead (window activations are then not held).
@@ -175,6 +177,7 @@ public:
     void WaitForInput(int ms) override;
     void Sleep(double ms) override;
     long doEventsCount = 0;
+    long waits = 0; // WaitForInput calls that waited
     long sleeps = 0;
     // Called on every DoEvents: tests use it to act "while" a routine waits.
     std::function<void()> onDoEvents;

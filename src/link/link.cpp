@@ -31,13 +31,21 @@ void Link::PumpEvents()
 
 void Link::idle(double remainingMs)
 {
+    double frameDue = -1;
     if (adapter_->keepsWirePace()) {
-        const double due = adapter_->msUntilFrameDue();
-        if (due >= 0 && due < remainingMs) {
-            // A frame on its way: sleep until it can be read, but not past the next pump.
+        frameDue = adapter_->msUntilFrameDue();
+        if (frameDue == 0) {
+            // A frame can be read already (the bus runs a little ahead of the clock).
+            PumpEvents();
+            return;
+        }
+        if (frameDue > 0 && frameDue < remainingMs && UserInputWaiting()) {
+            // The user's input waits for this exchange to end: the frame is read as soon as it
+            // can be, pumping every kPacedPumpMs meanwhile, so that the input is delivered at
+            // once instead of after a rest.
             const double untilPump = nextPacedPumpMs_ - clock_.MonotonicMs();
             if (untilPump <= 0) PumpEvents();
-            else if (due > 0) pump_.Sleep(std::min(due, untilPump));
+            else pump_.Sleep(std::min(frameDue, untilPump));
             return;
         }
     }
@@ -45,6 +53,7 @@ void Link::idle(double remainingMs)
     const int hint = adapter_->msUntilInput();
     if (hint >= 0 && hint < wait) wait = hint;
     if (wait > 0) pump_.WaitForInput(wait);
+    else if (frameDue > 0 && frameDue < remainingMs) pump_.Sleep(frameDue); // under a millisecond, and no alarm
 }
 
 void Link::TraceCanMsg(int kind, const QString& prefix, const CanMsg& m, double stamp)

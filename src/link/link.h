@@ -66,12 +66,13 @@ public:
     // The pump of the waits and of the tick's pass: the user's input and the windows' paints. On
     // a bus that keeps the wire's pace itself (the simulated one) it pumps every kPacedPumpMs, not
     // every time: the transfers there come one after the other, a fifth of a millisecond each at
-    // 1 Mbit/s, and pumping (and painting) two or three times a transfer took more of the
-    // processor than the transfers. Once a millisecond, not less often: besides the user's input
-    // and the paints, the pumps serve the window system's and the accessibility bus's requests,
-    // which come in exchanges of many messages (a screen reader reading a window, the window
-    // manager framing one); pumped every 10 ms these took four times as long. Where frames come
-    // in through the pumps (the other adapters), it pumps every time.
+    // 1 Mbit/s, and pumping two or three times a transfer took more of the processor than the
+    // transfers. Once a millisecond, not less often: besides the user's input, the pumps serve the
+    // window system's and the accessibility bus's requests, which come in exchanges of many
+    // messages (a screen reader reading a window, the window manager framing one); pumped every
+    // 10 ms these took four times as long. Between its runs of transfers the program rests in the
+    // event loop (idle), which takes what comes in at once. Where frames come in through the pumps
+    // (the other adapters), it pumps every time.
     void PumpEvents();
     static constexpr double kPacedPumpMs = 1;
     LinkUi& ui() { return ui_; }
@@ -190,8 +191,13 @@ private:
     void sdoErrRetLine(uint32_t status, uint32_t index, int sub);
     void sdoMismatchLine(uint32_t index, int sub, uint32_t gotIndex, int gotSub, const char* separator);
     // After a read that yielded nothing: let the CPU rest until input may be there. On a bus that
-    // keeps the wire's pace, a wait for a frame on its way sleeps without taking events and pumps
-    // every kPacedPumpMs; with no frame on its way it rests in the event loop, as elsewhere.
+    // keeps the wire's pace, a frame that can be read already is read after a (paced) pump. For a
+    // frame on its way the wait rests in the event loop until the bus's alarm announces it, as
+    // elsewhere: what comes in meanwhile (the window system's and the accessibility bus's
+    // requests, the user's input) is taken as it comes, and the program wakes once a run of
+    // transfers (the bus's lead), not once a millisecond. While the user's input waits for the
+    // exchange to end, the wait instead sleeps until the frame can be read, pumping every
+    // kPacedPumpMs, so that the input is not held over a rest.
     void idle(double remainingMs);
     double nextPacedPumpMs_ = -1e300;
     // The program is closing: waits end at once.

@@ -356,6 +356,13 @@ void Deliver(bool beforeBox)
 
 bool InUse() { return HeldUserInput::instance() != nullptr; }
 
+bool InputWaiting()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+    if (HeldUserInput* held = HeldUserInput::instance(); held && held->holding()) return true;
+    return QWindowSystemInterface::windowSystemEventsQueued() > 0;
+}
+
 void SetRunningQtVersion(const char* version) { g_runningQtVersion = version; }
 
 } // namespace wshold

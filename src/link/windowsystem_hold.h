@@ -12,6 +12,9 @@ void ProcessEvents(bool holdInput, QEventLoop::ProcessEventsFlags extra, QAbstra
 // Delivers the input held so far, in order, as the first pump without a hold does. Before a box:
 // not when the box is opened by a held event being delivered (the input behind it is the box's).
 void Deliver(bool beforeBox = false);
+// Whether the user's input waits to be delivered: held, or still in the window system's queue
+// (with it, the window system's other news, which every pump takes).
+bool InputWaiting();
 // Whether the window-system hold serves (else Qt's ExcludeUserInputEvents filter does).
 bool InUse();
 // The Qt version the program takes itself to run on; null: qVersion(). For tests.

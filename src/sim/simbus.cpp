@@ -174,10 +174,10 @@ uint32_t SimBus::CAN_VersionInfo(char* buffer255)
     return 0;
 }
 
-double SimBus::msUntilNextFrame(double now)
+double SimBus::msUntilNextFrame(double now, double rxAheadMs)
 {
     double best = -1;
-    if (!rx_.empty()) best = std::max(0.0, rx_.front().dueMs - now);
+    if (!rx_.empty()) best = std::max(0.0, rx_.front().dueMs - rxAheadMs - now);
     for (auto& d : drives_) {
         const double n = d->msUntilNext(now);
         if (n >= 0 && (best < 0 || n < best)) best = n;
@@ -192,9 +192,7 @@ double SimBus::msUntilNextFrame(double now)
 double SimBus::msUntilFrameDue()
 {
     if (!open_) return -1;
-    const double now = nowMs();
-    if (!rx_.empty() && rx_.front().dueMs <= now + leadMs) return 0;
-    return msUntilNextFrame(now);
+    return msUntilNextFrame(nowMs(), leadMs);
 }
 
 int SimBus::msUntilInput()
@@ -203,7 +201,7 @@ int SimBus::msUntilInput()
         if (alarm_) alarm_->cancel();
         return -1;
     }
-    const double next = msUntilNextFrame(nowMs());
+    const double next = msUntilNextFrame(nowMs(), alarm_ ? std::min(leadMs, kAlarmAheadMs) : 0.0);
     if (alarm_) {
         if (next == 0) return 0;
         if (next < 0) alarm_->cancel();
