@@ -5,6 +5,7 @@
 // ends the row, and the message list names it.
 #include <functional>
 #include <QCheckBox>
+#include <QMenu>
 #include <optional>
 #include <QDialog>
 #include <QPushButton>
@@ -292,6 +293,29 @@ TEST_F(HoldBasics, KeysTypedBeforeANewBoxHasTheKeyboardGoToTheBoxThroughBusWork)
         EXPECT_TRUE(first->text().isEmpty()) << "nothing typed into the window behind the box: " << first->text().toStdString();
         delete save;
     }
+}
+
+// A held click on a menu's "Save" that opens a box, with the keys the user typed straight after
+// it: the menu had the keyboard, so the platform aimed them at the menu's window, which the click
+// then closed. They go to the box, once it has the keyboard, not to the closed menu.
+TEST_F(HoldBasics, KeysTypedIntoAMenuWhoseHeldClickOpensABoxGoToTheBox)
+{
+    QMenu menu(&window);
+    QAction* save = menu.addAction(QStringLiteral("Save"));
+    QString boxText;
+    QObject::connect(save, &QAction::triggered, &window, [&] { boxText = runBox(); });
+    menu.popup(window.mapToGlobal(QPoint(10, 10)));
+    pump.DoEvents();
+    ASSERT_TRUE(menu.isVisible());
+    {
+        const UserInputHold hold(pump);
+        wsinput::Click(&menu, menu.actionGeometry(save).center());
+        wsinput::TypeInto(&menu, QStringLiteral("/t"));
+        pump.DoEvents();
+    }
+    pump.DoEvents();
+    EXPECT_EQ(boxText, QStringLiteral("/tmp"));
+    EXPECT_TRUE(first->text().isEmpty()) << first->text().toStdString();
 }
 
 // The motor registers window (and the device control window) on the simulated drive, with a

@@ -119,6 +119,14 @@ bool Blocked(const Wsi::WindowSystemEvent* e)
     return w && QGuiApplicationPrivate::instance() && QGuiApplicationPrivate::instance()->isWindowBlocked(w);
 }
 
+// Whether a key the platform aimed at another window belongs to a modal box now up: a window the
+// box blocks, or one that has gone meanwhile (a menu the click closed, whose keyboard it was).
+bool ForTheBox(const Wsi::WindowSystemEvent* e)
+{
+    const QWindow* w = TargetOf(e);
+    return Blocked(e) || (w && !w->isVisible());
+}
+
 int LoopLevel() { return QThread::currentThread()->loopLevel(); }
 
 // Every event the window system hands to Qt passes here. While a pump holds user input, the
@@ -237,12 +245,13 @@ private:
     bool closed() const { return closedLevel_ >= 0 && LoopLevel() == closedLevel_; }
     // A key the user typed right after a click that opens a box, held behind the click: the
     // platform aimed it at the window the click was in (the box was not there yet), which the box
-    // now blocks. It goes to the box, as it would have had the click not waited.
+    // now blocks, or at the menu the click closed. It goes to the box, as it would have had the
+    // click not waited.
     void toBoxOpenedByReleased(Wsi::WindowSystemEvent* e) const
     {
         if (e->type != Wsi::Key || releasedDepth_ == 0 || LoopLevel() <= releasedLevel_) return;
         QWindow* box = QGuiApplication::modalWindow();
-        if (box && Blocked(e)) static_cast<Wsi::KeyEvent*>(e)->window = box;
+        if (box && ForTheBox(e)) static_cast<Wsi::KeyEvent*>(e)->window = box;
     }
     // A box that a click or key opens at once (a menu's "Save" and its file dialog) is shown
     // before the window manager hands it the keyboard: until then the platform aims the keys the
@@ -269,7 +278,7 @@ private:
     {
         if (e->type != Wsi::Key || !box_ || boxActive_ || !boxOfInput_) return false;
         auto* k = static_cast<Wsi::KeyEvent*>(e);
-        if (Blocked(e)) k->window = box_;
+        if (ForTheBox(e)) k->window = box_;
         return k->window == box_;
     }
     // No pump holds here, and no procedure holds around a dialog's own loop.
