@@ -295,6 +295,41 @@ TEST_F(HoldBasics, KeysTypedBeforeANewBoxHasTheKeyboardGoToTheBoxThroughBusWork)
     }
 }
 
+// A procedure that shows a box while it holds, with bus work in the box's own loop that holds
+// input (a tick's transfer): the keys typed into the box during the transfer wait for its end, and
+// reach the box before those typed after it, while the box is up.
+TEST_F(HoldBasics, KeysForABoxKeepTheirOrderThroughBusWorkInItsLoop)
+{
+    QDialog box(&window);
+    box.setModal(true);
+    auto* name = new QLineEdit(&box);
+    name->setFocus();
+    QString boxText;
+    {
+        const UserInputHold procedure(pump);
+        QTimer::singleShot(0, &box, [&] {
+            wsinput::Activate(&box);
+            pump.DoEvents();
+            {
+                const UserInputHold transfer(pump);
+                wsinput::TypeInto(name, QStringLiteral("ab"));
+                pump.DoEvents(); // the transfer's wait
+            }
+            wsinput::TypeInto(name, QStringLiteral("cd"));
+            QTimer::singleShot(0, &box, [&] { // (the box's loop takes the keys between the two)
+                QTimer::singleShot(0, &box, [&] {
+                    boxText = name->text();
+                    box.accept();
+                });
+            });
+        });
+        box.exec();
+    }
+    pump.DoEvents();
+    EXPECT_EQ(boxText, QStringLiteral("abcd"));
+    EXPECT_TRUE(first->text().isEmpty()) << first->text().toStdString();
+}
+
 // A held click on a menu's "Save" that opens a box, with the keys the user typed straight after
 // it: the menu had the keyboard, so the platform aimed them at the menu's window, which the click
 // then closed. They go to the box, once it has the keyboard, not to the closed menu.

@@ -154,7 +154,7 @@ public:
         const bool input = (e->type & Wsi::UserInputEvent) || e->type == Wsi::ActivatedWindow;
         if (!input || synchronous()) return deliver(e);
         const bool activatesBox = noteBox(e);
-        if (!held_.empty() && mayRelease()) release();
+        if (!held_.empty()) release();
         toBoxOpenedByReleased(e);
         if (waitsForBox(e) || mustWait(e)) {
             if (Wsi::WindowSystemEvent* copy = CopyOfInput(e)) {
@@ -165,7 +165,7 @@ public:
         const bool r = deliver(e);
         if (activatesBox) {
             boxActive_ = true;
-            if (mayRelease()) release(); // the keys that waited for the box
+            release(); // the keys that waited for the box
         }
         return r;
     }
@@ -173,7 +173,7 @@ public:
     // start bus work of its own) or the next event is for a window a modal box blocks.
     void release()
     {
-        while (!held_.empty() && mayRelease()) {
+        while (!held_.empty() && mayRelease(held_.front().get())) {
             toBoxOpenedByReleased(held_.front().get());
             if (waitsForBox(held_.front().get()) || Blocked(held_.front().get())) break;
             const std::unique_ptr<Wsi::WindowSystemEvent> e = std::move(held_.front());
@@ -283,6 +283,15 @@ private:
     }
     // No pump holds here, and no procedure holds around a dialog's own loop.
     bool mayRelease() const { return !closed() && UserInputHold::live() == 0; }
+    // Whether a held event may go now: where no pump holds and no procedure holds, or where a
+    // procedure holds around a box's own loop and the event is for the box (as new input for it
+    // goes at once, the input held for it while bus work in its loop held goes first).
+    bool mayRelease(const Wsi::WindowSystemEvent* e) const
+    {
+        if (closed()) return false;
+        if (UserInputHold::live() == 0) return true;
+        return QGuiApplication::modalWindow() && !Blocked(e);
+    }
     // Whether new input waits: while a pump holds; while a procedure holds around a dialog's own
     // loop, unless it is for the modal box that is up; and behind held input that a box blocks,
     // when it is blocked too.
@@ -316,7 +325,7 @@ private:
         inputPump_ = inputPump;
         // The handler of a click or key has finished: what the user did after it follows now, in
         // order (a hold that ended inside the handler left it held, see insideInputHandler).
-        if (input && !held_.empty() && releasedDepth_ == 0 && !insideInputHandler() && mayRelease()) release();
+        if (input && !held_.empty() && releasedDepth_ == 0 && !insideInputHandler()) release();
         return r;
     }
 
