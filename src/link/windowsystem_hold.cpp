@@ -281,8 +281,6 @@ private:
         if (ForTheBox(e)) k->window = box_;
         return k->window == box_;
     }
-    // No pump holds here, and no procedure holds around a dialog's own loop.
-    bool mayRelease() const { return !closed() && UserInputHold::live() == 0; }
     // Whether a held event may go now: where no pump holds and no procedure holds, or where a
     // procedure holds around a box's own loop and the event is for the box (as new input for it
     // goes at once, the input held for it while bus work in its loop held goes first).
