@@ -110,7 +110,9 @@ TEST_F(Placing, ALateReportOfAnEarlierSizeIsNotAskedForAgain)
         EXPECT_EQ(Rect(w->geometry()), Rect(last)) << followed;
         auto* scroll = w->findChild<QScrollArea*>();
         EXPECT_EQ(scroll != nullptr, !followed) << followed << ": it scrolls only when smaller than its contents";
-        if (scroll) EXPECT_TRUE(scroll->isAncestorOf(farthest));
+        if (scroll) {
+            EXPECT_TRUE(scroll->isAncestorOf(farthest));
+        }
     }
 }
 
@@ -160,7 +162,9 @@ TEST_F(Placing, AWindowTheWindowManagerLeftAtItsEarlierSizeTakesItAndScrolls)
         auto* scroll = w->findChild<QScrollArea*>();
         EXPECT_EQ(w->size(), c.keepsEarlier ? opened : grown) << c.what;
         EXPECT_EQ(scroll != nullptr, c.keepsEarlier) << c.what << ": it scrolls only when smaller than its contents";
-        if (scroll) EXPECT_TRUE(scroll->isAncestorOf(value)) << c.what;
+        if (scroll) {
+            EXPECT_TRUE(scroll->isAncestorOf(value)) << c.what;
+        }
     }
 }
 
