@@ -8,19 +8,10 @@
 
 #include "app/paintpacer.h"
 #include "fixture.h"
+#include "paint_counter.h"
 #include "link/clock.h"
 
 namespace {
-
-// Counts the paints of the widgets it watches.
-struct PaintCount : QObject {
-    int n = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint) ++n;
-        return false;
-    }
-};
 
 class PaintPacing : public ::testing::Test {
 protected:
@@ -47,12 +38,12 @@ protected:
     {
         value->setText(QStringLiteral("1"));
         Settle();
-        ASSERT_EQ(valuePaints.n, 1) << "a paint after a quiet slot is made at once";
+        ASSERT_EQ(valuePaints.paints, 1) << "a paint after a quiet slot is made at once";
         ASSERT_FALSE(pacer.holds(&window));
         clock.advance(0.004);
         value->setText(QStringLiteral("2"));
         Settle();
-        ASSERT_EQ(valuePaints.n, 1) << "a paint within the slot is held";
+        ASSERT_EQ(valuePaints.paints, 1) << "a paint within the slot is held";
         ASSERT_TRUE(pacer.holds(&window));
     }
 
@@ -61,7 +52,7 @@ protected:
     QWidget window;
     QLabel* value = nullptr;
     QLineEdit* box = nullptr;
-    PaintCount valuePaints, boxPaints;
+    PaintCounter valuePaints, boxPaints;
 };
 
 TEST_F(PaintPacing, AChangeWithinTheSlotIsPaintedWhenTheSlotEnds)
@@ -70,19 +61,19 @@ TEST_F(PaintPacing, AChangeWithinTheSlotIsPaintedWhenTheSlotEnds)
     clock.advance((PaintPacer::kSlotMs - 4 - 1) / 1000.0);
     pacer.paintDue();
     Settle();
-    EXPECT_EQ(valuePaints.n, 1) << "not before the slot ends";
+    EXPECT_EQ(valuePaints.paints, 1) << "not before the slot ends";
     clock.advance(0.0015);
     pacer.paintDue();
-    EXPECT_EQ(valuePaints.n, 2) << "the held paint is made";
+    EXPECT_EQ(valuePaints.paints, 2) << "the held paint is made";
     EXPECT_FALSE(pacer.holds(&window));
     // and the next change is paced anew: held within the slot of that paint
     value->setText(QStringLiteral("3"));
     Settle();
-    EXPECT_EQ(valuePaints.n, 2);
+    EXPECT_EQ(valuePaints.paints, 2);
     EXPECT_TRUE(pacer.holds(&window));
     clock.advance((PaintPacer::kSlotMs + 0.5) / 1000.0);
     pacer.paintDue();
-    EXPECT_EQ(valuePaints.n, 3);
+    EXPECT_EQ(valuePaints.paints, 3);
 }
 
 // The user's click and the keys typed after it are painted as they come, held paints or not, and
@@ -93,17 +84,17 @@ TEST_F(PaintPacing, TheUsersClickAndKeysShowAtOnce)
     UserClick(box);
     Settle();
     ASSERT_TRUE(box->hasFocus());
-    const int boxBefore = boxPaints.n;
-    EXPECT_GT(valuePaints.n, 1) << "the held change is painted with the click's";
+    const int boxBefore = boxPaints.paints;
+    EXPECT_GT(valuePaints.paints, 1) << "the held change is painted with the click's";
     EXPECT_FALSE(pacer.holds(&window));
     for (const QString key : {QStringLiteral("7"), QStringLiteral("8")}) {
-        const int before = boxPaints.n;
+        const int before = boxPaints.paints;
         UserTypes(box, key);
         Settle();
-        EXPECT_GT(boxPaints.n, before) << "key " << key.toStdString() << " shown at once";
+        EXPECT_GT(boxPaints.paints, before) << "key " << key.toStdString() << " shown at once";
     }
     EXPECT_EQ(box->text(), QStringLiteral("78"));
-    EXPECT_GT(boxPaints.n, boxBefore);
+    EXPECT_GT(boxPaints.paints, boxBefore);
 }
 
 } // namespace

@@ -8,18 +8,9 @@
 #include "fixture.h"
 #include "trace/form9.h"
 #include "trace/msgpane.h"
+#include "paint_counter.h"
 
 namespace {
-
-// Counts the paints a widget gets.
-struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 struct TraceBurst : ProgramFixture {
     Form9& f9() { return app->forms.as<Form9>(9); }
