@@ -102,17 +102,20 @@ class Run:
     def frames(self):
         return {w["title"]: w for w in d.managed_windows()}
 
-    def settle(self):
-        """Waits until no window has moved or changed its size for a while."""
+    def settle(self, title=None):
+        """Waits until no window (or the window titled so) has moved or changed its size for a
+        while; returns the frames of the window titled so, as they stand then."""
         end = time.monotonic() + GROW_S
         last, since = None, time.monotonic()
         while time.monotonic() < end:
-            now = sorted((w["title"], w["frame"], w["client"]) for w in d.managed_windows())
+            now = sorted((w["title"], w["frame"], w["client"]) for w in d.managed_windows()
+                         if title is None or w["title"] == title)
             if now != last:
                 last, since = now, time.monotonic()
             elif time.monotonic() - since >= SETTLE_S:
-                return
+                break
             time.sleep(0.1)
+        return self.frames().get(title) if title else None
 
     def open_adapter(self):
         d.click(d.find(self.main, "0 = 1 Mbits", "list item"))
@@ -127,7 +130,23 @@ class Run:
 
     def check_reachable(self, title, w, when):
         """Every control of the window (w: its frames) lies within its client area, or the window
-        scrolls."""
+        scrolls. A value can widen the window while its controls are read (the values come
+        late when a refresh cycle of many open windows on a loaded machine outlasts the batch's
+        settling), and until the window manager has answered, the controls stand in the frame read
+        before: a fault counts when it holds once the window has kept its size a while."""
+        for _ in range(3):
+            faults = self.reach_faults(title, w, when)
+            if not faults:
+                return
+            later = self.settle(title)
+            if later is None or later["client"] == w["client"]:
+                break
+            w = later
+        for f in faults:
+            self.fault(f)
+
+    def reach_faults(self, title, w, when):
+        """What of the window's controls lies beyond its client area without a scroll bar."""
         node = self.node(title)
         cx, cy, cw, ch = w["client"]
         right, bottom, bars = (cx + cw, None), (cy + ch, None), set()
@@ -142,10 +161,12 @@ class Run:
                 bottom = max(bottom, (y + eh, what), key=lambda r: r[0])
             except Exception:
                 continue
+        faults = []
         if right[1] and "h" not in bars:
-            self.fault(f'"{title}" {when}: its {right[1]} reaches {right[0] - cx} px across a window {cw} px wide, with no scroll bar')
+            faults.append(f'"{title}" {when}: its {right[1]} reaches {right[0] - cx} px across a window {cw} px wide, with no scroll bar')
         if bottom[1] and "v" not in bars:
-            self.fault(f'"{title}" {when}: its {bottom[1]} reaches {bottom[0] - cy} px down a window {ch} px high, with no scroll bar')
+            faults.append(f'"{title}" {when}: its {bottom[1]} reaches {bottom[0] - cy} px down a window {ch} px high, with no scroll bar')
+        return faults
 
     def node(self, title):
         """The program's window titled so, once it shows."""
