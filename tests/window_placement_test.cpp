@@ -116,6 +116,59 @@ TEST_F(Placing, ALateReportOfAnEarlierSizeIsNotAskedForAgain)
     }
 }
 
+// Under load the window system's answers to the program's requests come late, one after another:
+// a window the program grows twice near the screen's right edge (the kit moves it left each time)
+// is reported at the first place with the second size, partly off the screen, before the answer
+// to the second move comes, or without it. That is no move of the user's: the next growth keeps
+// the window on the screen. A move to a place the program never asked for is the user's.
+TEST_F(Placing, ALateAnswerToTheProgramsMoveIsNotTheUsers)
+{
+    const QRect screen = layoutkit::AvailableScreen();
+    const int quarter = screen.width() / 4;
+    struct Case {
+        const char* what;
+        bool answered; // the answer to the second move follows the late one
+        bool user;     // then the user drags it, partly off the screen
+    };
+    const Case cases[] = {
+        {"late answer only", false, false},
+        {"late answer, then the latest", true, false},
+        {"then the user's drag", true, true},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<VForm> w = window();
+        auto* value = new QLabel(QStringLiteral("value"));
+        value->setMinimumSize(quarter, 200);
+        (new QVBoxLayout(w.get()))->addWidget(value);
+        Open(*w, QPoint(screen.right() - quarter - 100, 100));
+        ASSERT_EQ(layoutkit::PlacementOf(w.get()), layoutkit::Placement::WindowManager) << c.what;
+        const auto grow = [&](int width) {
+            value->setMinimumWidth(width);
+            w->layout()->activate();
+            return w->geometry();
+        };
+        const QRect first = grow(2 * quarter);
+        const QRect second = grow(3 * quarter);
+        ASSERT_NE(first.topLeft(), second.topLeft()) << c.what << ": the kit moved it left each time";
+        Report(*w, QRect(first.topLeft(), second.size()));
+        if (c.answered) Report(*w, second);
+        QRect dropped;
+        if (c.user) {
+            dropped = QRect(QPoint(screen.right() - quarter, second.top() + 30), w->size());
+            Report(*w, dropped);
+        }
+        EXPECT_EQ(layoutkit::PlacementOf(w.get()), c.user ? layoutkit::Placement::User : layoutkit::Placement::WindowManager)
+            << c.what;
+        grow(3 * quarter + 40);
+        Pump();
+        if (c.user) {
+            EXPECT_EQ(w->geometry().topLeft(), dropped.topLeft()) << c.what << ": where the user dropped it";
+        } else {
+            EXPECT_TRUE(screen.contains(Frame(*w))) << c.what << ": " << Rect(Frame(*w));
+        }
+    }
+}
+
 // The X server's notices reach the kit even where Qt keeps them from the widget (Qt's xcb platform
 // keeps one that agrees with the last it passed on, and drops one that a later one follows): a
 // window the program grew whose notices say it still stands at its earlier size is asked for the

@@ -176,6 +176,43 @@ bool WindowManagers(const QWidget* w) { return w->windowState() & (Qt::WindowMax
 void Mapped(QWidget* w);
 void WatchSizeNotices();
 
+// What the program asked the window system for (sizes, or places) that it has not yet reported,
+// the latest last. Under load the window system's answers come late, one after another: a report
+// of one of these is an answer (to the latest request, or a late one to an earlier), not the
+// user's move or resize.
+template <typename T>
+class Requests {
+public:
+    void add(T v)
+    {
+        if (!asked_.empty() && asked_.back() == v) return;
+        asked_.push_back(v);
+        if (asked_.size() > 16) asked_.erase(asked_.begin());
+    }
+    // A report: true when it answers a request (the ones before it are answered too).
+    bool answers(T v)
+    {
+        const auto at = std::find(asked_.begin(), asked_.end(), v);
+        if (at == asked_.end()) {
+            asked_.clear();
+            return false;
+        }
+        asked_.erase(asked_.begin(), at + 1 != asked_.end() ? at + 1 : at);
+        return true;
+    }
+    // The latest request, when the window stands at an earlier one (its answer is still to come).
+    std::optional<T> newer(T now) const
+    {
+        if (asked_.size() < 2 || asked_.back() == now) return std::nullopt;
+        if (std::find(asked_.begin(), asked_.end() - 1, now) == asked_.end() - 1) return std::nullopt;
+        return asked_.back();
+    }
+    void clear() { asked_.clear(); }
+
+private:
+    std::vector<T> asked_;
+};
+
 // A window's placement: who has the last word on its place and size, what the program asked of
 // the window system, and where the kit moved it. One per window, a child of it.
 class PlacementRecord : public QObject {
@@ -213,33 +250,6 @@ public:
         return false;
     }
 
-    // The sizes the program asked for that the window system has not yet reported, the latest
-    // last. A report of an earlier one is late: the latest is still to come.
-    void asked(QSize s)
-    {
-        if (!sizes.empty() && sizes.back() == s) return;
-        sizes.push_back(s);
-        if (sizes.size() > 16) sizes.erase(sizes.begin());
-    }
-    // A report of the window's size: true when it is a late one.
-    bool late(QSize s)
-    {
-        const auto at = std::find(sizes.begin(), sizes.end(), s);
-        if (at == sizes.end()) {
-            sizes.clear();
-            return false;
-        }
-        const bool earlier = at + 1 != sizes.end();
-        sizes.erase(sizes.begin(), earlier ? at + 1 : at);
-        return earlier;
-    }
-    // The size the program asked for last, when the window stands at an earlier one it asked for.
-    std::optional<QSize> newer(QSize now) const
-    {
-        if (sizes.size() < 2 || sizes.back() == now) return std::nullopt;
-        if (std::find(sizes.begin(), sizes.end() - 1, now) == sizes.end() - 1) return std::nullopt;
-        return sizes.back();
-    }
 
     // The X server's notices of the window's size, and a look at the widget's size once the
     // notices and the program's requests have been quiet a while. Qt 6.4's xcb platform keeps a
@@ -277,7 +287,9 @@ public:
     Placement restored = Placement::WindowManager; // the state a maximized window returns to
     bool grew = false;                             // the program grew it since it was shown
     bool scrolls = false;                          // its contents are in a scroll area
-    std::vector<QSize> sizes;
+    Requests<QSize> sizes;   // of its size
+    Requests<QPoint> places; // of its client area's place, with a move, or with a resize (a
+                             // request for a size carries the place the window stands at then)
     std::optional<QPoint> given;  // the position it was given before the kit moved it
     std::optional<QPoint> placed; // the client area's place the kit moved it to
 
@@ -420,7 +432,7 @@ void Keep(QWidget* w, bool across = true, bool down = true)
     // a late report of a size the program asked for earlier is not the size to keep: the one it
     // asked for last is still to come
     PlacementRecord& record = PlacementRecord::Of(w);
-    const QSize now = record.newer(w->size()).value_or(w->size());
+    const QSize now = record.sizes.newer(w->size()).value_or(w->size());
     const QSize size = now.boundedTo(screen.size() - Extent(m));
     if (size != w->size()) w->resize(size);
     const QRect outer = FrameRect(w, m);
@@ -479,6 +491,8 @@ void Settle(QWidget* w, const QEvent* e)
         r.watch();
         r.grew = false;
         r.sizes.clear();
+        r.places.clear();
+        r.places.add(w->geometry().topLeft());
         if (WindowManagers(w)) {
             r.state = Placement::Maximized;
             return;
@@ -498,11 +512,14 @@ void Settle(QWidget* w, const QEvent* e)
             r.state = r.restored; // the window manager returns it to its place and size before
         }
         r.sizes.clear();
+        r.places.clear();
         return;
     case QEvent::Move:
         // the program's moves are its own; the window system's are the window manager's or
-        // the user's, and stay
-        if (e->spontaneous() && w->isVisible() && (r.state == Placement::WindowManager)) r.state = Placement::User;
+        // the user's, and stay, but for its late answers to the program's requests
+        if (!e->spontaneous()) r.places.add(w->geometry().topLeft());
+        else if (!r.places.answers(w->geometry().topLeft()) && w->isVisible() && r.state == Placement::WindowManager)
+            r.state = Placement::User;
         return;
     case QEvent::Resize: break;
     default: return;
@@ -510,16 +527,17 @@ void Settle(QWidget* w, const QEvent* e)
     if (!w->isVisible()) return;
     const auto* resize = static_cast<const QResizeEvent*>(e);
     if (e->spontaneous()) {
-        // the window system's size stays: a late report of a size the program asked for earlier
-        // (the later one may follow) is no move or resize of the user's. Whatever it reported
-        // last, the window scrolls when smaller than its contents: a later report may never come
-        // (the window manager left the window at that size), and the check is made against the
-        // size the window stands at once the reports at hand are in.
-        if (!r.late(resize->size()) && r.state == Placement::WindowManager) r.state = Placement::User;
+        // the window system's size stays: a report of a size the program asked for (a late one
+        // of an earlier request among them; the later one may follow) is no resize of the
+        // user's. Whatever it reported last, the window scrolls when smaller than its contents:
+        // a later report may never come (the window manager left the window at that size), and
+        // the check is made against the size the window stands at once the reports at hand are in.
+        if (!r.sizes.answers(resize->size()) && r.state == Placement::WindowManager) r.state = Placement::User;
         QMetaObject::invokeMethod(w, [w] { ScrollWhenSmaller(w); }, Qt::QueuedConnection);
         return;
     }
-    r.asked(resize->size());
+    r.sizes.add(resize->size());
+    r.places.add(w->geometry().topLeft());
     r.requested();
     const bool grew = resize->size().width() > resize->oldSize().width() || resize->size().height() > resize->oldSize().height();
     if (!grew) return;
