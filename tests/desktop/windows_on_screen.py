@@ -133,15 +133,20 @@ class Run:
         scrolls. A value can widen the window while its controls are read (the values come
         late when a refresh cycle of many open windows on a loaded machine outlasts the batch's
         settling), and until the window manager has answered, the controls stand in the frame read
-        before: a fault counts when it holds once the window has kept its size a while."""
-        for _ in range(3):
+        before. (Once, under load, a window that scrolls from its start, "Lattice Registers" at
+        1366x768, was read with its contents past its edge and no vertical scroll bar; the
+        program's state at that moment was not caught.) A fault counts when it holds: the window
+        is read again once it has kept its size a while, and again. A look that sees a fault says
+        so, also when a later one does not."""
+        for look in range(3):
             faults = self.reach_faults(title, w, when)
             if not faults:
+                if look:
+                    print(f"{title}: a fault seen on a look before had cleared", flush=True)
                 return
-            later = self.settle(title)
-            if later is None or later["client"] == w["client"]:
-                break
-            w = later
+            if look < 2:
+                print(f"{faults[0]}: looked at again", flush=True)
+                w = self.settle(title) or w
         for f in faults:
             self.fault(f)
 
