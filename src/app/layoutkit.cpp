@@ -176,8 +176,8 @@ bool WindowManagers(const QWidget* w) { return w->windowState() & (Qt::WindowMax
 void Mapped(QWidget* w);
 void WatchSizeNotices();
 
-// What the program asked the window system for (sizes, or places) that it has not yet reported,
-// the latest last. Under load the window system's answers come late, one after another: a report
+// What the program asked the window system for (sizes, or places) and the window system has not
+// yet reported, the latest last. Under load the window system's answers come late, one after another: a report
 // of one of these is an answer (to the latest request, or a late one to an earlier), not the
 // user's move or resize.
 template <typename T>
@@ -249,7 +249,6 @@ public:
             QMetaObject::invokeMethod(this, [this] { Mapped(window_); }, Qt::QueuedConnection);
         return false;
     }
-
 
     // The X server's notices of the window's size, and a look at the widget's size once the
     // notices and the program's requests have been quiet a while. Qt 6.4's xcb platform keeps a
