@@ -37,6 +37,32 @@ def name_box_text(box):
     return None
 
 
+def shown_texts(a):
+    """The program's showing windows other than the message screen, with their texts (a message
+    box says where a save went wrong)."""
+    out = []
+    for w in a:
+        try:
+            if w is None or w.name == TITLE or not w.getState().contains(d.pyatspi.STATE_SHOWING):
+                continue
+            texts = [n.name for n in d.walk(w) if n.getRoleName() == "label" and n.name]
+            out.append((w.getRoleName(), w.name, texts[:4]))
+        except Exception:
+            continue
+    return out
+
+
+def saved_elsewhere(work, n):
+    """Files of this trial's name saved under the work folder or in the home folder (a path that
+    lost keys on the way lands elsewhere, or is taken as relative)."""
+    found = []
+    for folder, _, files in os.walk(work):
+        found += [os.path.join(folder, f) for f in files if f"trace{n}" in f and folder != work]
+    home = os.path.expanduser("~")
+    found += [os.path.join(home, f) for f in os.listdir(home) if f"trace{n}" in f]
+    return found
+
+
 def main(program):
     t0 = time.monotonic()
     with d.program_in_folder(program, "vantor-trace-save-", env={"VANTOR_SIM_REPLY_DELAY_MS": "60"}) as (proc, work):
@@ -64,7 +90,8 @@ def main(program):
                 continue
             box = dialog(a)
             fail_later(f"trial {n}: {path} typed straight after Trace > Save was not saved; the dialog "
-                       + (f"holds {name_box_text(box)!r}" if box else "is not up") + f"; files: {sorted(os.listdir(work))}")
+                       + (f"holds {name_box_text(box)!r}" if box else "is not up") + f"; files: {sorted(os.listdir(work))}"
+                       + f"; other windows up: {shown_texts(a)}; saved elsewhere: {saved_elsewhere(work, n)}")
             break  # a box may still be up (the dialog, or the program's "Cannot write the file")
     d.finish(f"ok: {TRIALS} paths typed straight after Trace > Save arrived whole")
 
