@@ -177,9 +177,9 @@ void Mapped(QWidget* w);
 void WatchSizeNotices();
 
 // What the program asked the window system for (sizes, or places) and the window system has not
-// yet reported, the latest last. Under load the window system's answers come late, one after another: a report
-// of one of these is an answer (to the latest request, or a late one to an earlier), not the
-// user's move or resize.
+// yet reported, the latest last. Under load the window system's answers come late, one after
+// another: a report of one of these is an answer (to the latest request, or a late one to an
+// earlier), not the user's move or resize.
 template <typename T>
 class Requests {
 public:

@@ -290,15 +290,10 @@ private:
         if (UserInputHold::live() == 0) return true;
         return QGuiApplication::modalWindow() && !Blocked(e);
     }
-    // Whether new input waits: while a pump holds; while a procedure holds around a dialog's own
-    // loop, unless it is for the modal box that is up; and behind held input that a box blocks,
-    // when it is blocked too.
-    bool mustWait(const Wsi::WindowSystemEvent* e) const
-    {
-        if (closed()) return true;
-        if (UserInputHold::live() > 0) return !QGuiApplication::modalWindow() || Blocked(e);
-        return !held_.empty() && Blocked(e);
-    }
+    // Whether new input waits: where held input may not go (while a pump holds; while a procedure
+    // holds around a dialog's own loop, unless it is for the modal box that is up), and behind
+    // held input that a box blocks, when it is blocked too.
+    bool mustWait(const Wsi::WindowSystemEvent* e) const { return !mayRelease(e) || (!held_.empty() && Blocked(e)); }
     bool synchronous() const { return delivering_ > 0 && deliveryPump_ == pumps_ && deliveryLevel_ == LoopLevel(); }
     bool deliver(Wsi::WindowSystemEvent* e)
     {
