@@ -10,7 +10,11 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <QAbstractEventDispatcher>
+#include <qpa/qplatformwindow.h>
 #include <qpa/qwindowsysteminterface_p.h>
+#include <tuple>
+#include <xcb/xproto.h>
 
 #include "app/registers.h"
 #include "register_fixture.h"
@@ -268,6 +272,91 @@ TEST_F(HoldBasics, KeysTypedBeforeANewBoxHasTheKeyboardGoToTheBox)
     EXPECT_EQ(boxText, QStringLiteral("/tmp"));
     EXPECT_EQ(inactive.count, 0) << "keys reached the box before it had the keyboard";
     EXPECT_TRUE(first->text().isEmpty()) << "nothing typed into the window behind the box: " << first->text().toStdString();
+}
+
+// The pointer moves over the window clicked while the keys typed straight after the click wait
+// for the box: that move waits for the box to go (the box blocks the window), but the keys
+// queued behind it still go to the box, before those the user types once the box has the keyboard.
+TEST_F(HoldBasics, KeysBehindInputTheBoxBlocksStillGoToTheBoxInOrder)
+{
+    QPushButton* save = addSaveButton();
+    QString boxText;
+    QObject::connect(save, &QPushButton::clicked, &window, [&] {
+        boxText = runBox([&](QLineEdit*) { // in the platform's queue as the box shows
+            wsinput::TypeInto(&window, QStringLiteral("/"));
+            QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                window.windowHandle(), QPointF(5, 5), window.mapToGlobal(QPointF(5, 5)), Qt::NoButton, Qt::NoButton,
+                QEvent::MouseMove);
+            wsinput::TypeInto(&window, QStringLiteral("t"));
+        });
+    });
+    wsinput::Click(save);
+    pump.DoEvents();
+    EXPECT_EQ(boxText, QStringLiteral("/tmp"));
+    EXPECT_TRUE(first->text().isEmpty()) << "nothing typed into the window behind the box: " << first->text().toStdString();
+}
+
+// The platform hands over its queued input while the box's activation is being delivered (Qt's
+// X11 platform does so on some changes of focus): a key typed after the first ones, still aimed at
+// the window the box blocks, goes to the box behind them (Qt would drop it at the window).
+TEST_F(HoldBasics, AKeyTheQueueHandsOverDuringTheBoxsActivationGoesToTheBoxInOrder)
+{
+    struct HandOverOnActivation : QObject {
+        QWidget* clicked = nullptr;
+        bool done = false;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::WindowActivate && !done) {
+                done = true;
+                wsinput::TypeInto(clicked, QStringLiteral("x"));
+                QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents);
+            }
+            return false;
+        }
+    } handOver;
+    handOver.clicked = &window;
+    QPushButton* save = addSaveButton();
+    QString boxText;
+    QObject::connect(save, &QPushButton::clicked, &window, [&] {
+        boxText = runBox([&](QLineEdit* name) {
+            name->window()->installEventFilter(&handOver);
+            wsinput::TypeInto(&window, QStringLiteral("/t")); // in the platform's queue as the box shows
+        });
+    });
+    wsinput::Click(save);
+    pump.DoEvents();
+    EXPECT_TRUE(handOver.done);
+    EXPECT_EQ(boxText, QStringLiteral("/tmpx"));
+    EXPECT_TRUE(first->text().isEmpty()) << first->text().toStdString();
+}
+
+// A popup menu has the keyboard while it is open: the X server addresses the keys typed straight
+// after choosing one of its items to the menu's window, and the last of them may come after the
+// program has closed the menu and let that window go. They go to the window that has the keyboard
+// now (Qt's X11 platform drops a key for a window it no longer knows); a key for a window the
+// program has stays as it is.
+TEST_F(HoldBasics, AKeyTheXServerAddressesToAGoneWindowGoesToTheWindowWithTheKeyboard)
+{
+    const auto xid = [](const QWindow* w) { return xcb_window_t(w->handle()->winId()); };
+    auto* menu = new QMenu(&window);
+    menu->addAction(QStringLiteral("Save"));
+    menu->popup(window.mapToGlobal(QPoint(10, 10)));
+    pump.DoEvents();
+    const xcb_window_t menuId = xid(menu->windowHandle());
+    delete menu; // (closed, and its window gone)
+    wsinput::Activate(&window);
+    pump.DoEvents();
+    ASSERT_EQ(QGuiApplication::focusWindow(), window.windowHandle());
+    for (const auto& [kind, to, expected] : {std::tuple{XCB_KEY_PRESS, menuId, xid(window.windowHandle())},
+                                             std::tuple{XCB_KEY_RELEASE, menuId, xid(window.windowHandle())},
+                                             std::tuple{XCB_KEY_PRESS, xid(window.windowHandle()), xid(window.windowHandle())}}) {
+        xcb_key_press_event_t key{};
+        key.response_type = kind;
+        key.event = to;
+        qintptr result = 0;
+        QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &key, &result);
+        EXPECT_EQ(key.event, expected) << "kind " << int(kind) << ", addressed to " << to;
+    }
 }
 
 // The same, with bus work between the box's showing and its own loop (cycle reading's tick runs

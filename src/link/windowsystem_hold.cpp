@@ -14,7 +14,9 @@
 //  - that QWindowSystemInterface::sendWindowSystemEvents still hands every queued event to the
 //    installed handler's sendEvent and deletes it afterwards (the held ones are copies);
 //  - which events reach the handler synchronously, from inside the delivery of another (newer Qt
-//    sends the shortcut override of a key press that way): they must pass, not be held;
+//    sends the shortcut override of a key press that way): they must pass, not be held, and must
+//    not be a key press or release, a click or a wheel turn (those, handed over from the queue
+//    during another delivery, are the user's new input: see madeByTheUser);
 //  - QGuiApplicationPrivate::isWindowBlocked (held input for a window a modal box blocks waits);
 //  - that Qt still drops a key for a window a modal box blocks, and that a new box's activation
 //    still comes through this handler (the keys typed straight after the click that opened the
@@ -23,6 +25,7 @@
 #include "link/windowsystem_hold.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
@@ -31,8 +34,10 @@
 #include <deque>
 #include <memory>
 #include <private/qguiapplication_p.h>
+#include <qpa/qplatformwindow.h>
 #include <qpa/qwindowsysteminterface.h>
 #include <qpa/qwindowsysteminterface_p.h>
+#include <xcb/xproto.h>
 
 #include "link/clock.h"
 
@@ -129,6 +134,29 @@ bool ForTheBox(const Wsi::WindowSystemEvent* e)
 
 int LoopLevel() { return QThread::currentThread()->loopLevel(); }
 
+// A key the X server addresses to a window of the program that has gone. An open popup menu has
+// the keyboard, so the keys typed straight after choosing one of its items (a path typed right
+// after Trace > Save) are addressed to the menu's window; when the program has closed the menu and
+// let its window go before the last of them arrive, Qt would drop those. They go to the window
+// that has the keyboard now (the window the menu was in, or the box its item opened), as they
+// would have a moment later.
+class KeysForGoneWindows final : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t") return false;
+        const auto kind = static_cast<xcb_generic_event_t*>(message)->response_type & 0x7f;
+        if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+        auto* key = static_cast<xcb_key_press_event_t*>(message); // (a release has the same layout)
+        const auto id = [](const QWindow* w) { return w && w->handle() ? xcb_window_t(w->handle()->winId()) : 0; };
+        for (const QWindow* w : QGuiApplication::allWindows())
+            if (id(w) == key->event) return false;
+        const xcb_window_t now = id(QGuiApplication::focusWindow()) ? id(QGuiApplication::focusWindow()) : id(QGuiApplication::modalWindow());
+        if (now) key->event = now;
+        return false;
+    }
+};
+
 // Every event the window system hands to Qt passes here. While a pump holds user input, the
 // user's input and the window activations are set aside in order; they are delivered before
 // anything else by the first pump that does not hold input, or when the outermost hold ends.
@@ -137,26 +165,28 @@ int LoopLevel() { return QThread::currentThread()->loopLevel(); }
 // is aimed at the window that has the focus when the platform hands it over.
 //
 // Input that a modal box would block (its window is blocked now) stays held until the box has
-// gone: Qt would drop it. Meanwhile input aimed at the box itself goes to it. A box that a
-// procedure shows while it holds (one that must not be interrupted) gets its own input; all else
-// waits for the procedure's end.
+// gone: Qt would drop it. Meanwhile input aimed at the box itself goes to it, held input for the
+// box included. A box that a procedure shows while it holds (one that must not be interrupted)
+// gets its own input; all else waits for the procedure's end.
 //
-// An event that comes while another is being delivered, within the same pump and event loop, is
-// part of that delivery (Qt sends some events synchronously from inside another, the shortcut
-// override of a key press): it passes at once, neither held nor releasing what is held, so the
-// held keys keep their order. Only new input, that a later pump or a dialog's own loop takes
-// from the queue, can release what is held.
+// An event that Qt sends from inside the delivery of another, within the same pump and event
+// loop (the shortcut override of a key press), is part of that delivery: it passes at once,
+// neither held nor releasing what is held, so the held keys keep their order. A key, click or
+// wheel turn that the platform hands over from its queue during another delivery never starts a
+// release either: where anything is held, it goes behind, and follows when that delivery ends.
 class HeldUserInput final : public QWindowSystemEventHandler {
 public:
     bool sendEvent(Wsi::WindowSystemEvent* e) override
     {
         if (!active_) return QWindowSystemEventHandler::sendEvent(e);
         const bool input = (e->type & Wsi::UserInputEvent) || e->type == Wsi::ActivatedWindow;
-        if (!input || synchronous()) return deliver(e);
+        if (!input) return deliver(e);
+        const bool nested = insideDelivery();
+        if (nested && !madeByTheUser(e)) return deliver(e);
         const bool activatesBox = noteBox(e);
-        if (!held_.empty()) release();
+        if (!held_.empty() && !nested) release();
         toBoxOpenedByReleased(e);
-        if (waitsForBox(e) || mustWait(e)) {
+        if (waitsForBox(e) || mustWait(e) || (nested && !held_.empty())) {
             if (Wsi::WindowSystemEvent* copy = CopyOfInput(e)) {
                 held_.emplace_back(copy);
                 return true;
@@ -170,20 +200,28 @@ public:
         return r;
     }
     // Delivers what was held, in order, until a hold closes the way again (a held click may
-    // start bus work of its own) or the next event is for a window a modal box blocks.
+    // start bus work of its own). Held input for a window a modal box blocks stays held, in its
+    // order, until the box has gone; what was held behind it for the box goes on to the box.
     void release()
     {
-        while (!held_.empty() && mayRelease(held_.front().get())) {
-            toBoxOpenedByReleased(held_.front().get());
-            if (waitsForBox(held_.front().get()) || Blocked(held_.front().get())) break;
-            const std::unique_ptr<Wsi::WindowSystemEvent> e = std::move(held_.front());
-            held_.pop_front();
+        for (std::size_t i = 0; i < held_.size() && !closed();) {
+            Wsi::WindowSystemEvent* next = held_[i].get();
+            toBoxOpenedByReleased(next);
+            if (waitsForBox(next)) break;
+            if (Blocked(next)) {
+                ++i;
+                continue;
+            }
+            if (!mayRelease(next)) break;
+            const std::unique_ptr<Wsi::WindowSystemEvent> e = std::move(held_[i]);
+            held_.erase(held_.begin() + std::ptrdiff_t(i));
             const int level = releasedLevel_;
             releasedLevel_ = LoopLevel();
             ++releasedDepth_;
             deliver(e.get());
             --releasedDepth_;
             releasedLevel_ = level;
+            i = 0; // (the box may have gone: what it blocked goes first)
         }
     }
     // A box opened by a released event (a held click on a menu's "Save"): the input behind that
@@ -232,6 +270,8 @@ public:
             tried = true;
             static HeldUserInput handler;
             Wsi::installWindowSystemEventHandler(&handler);
+            static KeysForGoneWindows keys;
+            QCoreApplication::instance()->installNativeEventFilter(&keys);
             if (Wsi::eventHandler == &handler) installed = &handler;
         }
         if (!installed) return nullptr;
@@ -294,12 +334,26 @@ private:
     // holds around a dialog's own loop, unless it is for the modal box that is up), and behind
     // held input that a box blocks, when it is blocked too.
     bool mustWait(const Wsi::WindowSystemEvent* e) const { return !mayRelease(e) || (!held_.empty() && Blocked(e)); }
-    bool synchronous() const { return delivering_ > 0 && deliveryPump_ == pumps_ && deliveryLevel_ == LoopLevel(); }
+    // Whether an event comes while another is being delivered, within the same pump and event loop.
+    bool insideDelivery() const { return delivering_ > 0 && deliveryPump_ == pumps_ && deliveryLevel_ == LoopLevel(); }
+    // A key pressed or released, a click, a move or a wheel turn: what the user did, not what Qt
+    // sends of its own from inside another delivery (the shortcut override of a key press, an
+    // activation). Such input that the platform hands over from its queue during another delivery
+    // (it does so on some changes of focus) is new input: it goes behind what is held.
+    static bool madeByTheUser(const Wsi::WindowSystemEvent* e)
+    {
+        if (e->type == Wsi::Key) {
+            const QEvent::Type k = static_cast<const Wsi::KeyEvent*>(e)->keyType;
+            return k == QEvent::KeyPress || k == QEvent::KeyRelease;
+        }
+        return e->type == Wsi::Mouse || e->type == Wsi::Wheel;
+    }
     bool deliver(Wsi::WindowSystemEvent* e)
     {
         const int depth = delivering_, pump = deliveryPump_, level = deliveryLevel_;
         const int inputLevel = inputLevel_, inputDepth = inputPumpDepth_;
         const bool input = e->type & Wsi::UserInputEvent;
+        const bool nestedHere = insideDelivery();
         ++delivering_;
         deliveryPump_ = pumps_;
         deliveryLevel_ = LoopLevel();
@@ -317,8 +371,9 @@ private:
         inputPumpDepth_ = inputDepth;
         inputPump_ = inputPump;
         // The handler of a click or key has finished: what the user did after it follows now, in
-        // order (a hold that ended inside the handler left it held, see insideInputHandler).
-        if (input && !held_.empty() && releasedDepth_ == 0 && !insideInputHandler()) release();
+        // order (a hold that ended inside the handler left it held, see insideInputHandler). So
+        // does input held behind another event's delivery.
+        if ((input || !nestedHere) && !held_.empty() && releasedDepth_ == 0 && !insideInputHandler()) release();
         return r;
     }
 
