@@ -378,8 +378,8 @@ QSize ContentsExtent(const QWidget* w)
 void Scroll(QWidget* w, bool resize);
 
 // Contents that came to need more than the window has (a value widened a box): the window grows to
-// them, as far as it stands wholly on the screen (Settle keeps it there); a maximized window's
-// contents scroll.
+// them (a growth Settle keeps on the screen, and one past the screen scrolls); a maximized
+// window's contents scroll.
 void GrowToContents(QWidget* w)
 {
     const PlacementRecord* r = PlacementRecord::Find(w);

@@ -42,13 +42,15 @@ QRect FrameGeometry(const QWidget* window);
 // The largest client size a window may open with (on the screen it stands or opens on).
 QSize MaxClientSize(const QWidget* window = nullptr);
 // Moves a window's frame onto the available screen when any part of it would be off it,
-// and shrinks it to the screen when it is larger. Changes nothing else, and nothing of a
-// maximized or full-screen window.
+// and shrinks it to the screen when it is larger (its contents then scroll). Changes nothing
+// else, and nothing of a maximized or full-screen window.
 void KeepOnScreen(QWidget* window);
-// A window's Show, Move, Resize and WindowStateChange events, which keep its placement record:
+// A window's Show, Move, Resize, WindowStateChange and LayoutRequest events, which keep its
+// placement record:
 // - shown: the program's place is kept on the screen (a window the user moved stays where the
 //   user put it); the window manager places it, and once it has mapped the window a window the
 //   program placed or grew meanwhile is kept on the screen;
+// - its contents grew (its layout asked for room): it grows to them, as FitWindow tells;
 // - grown by the program: kept on the screen, one the user moved only across or down as far as
 //   it stood wholly on the screen that way (a place partly off it stays); one larger than the
 //   screen scrolls;
