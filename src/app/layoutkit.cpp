@@ -283,8 +283,8 @@ public:
         look_->start(noticeQuietMs);
     }
     static int noticeQuietMs;
-    // The window system moved or resized the window: once its reports have been quiet a while
-    // (the user's drag is over), a window that came to stand on another screen is fitted to it.
+    // The window system moved the window: once its reports have been quiet a while (the user's
+    // drag is over), a window that came to stand on another screen is fitted to it.
     void fitLater()
     {
         if (!fit_) {
@@ -300,7 +300,7 @@ public:
     bool grew = false;                             // the program grew it since it was shown
     bool scrolls = false;                          // its contents are in a scroll area
     bool ownsLeast = false;                        // the kit has the window's least size (TakeLeast)
-    QPointer<const QScreen> screen;                // the screen it stood on at the last fit
+    QPointer<const QScreen> screen;                // the screen it stood on when shown or last fitted
     Requests<QSize> sizes;   // of its size
     Requests<QPoint> places; // of its client area's place, with a move, or with a resize (a
                              // request for a size carries the place the window stands at then)
@@ -509,10 +509,10 @@ void Mapped(QWidget* w)
     if (w->testAttribute(Qt::WA_Moved) || r.grew) Keep(w);
 }
 
-// The window system's moves and resizes are over: a window that came to stand on another screen
-// (the user dragged it there, the window manager placed it there) and is larger than that
-// screen's available area is fitted to it the ways it is larger, and scrolls. Where the user put
-// it otherwise, and the size the user gives it later on that screen, stay.
+// The window system's moves are over: a window that came to stand on another screen (the user
+// dragged it there, the window manager placed it there) and is larger than that screen's available
+// area is fitted to it the ways it is larger, and scrolls. Where the user put it otherwise, and the
+// size the user gives it later on that screen, stay.
 void FitScreen(QWidget* w)
 {
     PlacementRecord& r = PlacementRecord::Of(w);
@@ -546,10 +546,10 @@ void Settle(QWidget* w, const QEvent* e)
         if (e->spontaneous()) return;
         r.watch();
         r.grew = false;
-        r.screen = nullptr; // the window system's first report of its place looks at its screen
         r.sizes.clear();
         r.places.clear();
         r.places.add(w->geometry().topLeft());
+        r.screen = ScreenOf(w); // (where the window manager puts it instead is looked at: FitScreen)
         if (WindowManagers(w)) {
             r.state = Placement::Maximized;
             return;
@@ -595,7 +595,6 @@ void Settle(QWidget* w, const QEvent* e)
         // the check is made against the size the window stands at once the reports at hand are in.
         if (!r.sizes.answers(resize->size()) && r.state == Placement::WindowManager) r.state = Placement::User;
         QMetaObject::invokeMethod(w, [w] { ScrollWhenSmaller(w); }, Qt::QueuedConnection);
-        r.fitLater();
         return;
     }
     r.sizes.add(resize->size());

@@ -61,8 +61,8 @@ void KeepOnScreen(QWidget* window);
 void Settle(QWidget* window, const QEvent* e);
 // How long the kit waits after the X server's last notice of a window's size, or the program's
 // last resize of it, before it gives the widget the size the window stands at when the two
-// differ (a notice Qt kept from the widget); and after the window system's last move or resize of
-// a window before it looks at the screen the window came to stand on. Tests shorten it; gives the
+// differ (a notice Qt kept from the widget); and after the window system's last move of a window
+// before it looks at the screen the window came to stand on. Tests shorten it; gives the
 // wait it replaces.
 int SetSizeNoticeQuietMs(int ms);
 // The position a window was given (from the settings file or its own place) before
