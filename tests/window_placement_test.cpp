@@ -274,15 +274,20 @@ TEST_F(Placing, AWindowLeftSmallerThanItsContentsScrolls)
 }
 
 // The least size a window tells the window manager is not its contents': the user may make any
-// window smaller, its contents then scrolling. Windows whose contents' least size came from a
-// layout (a grid in a layout), from a grid placed by position in the window itself, and from the
-// window's own controls: each opens as large as its contents, without scrolling, on a full HD
-// screen, and the user resizes it to 700 x 500.
+// window smaller, its contents then scrolling. Each window opens as large as its contents, without
+// scrolling, on a full HD screen, and the user resizes it to 700 x 500.
 TEST_F(Placing, TheUserMayMakeAnyWindowSmallerItsContentsThenScroll)
 {
     const std::shared_ptr<void> quiet(nullptr, [q = layoutkit::SetSizeNoticeQuietMs(0)](void*) { layoutkit::SetSizeNoticeQuietMs(q); });
     const QSize small(700, 500);
-    for (const int n : {21, 24, 32, 23}) {
+    // where the contents' least size comes from
+    const int windows[] = {
+        21, // "Hybrid Registers": a grid's layout, in the window's layout beside other controls
+        24, // "Q7k Motor Registers": the same, beside a panel of buttons
+        32, // "CAN Registers (Q7000s)": the least size the window gives itself for its controls
+        23, // "Hybrid Functionality": a grid placed by position in the window itself
+    };
+    for (const int n : windows) {
         VForm& w = app->forms.get(n);
         Open(w, QPoint(100, 10));
         const QSize opened = w.size();
