@@ -47,6 +47,9 @@ struct Placing : ProgramFixture {
         Pump();
     }
     static QRect Frame(const QWidget& w) { return layoutkit::FrameGeometry(&w); }
+    // The window's layout takes a change of its contents: the request the change posted reaches
+    // the window.
+    static void LaidOut(QWidget& w) { QCoreApplication::sendPostedEvents(&w, QEvent::LayoutRequest); }
     // A window of the program's, with nothing in it yet.
     std::unique_ptr<VForm> window() { return std::make_unique<VForm>(*app, 12, QStringLiteral("A window")); }
 };
@@ -144,7 +147,7 @@ TEST_F(Placing, ALateAnswerToTheProgramsMoveIsNotTheUsers)
         ASSERT_EQ(layoutkit::PlacementOf(w.get()), layoutkit::Placement::WindowManager) << c.what;
         const auto grow = [&](int width) {
             value->setMinimumWidth(width);
-            w->layout()->activate();
+            LaidOut(*w);
             return w->geometry();
         };
         const QRect first = grow(2 * quarter);
@@ -208,7 +211,7 @@ TEST_F(Placing, AWindowTheWindowManagerLeftAtItsEarlierSizeTakesItAndScrolls)
         notice(*w, opened); // mapped at the size it opened with
         // a wide value arrives: the program grows the window
         value->setMinimumWidth(450);
-        w->layout()->activate();
+        LaidOut(*w);
         const QSize grown = w->size();
         ASSERT_GT(grown.width(), opened.width()) << c.what;
         for (const bool g : c.grownNoticed) notice(*w, g ? grown : opened);
@@ -235,9 +238,9 @@ TEST_F(Placing, AWindowGrownPastTheScreenAndTallerStaysOnTheScreen)
     Report(*w, QRect(QPoint(10, screen.bottom() - 440), w->size())); // the window manager's place
     // a wide value arrives, and a taller one, before the window scrolls
     value->setMinimumWidth(screen.width() + 200);
-    w->layout()->activate();
+    LaidOut(*w);
     value->setMinimumHeight(430);
-    w->layout()->activate();
+    LaidOut(*w);
     Pump();
     EXPECT_TRUE(screen.contains(Frame(*w))) << Rect(Frame(*w));
     ASSERT_NE(w->findChild<QScrollArea*>(), nullptr);
@@ -267,6 +270,42 @@ TEST_F(Placing, AWindowLeftSmallerThanItsContentsScrolls)
         ASSERT_NE(scroll, nullptr) << layout;
         EXPECT_TRUE(scroll->isAncestorOf(farthest)) << layout;
         EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0) << layout << ": the far side is reached by scrolling";
+    }
+}
+
+// The least size a window tells the window manager is not its contents': the user may make any
+// window smaller, its contents then scrolling. Each window opens as large as its contents, without
+// scrolling, on a full HD screen, and the user resizes it to 700 x 500.
+TEST_F(Placing, TheUserMayMakeAnyWindowSmallerItsContentsThenScroll)
+{
+    const std::shared_ptr<void> quiet(nullptr, [q = layoutkit::SetSizeNoticeQuietMs(0)](void*) { layoutkit::SetSizeNoticeQuietMs(q); });
+    const QSize small(700, 500);
+    // where the contents' least size comes from
+    const int windows[] = {
+        21, // "Hybrid Registers": a grid's layout, in the window's layout beside other controls
+        24, // "Q7k Motor Registers": the same, beside a panel of buttons
+        32, // "CAN Registers (Q7000s)": the least size the window gives itself for its controls
+        23, // "Hybrid Functionality": a grid placed by position in the window itself
+    };
+    for (const int n : windows) {
+        VForm& w = app->forms.get(n);
+        Open(w, QPoint(100, 10));
+        const QSize opened = w.size();
+        ASSERT_EQ(w.findChild<QScrollArea*>(), nullptr) << n << ": it fits the screen";
+        ASSERT_TRUE(opened.width() > small.width() || opened.height() > small.height()) << n;
+        // what the window system is told of the window's least size
+        const QSize least = w.windowHandle()->minimumSize();
+        EXPECT_TRUE(least.width() <= small.width() && least.height() <= small.height())
+            << n << ": least size " << least.width() << "x" << least.height() << ", opened at " << opened.width() << "x"
+            << opened.height();
+        const QRect resized(w.geometry().topLeft(), small);
+        Report(w, resized);
+        EXPECT_EQ(Rect(w.geometry()), Rect(resized)) << n;
+        auto* scroll = w.findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr) << n;
+        EXPECT_GT(std::max(scroll->horizontalScrollBar()->maximum(), scroll->verticalScrollBar()->maximum()), 0) << n;
+        EXPECT_EQ(layoutkit::PlacementOf(&w), layoutkit::Placement::User) << n;
+        w.hide();
     }
 }
 
@@ -363,6 +402,41 @@ TEST_F(TwoScreens, AWindowOnTheSecondMonitorStaysThere)
     w.show(); // opened again
     Pump();
     EXPECT_EQ(Rect(w.geometry()), Rect(moved));
+}
+
+// A window larger than the monitor it comes to stand on: dragged there by the user from the
+// first monitor, where it fitted, or opened there at a place kept from before. It fits that
+// monitor's available area, moved only the way it was larger than it, and its contents scroll; the
+// user may then make it smaller still, and it stays so.
+TEST_F(TwoScreens, AWindowOnAMonitorSmallerThanItFitsThereAndScrolls)
+{
+    const std::shared_ptr<void> quiet(nullptr, [q = layoutkit::SetSizeNoticeQuietMs(0)](void*) { layoutkit::SetSizeNoticeQuietMs(q); });
+    const QRect area = second->availableGeometry();
+    for (const bool dragged : {true, false}) {
+        const std::unique_ptr<VForm> w = window();
+        auto* value = new QLabel(QStringLiteral("value"));
+        value->setMinimumSize(900, 900); // narrower than the second monitor, higher than it
+        (new QVBoxLayout(w.get()))->addWidget(value);
+        const QPoint there(area.left() + 40, area.top() + 30);
+        if (dragged) {
+            Open(*w, QPoint(200, 50));
+            ASSERT_EQ(w->findChild<QScrollArea*>(), nullptr);
+            ASSERT_GT(Frame(*w).height(), area.height());
+            Report(*w, QRect(there, w->size())); // the user's drag ends there
+        } else {
+            Open(*w, there); // a place from the settings file
+        }
+        EXPECT_TRUE(area.contains(Frame(*w))) << dragged << ": " << Rect(Frame(*w));
+        // (the user dropped the client area there; the program placed the frame there)
+        EXPECT_EQ(dragged ? w->geometry().x() : w->x(), there.x()) << dragged << ": not moved across, where it fitted";
+        auto* scroll = w->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr) << dragged;
+        EXPECT_TRUE(scroll->isAncestorOf(value)) << dragged;
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << dragged << ": the bottom is reached by scrolling";
+        const QRect smaller(w->geometry().topLeft(), QSize(700, 500)); // the user's resize
+        Report(*w, smaller);
+        EXPECT_EQ(Rect(w->geometry()), Rect(smaller)) << dragged;
+    }
 }
 
 } // namespace

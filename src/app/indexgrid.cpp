@@ -409,7 +409,7 @@ void IndexGrid::fitContainer()
     QRect all;
     for (int k = 0; k < rowCount(); ++k)
         all |= LabelIdx[k]->geometry() | TextOfIndex[k]->geometry() | LabelOfIdx[k]->geometry();
-    container->setMinimumSize(all.right() + 3, all.bottom() + 3);
+    layoutkit::NeedRoom(container, QSize(all.right() + 3, all.bottom() + 3));
 }
 
 void IndexGrid::placeRow(int k, int topTwips)

@@ -36,6 +36,7 @@ const char* const kPartner = "_layoutPartner";
 const char* const kSide = "_layoutSide";
 const char* const kGrows = "_layoutGrows";
 const char* const kWatched = "_layoutWatched";
+const char* const kLeast = "_layoutLeast"; // the least size a window's controls placed by position need
 constexpr int kGap = 12;      // the farthest a caption may stand from what it names
 
 // Where a caption's text stands across the window: a one-line label's text where its alignment
@@ -174,6 +175,7 @@ const QScreen* ScreenOf(const QWidget* w)
 bool WindowManagers(const QWidget* w) { return w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen); }
 
 void Mapped(QWidget* w);
+void FitScreen(QWidget* w);
 void WatchSizeNotices();
 
 // What the program asked the window system for (sizes, or places) and the window system has not
@@ -281,11 +283,24 @@ public:
         look_->start(noticeQuietMs);
     }
     static int noticeQuietMs;
+    // The window system moved the window: once its reports have been quiet a while (the user's
+    // drag is over), a window that came to stand on another screen is fitted to it.
+    void fitLater()
+    {
+        if (!fit_) {
+            fit_ = new QTimer(this);
+            fit_->setSingleShot(true);
+            connect(fit_, &QTimer::timeout, this, [this] { FitScreen(window_); });
+        }
+        fit_->start(noticeQuietMs);
+    }
 
     Placement state = Placement::Program;
     Placement restored = Placement::WindowManager; // the state a maximized window returns to
     bool grew = false;                             // the program grew it since it was shown
     bool scrolls = false;                          // its contents are in a scroll area
+    bool ownsLeast = false;                        // the kit has the window's least size (TakeLeast)
+    QPointer<const QScreen> screen;                // the screen it stood on when shown or last fitted
     Requests<QSize> sizes;   // of its size
     Requests<QPoint> places; // of its client area's place, with a move, or with a resize (a
                              // request for a size carries the place the window stands at then)
@@ -309,6 +324,7 @@ private:
     bool reasked_ = false;           // the look asked for the widget's size once more
     std::optional<QSize> corrected_; // the size the last look gave the widget
     QTimer* look_ = nullptr;
+    QTimer* fit_ = nullptr;
 };
 
 int PlacementRecord::noticeQuietMs = 300;
@@ -345,11 +361,12 @@ void WatchSizeNotices()
 // The window's frame as it stood before a resize from `old`.
 QRect FrameBefore(const QWidget* w, QSize old) { return QRect(w->geometry().topLeft(), old).marginsAdded(FrameOf(w)); }
 
-// What the window's contents need: its layout's least size, or the place of its farthest control.
+// What the window's contents need: its layout's least size, or the place of its farthest control
+// and the room its controls placed by position were given (NeedRoom).
 QSize ContentsExtent(const QWidget* w)
 {
     if (const QLayout* l = w->layout()) return l->minimumSize();
-    QSize extent;
+    QSize extent = w->property(kLeast).toSize().expandedTo(QSize(0, 0));
     for (const QObject* o : w->children()) {
         const auto* c = qobject_cast<const QWidget*>(o);
         if (!c || c->isWindow() || !c->isVisibleTo(w)) continue;
@@ -359,6 +376,19 @@ QSize ContentsExtent(const QWidget* w)
 }
 
 void Scroll(QWidget* w, bool resize);
+
+// Contents that came to need more than the window has (a value widened a box): the window grows to
+// them (a growth Settle keeps on the screen, and one past the screen scrolls); a maximized
+// window's contents scroll.
+void GrowToContents(QWidget* w)
+{
+    const PlacementRecord* r = PlacementRecord::Find(w);
+    if (!r || !r->ownsLeast || r->scrolls) return;
+    const QSize need = ContentsExtent(w);
+    if (need.width() <= w->width() && need.height() <= w->height()) return;
+    if (WindowManagers(w)) Scroll(w, false);
+    else w->resize(w->size().expandedTo(need));
+}
 
 // The window system left the window smaller than its contents: they scroll.
 void ScrollWhenSmaller(QWidget* w)
@@ -433,7 +463,12 @@ void Keep(QWidget* w, bool across = true, bool down = true)
     PlacementRecord& record = PlacementRecord::Of(w);
     const QSize now = record.sizes.newer(w->size()).value_or(w->size());
     const QSize size = now.boundedTo(screen.size() - Extent(m));
-    if (size != w->size()) w->resize(size);
+    if (size != w->size()) {
+        // contents larger than the screen allows scroll
+        const QSize need = ContentsExtent(w);
+        if (need.width() > size.width() || need.height() > size.height()) Scroll(w, false);
+        w->resize(size);
+    }
     const QRect outer = FrameRect(w, m);
     QPoint to = outer.topLeft();
     if (across) {
@@ -473,6 +508,24 @@ void Mapped(QWidget* w)
     r.state = Placement::WindowManager;
     if (w->testAttribute(Qt::WA_Moved) || r.grew) Keep(w);
 }
+
+// The window system's moves are over: a window that came to stand on another screen (the user
+// dragged it there, the window manager placed it there) and is larger than that screen's available
+// area is fitted to it the ways it is larger, and scrolls. Where the user put it otherwise, and the
+// size the user gives it later on that screen, stay.
+void FitScreen(QWidget* w)
+{
+    PlacementRecord& r = PlacementRecord::Of(w);
+    const QScreen* s = ScreenOf(w);
+    if (!w->isVisible() || !s || s == r.screen) return;
+    r.screen = s;
+    // (a maximized window the program resized is still the window manager's)
+    if (WindowManagers(w) || r.state == Placement::Maximized) return;
+    const QSize room = s->availableGeometry().size();
+    const QSize frame = FrameRect(w, FrameOf(w)).size();
+    const bool wide = frame.width() > room.width(), tall = frame.height() > room.height();
+    if (wide || tall) Keep(w, wide, tall);
+}
 } // namespace
 
 void KeepOnScreen(QWidget* w) { Keep(w); }
@@ -482,6 +535,10 @@ int SetSizeNoticeQuietMs(int ms) { return std::exchange(PlacementRecord::noticeQ
 void Settle(QWidget* w, const QEvent* e)
 {
     const QEvent::Type type = e->type();
+    if (type == QEvent::LayoutRequest) {
+        GrowToContents(w); // (the window's layout has taken the request by now)
+        return;
+    }
     if (type != QEvent::Show && type != QEvent::WindowStateChange && type != QEvent::Move && type != QEvent::Resize) return;
     PlacementRecord& r = PlacementRecord::Of(w);
     switch (type) {
@@ -492,6 +549,7 @@ void Settle(QWidget* w, const QEvent* e)
         r.sizes.clear();
         r.places.clear();
         r.places.add(w->geometry().topLeft());
+        r.screen = ScreenOf(w); // (where the window manager puts it instead is looked at: FitScreen)
         if (WindowManagers(w)) {
             r.state = Placement::Maximized;
             return;
@@ -516,9 +574,13 @@ void Settle(QWidget* w, const QEvent* e)
     case QEvent::Move:
         // the program's moves are its own; the window system's are the window manager's or
         // the user's, and stay, but for its late answers to the program's requests
-        if (!e->spontaneous()) r.places.add(w->geometry().topLeft());
-        else if (!r.places.answers(w->geometry().topLeft()) && w->isVisible() && r.state == Placement::WindowManager)
+        if (!e->spontaneous()) {
+            r.places.add(w->geometry().topLeft());
+            return;
+        }
+        if (!r.places.answers(w->geometry().topLeft()) && w->isVisible() && r.state == Placement::WindowManager)
             r.state = Placement::User;
+        if (w->isVisible()) r.fitLater();
         return;
     case QEvent::Resize: break;
     default: return;
@@ -716,11 +778,15 @@ void Scroll(QWidget* w, bool resize)
     record.scrolls = true;
     const QSize max = MaxClientSize(w);
     QLayout* placed = w->layout();
-    const QSize size = placed ? w->size().expandedTo(placed->minimumSize()) : w->size();
+    const QSize size = w->size().expandedTo(ContentsExtent(w));
     auto* content = new QWidget;
     content->setObjectName(w->objectName() + QStringLiteral("_Contents"));
-    // the window's layout (when it has one) goes with its controls into the scrolled area
-    if (placed) content->setLayout(placed);
+    // the window's layout (when it has one) goes with its controls into the scrolled area, where
+    // it gives the contents their least size again
+    if (placed) {
+        placed->setSizeConstraint(QLayout::SetDefaultConstraint);
+        content->setLayout(placed);
+    }
     QSize extent = size;
     for (QObject* o : w->children()) {
         auto* c = qobject_cast<QWidget*>(o);
@@ -757,10 +823,42 @@ void Scroll(QWidget* w, bool resize)
 void ScrollWhenLarger(QWidget* w)
 {
     const QSize max = MaxClientSize(w);
-    const QLayout* placed = w->layout();
-    const QSize size = placed ? w->size().expandedTo(placed->minimumSize()) : w->size();
+    const QSize size = w->size().expandedTo(ContentsExtent(w));
     if (size.width() <= max.width() && size.height() <= max.height()) return;
     Scroll(w, true);
+}
+
+namespace {
+// The window's least size becomes the kit's: a layout no longer makes its contents' least size the
+// window's, nor does a least size given to the window stand (the window manager would keep the
+// user from making the window smaller). The window opens as large as they are, and grows to its
+// contents as they grow (GrowToContents); a window smaller than its contents scrolls.
+void TakeLeast(QWidget* w)
+{
+    PlacementRecord& r = PlacementRecord::Of(w);
+    if (r.ownsLeast) return;
+    r.ownsLeast = true;
+    QSize least = ContentsExtent(w);
+    if (QLayout* l = w->layout()) {
+        l->setSizeConstraint(QLayout::SetNoConstraint);
+    } else {
+        least = least.expandedTo(w->minimumSize());
+        w->setProperty(kLeast, w->minimumSize().expandedTo(w->property(kLeast).toSize()));
+    }
+    w->setMinimumSize(0, 0);
+    if (least.width() > w->width() || least.height() > w->height()) w->resize(w->size().expandedTo(least));
+}
+} // namespace
+
+void NeedRoom(QWidget* container, QSize need)
+{
+    const PlacementRecord* r = container->isWindow() ? PlacementRecord::Find(container) : nullptr;
+    if (!r || !r->ownsLeast) {
+        container->setMinimumSize(need);
+        return;
+    }
+    container->setProperty(kLeast, need);
+    GrowToContents(container);
 }
 
 int TitleWidth(const QWidget* w)
@@ -787,6 +885,7 @@ int TitleWidth(const QWidget* w)
 
 void FitWindow(QWidget* w)
 {
+    TakeLeast(w);
     // wide enough for the title bar to show the title
     if (const int title = std::min(TitleWidth(w), MaxClientSize(w).width()); w->width() < title)
         w->resize(title, w->height());

@@ -42,23 +42,28 @@ QRect FrameGeometry(const QWidget* window);
 // The largest client size a window may open with (on the screen it stands or opens on).
 QSize MaxClientSize(const QWidget* window = nullptr);
 // Moves a window's frame onto the available screen when any part of it would be off it,
-// and shrinks it to the screen when it is larger. Changes nothing else, and nothing of a
-// maximized or full-screen window.
+// and shrinks it to the screen when it is larger (its contents then scroll). Changes nothing
+// else, and nothing of a maximized or full-screen window.
 void KeepOnScreen(QWidget* window);
-// A window's Show, Move, Resize and WindowStateChange events, which keep its placement record:
+// A window's Show, Move, Resize, WindowStateChange and LayoutRequest events, which keep its
+// placement record:
 // - shown: the program's place is kept on the screen (a window the user moved stays where the
 //   user put it); the window manager places it, and once it has mapped the window a window the
 //   program placed or grew meanwhile is kept on the screen;
+// - its contents grew (its layout asked for room): it grows to them, as FitWindow tells;
 // - grown by the program: kept on the screen, one the user moved only across or down as far as
 //   it stood wholly on the screen that way (a place partly off it stays); one larger than the
 //   screen scrolls;
 // - moved or resized by the window system (the user, the window manager): left so; a window left
-//   smaller than its contents scrolls;
+//   smaller than its contents scrolls; one that came to stand on another screen and is larger than
+//   its available area is fitted to it (once the moves are over) and scrolls;
 // - maximized or full screen: the window manager's until restored.
 void Settle(QWidget* window, const QEvent* e);
 // How long the kit waits after the X server's last notice of a window's size, or the program's
 // last resize of it, before it gives the widget the size the window stands at when the two
-// differ (a notice Qt kept from the widget). Tests shorten it; gives the wait it replaces.
+// differ (a notice Qt kept from the widget); and after the window system's last move of a window
+// before it looks at the screen the window came to stand on. Tests shorten it; gives the
+// wait it replaces.
 int SetSizeNoticeQuietMs(int ms);
 // The position a window was given (from the settings file or its own place) before
 // KeepOnScreen moved it; the window's position once the user has moved it. Windows write this
@@ -75,8 +80,13 @@ void ScrollWhenLarger(QWidget* window);
 // title measured in the title bar's bold font.
 int TitleWidth(const QWidget* window);
 // What every window gets when it first shows: wide enough for its title, labels placed outside
-// a layout grow to their text, oversized windows scroll.
+// a layout grow to their text, oversized windows scroll. From then on the window's least size is
+// the kit's, not its contents': the user may make the window smaller, its contents then scrolling;
+// it grows to its contents as they grow.
 void FitWindow(QWidget* window);
+// The room the controls placed by position in `container` need: a control in a window gets it as
+// its least size; a window grows to it (before it first shows, it gets it as its least size).
+void NeedRoom(QWidget* container, QSize need);
 
 // The fonts the windows' sizes were laid out for, from the metric-compatible families where the
 // originals are missing: Courier New (help, terminal), Arial and MS Sans Serif (captions), and

@@ -1,19 +1,104 @@
 # Two monitors side by side: windows are kept on the monitor they stand on, not pulled onto the
 # first. The main window dragged onto the second monitor stays there while its values change, and
 # opens there again on the next start (its place kept in the settings file); a window dragged onto
-# the second monitor stays there while its values widen it.
-# sizes: 1366x768+1366x768
+# the second monitor stays there while its values widen it. A window dragged onto a monitor smaller
+# than it ("Hybrid Registers" and "Q7k Motor Registers", and the main window, on a 1280x720 one)
+# fits that monitor and scrolls; the user can make it smaller still, and it stays so.
+# sizes: 1366x768+1366x768 1920x1080+1280x720
 import sys
 import tempfile
 import time
 
 import desktop as d
 import windows_on_screen as wos
-from check_window_placement import Check, wait_still
+from check_window_placement import Check, near, scrolls, wait_still
+
+VALUES_S = 60  # the longest the drive's first values may take to show (a loaded machine)
+FIT_S = 15     # the longest a window dropped on a monitor smaller than it may take to fit it
+SMALL = (700, 500)  # the size the user makes a window on the smaller monitor
 
 
 def on(frame, monitor):
     return wos.inside(frame, monitor)
+
+
+def larger(frame, monitor):
+    return frame[2] > monitor[2] or frame[3] > monitor[3]
+
+
+def texts(node, role):
+    """The names of the showing controls of the role under node ("label"), or their texts ("text")."""
+    out = []
+    for n in wos.controls(node):
+        try:
+            if n.getRoleName() == role:
+                out.append(d.text_of(n) if role == "text" else n.name)
+        except Exception:
+            continue
+    return out
+
+
+def resize_by_corner(frame, w, h):
+    """Drags the bottom right corner of the window's frame (the window manager's grip there) until
+    the client area is w x h, as a user resizes a window with the mouse. frame: the window's frames
+    (managed_windows)."""
+    fx, fy, fw, fh = frame["frame"]
+    x, y = fx + fw - 3, fy + fh - 2
+    dx, dy = w - frame["client"][2], h - frame["client"][3]
+    d.xdotool("mousemove", "--sync", x, y)
+    d.xdotool("mousedown", 1)
+    for k in range(1, 11):
+        d.xdotool("mousemove", "--sync", x + dx * k // 10, y + dy * k // 10)
+        time.sleep(0.02)
+    d.xdotool("mouseup", 1)
+
+
+def drag_to(r, c, title, monitor, when):
+    """Drags the window near the monitor's top left corner. A window that fits the monitor stays
+    where it was dropped; one larger than it fits it and scrolls. Gives the window's frames then."""
+    w = c.window(title)
+    f = w["frame"]
+    dx, dy = monitor[0] + 40 - f[0], monitor[1] - f[1]
+    if not larger(f, monitor):
+        return c.drag_stays(title, dx, dy, when)
+    d.xdotool("windowactivate", "--sync", w["id"])
+    d.drag(f, dx, dy)
+    fits = lambda: (lambda now: now is not None and on(now["frame"], monitor))(r.frames().get(title))
+    if not d.wait_for(fits, FIT_S, poll=0.2):
+        now = r.frames()[title]
+        r.fault(f'"{title}" {wos.rect(f)} dragged {when} {wos.rect(monitor)}, smaller than it: frame '
+                f"{wos.rect(now['frame'])} {FIT_S} s later, not within the monitor")
+        return now
+    after = wait_still(r, w["id"])
+    if f[2] <= monitor[2] and not near(after["client"][0], w["client"][0] + dx):
+        r.fault(f'"{title}" fitted to {wos.rect(monitor)}: moved across to {after["client"][0]}, it was dropped at '
+                f'{w["client"][0] + dx} and is not wider than the monitor')
+    if not scrolls(r.node(title)):
+        r.fault(f'"{title}" fitted to {wos.rect(monitor)} at {wos.rect(after["client"])}: no scroll bar')
+    for fault in r.reach_faults(title, after, f"fitted to {wos.rect(monitor)}"):
+        r.fault(fault)
+    return after
+
+
+def made_smaller(r, title, monitor):
+    """The user makes the window on the monitor SMALL: it stays so (while the program refreshes
+    it), within the monitor, its contents reached by scrolling."""
+    w = wait_still(r, r.frames()[title]["id"])
+    d.xdotool("windowactivate", "--sync", w["id"])
+    resize_by_corner(w, *SMALL)
+    sized = lambda got: near(got["client"][2], SMALL[0]) and near(got["client"][3], SMALL[1])
+    d.wait_for(lambda: sized(r.frames()[title]), 10, poll=0.2)
+    # it stays so for two refresh turns of the windows at least (the settling waits for that)
+    later = r.settle(title)
+    if not sized(later):
+        r.fault(f'"{title}" on {wos.rect(monitor)} resized by the user to {SMALL[0]}x{SMALL[1]}: stands at '
+                f"{wos.rect(later['client'])}")
+    if not on(later["frame"], monitor):
+        r.fault(f'"{title}" resized by the user: frame {wos.rect(later["frame"])} not within {wos.rect(monitor)}')
+    if not scrolls(r.node(title)):
+        r.fault(f'"{title}" resized by the user to {wos.rect(later["client"])}: no scroll bar')
+    for fault in r.reach_faults(title, later, "made smaller by the user"):
+        r.fault(fault)
 
 
 def main(program):
@@ -31,18 +116,37 @@ def main(program):
         f = w["frame"]
         # centred on the second monitor, as far as it fits there
         to_x = second[0] + max(0, (second[2] - f[2]) // 2)
-        c.drag_stays(main_title, to_x - f[0], 0, "onto the second monitor")
+        if larger(f, second):
+            drag_to(r, c, main_title, second, "onto the second monitor")
+        else:
+            c.drag_stays(main_title, to_x - f[0], 0, "onto the second monitor")
         r.open_adapter()
         factor = r.titles[14]
         r.click(r.main, "Factor Group (Ch9)")
+        factor_node = r.node(factor)
         g = c.window(factor)["frame"]
         c.drag_stays(factor, second[0] + 40 - g[0], 0, "onto the second monitor")
-        time.sleep(3.0)  # refresh turns: the values widen the windows
+        # the drive's values show in both windows (the unit type read, a value other than the
+        # boxes' first "0"), and the windows have settled at the widths the values gave them
+        unit_read = lambda: any("UnitType" in t and "??" not in t for t in texts(r.main, "label"))
+        factor_read = lambda: any(t.strip() not in ("", "0") for t in texts(factor_node, "text"))
+        if not d.wait_for(lambda: unit_read() and factor_read(), VALUES_S, poll=0.5):
+            r.fault(f"no values read from the drive show after {VALUES_S} s (the unit type read: {unit_read()})")
         r.settle()
         for title in (main_title, factor):
             fr = r.frames()[title]["frame"]
             if fr[0] < second[0]:
                 r.fault(f'"{title}" on the second monitor while its values change: pulled to {wos.rect(fr)}')
+        # windows larger than a monitor of 1280x720: dragged onto the second monitor, made smaller
+        for button, number in (("Q7k Hybrid Registers", 21), ("Q7k Registers", 24)):
+            title = r.titles[number]
+            r.click(r.main, button)
+            r.node(title)
+            r.settle(title)  # its values have widened it
+            drag_to(r, c, title, second, "onto the second monitor")
+            made_smaller(r, title, second)
+            d.xdotool("windowactivate", "--sync", r.frames()[title]["id"])
+            d.keys("alt+F4")
         placed = r.frames()[main_title]["client"]
         # the program ends from its main window: the place goes to the settings file
         d.xdotool("windowactivate", "--sync", r.frames()[main_title]["id"])
@@ -65,7 +169,7 @@ def main(program):
                      f"{wos.rect(second)} where it was ({wos.rect(placed)})")
     finally:
         r2.close()
-    print(f"two monitors: {time.monotonic() - t0:.0f} s", flush=True)
+    print(f"two monitors at {r.size} ({len(mons)} monitors): {time.monotonic() - t0:.0f} s", flush=True)
     sys.exit(1 if r2.faults else 0)
 
 
