@@ -8,6 +8,7 @@
 #include "app/twips.h"
 #include "register_fixture.h"
 #include "sim/hardware/functions.h"
+#include "window_input.h"
 #include "windows/hardware/form13.h"
 
 namespace {
@@ -26,6 +27,16 @@ struct StepDirWindow : RegisterWindowFixture<Form13, 13> {
         if (w) w->hide();
         openBy("CmdCaptInTripOut");
     }
+    // The unit type changes while the window stays open, and the user turns to the window: its
+    // activation lays it out anew.
+    void turnTo(const char* unit)
+    {
+        app->st.glbUnitType = QString::fromLatin1(unit);
+        wsinput::Activate(&f1());
+        pump.DoEvents();
+        wsinput::Activate(w);
+        pump.DoEvents();
+    }
     QString tag(int k) { return Tag(cell(k)); }
     sim::ObjectDictionary& od() { return drive->od(); }
 };
@@ -35,7 +46,7 @@ TEST_F(StepDirWindow, HiddenRowIsNeitherReadNorWrittenEvenWithAWritePending)
     turn();
     enter(33, QStringLiteral("150")); // AuxPwr low limit, shown on ZRK units
     EXPECT_EQ(tag(33), QStringLiteral("RWW"));
-    open("Hybrid"); // the layout hides the aux-power rows
+    turnTo("Hybrid"); // the layout hides the aux-power rows
     ASSERT_TRUE(cell(33)->isHidden());
     sdo();
     turn(2);
@@ -44,7 +55,7 @@ TEST_F(StepDirWindow, HiddenRowIsNeitherReadNorWrittenEvenWithAWritePending)
     EXPECT_EQ(tag(33), QStringLiteral("RWW")) << "the request waits";
     EXPECT_EQ(od().get(0x2014, 2), 100u);
 
-    open("ZRK_Open_Loop");
+    turnTo("ZRK_Open_Loop");
     turn();
     EXPECT_EQ(od().get(0x2014, 2), 150u) << "served once the row is shown again";
     EXPECT_EQ(tag(33), QStringLiteral("RWR"));

@@ -9,6 +9,7 @@
 #include "app/form16.h"
 #include "app/twips.h"
 #include "register_fixture.h"
+#include "window_input.h"
 #include "windows/hardware/form23.h"
 
 namespace {
@@ -78,6 +79,16 @@ struct HybridFunctions : RegisterWindowFixture<Form23, 23> {
         app->st.glbUnitType = QString::fromLatin1(unit);
         if (w) w->hide();
         openBy("CmdHybrid");
+    }
+    // The unit type changes while the window stays open, and the user turns to the window: its
+    // activation lays it out anew.
+    void turnTo(const char* unit)
+    {
+        app->st.glbUnitType = QString::fromLatin1(unit);
+        wsinput::Activate(&f1());
+        pump.DoEvents();
+        wsinput::Activate(w);
+        pump.DoEvents();
     }
     sim::ObjectDictionary& od() { return drive->od(); }
     void torque(int16_t tenths)
@@ -253,12 +264,12 @@ TEST_F(HybridFunctions, HiddenRowWithAWritePendingIsNotWritten)
 {
     turn();
     enter(Form23::kRowCalCurrent, QStringLiteral("40"));
-    open("ZRK_Open_Loop");
+    turnTo("ZRK_Open_Loop");
     sdo();
     turn();
     EXPECT_FALSE(sdo().join(u' ').contains(QStringLiteral("2203")));
     EXPECT_EQ(od().get(0x2203, 0), 60u);
-    open("Hybrid");
+    turnTo("Hybrid");
     turn();
     EXPECT_EQ(od().get(0x2203, 0), 40u);
 }

@@ -1,6 +1,6 @@
 // The grid options of the motion and factory windows, seen through the windows as the user opens
-// them from the main window: which captions toggle the display on a click, the Read buttons, and
-// the reads that wait for cycle reading.
+// them from the main window: which captions toggle the display on a click, the Read buttons, the
+// reads that wait for cycle reading, and what becomes of an entry when its window closes.
 #include <QPushButton>
 
 #include "app/indexgrid.h"
@@ -150,9 +150,38 @@ TEST_F(GridWindows, EncoderInWindowReadsOnlyWhileCycleReadingIsTicked)
     EXPECT_EQ(g->TextOfIndex[velocityRow]->text(), QStringLiteral("2500"));
 }
 
-// An entry made in the position/velocity window and the window closed before the entry was
-// written; the drive's value changed meanwhile; the window opened again. The entry is not written
-// on the new opening: the drive keeps its value and the row shows it.
+// The position/velocity window opened with its main-window button, its profile velocity row read
+// as 500; then the user enters 7 into the row (the row waits to be written).
+struct EntryWaiting : GridWindows {
+    QPushButton* button = nullptr;
+    VForm* w = nullptr;
+    IndexGrid* g = nullptr;
+    int k = 0;
+    QLineEdit* cell = nullptr;
+
+    void SetUp() override
+    {
+        GridWindows::SetUp();
+        button = f1().findChild<QPushButton*>(QStringLiteral("CmdPosVelCntrl"));
+        UserClick(button);
+        w = &app->forms.get(11);
+        ASSERT_TRUE(w->isVisible());
+        g = w->findChild<IndexGrid*>();
+        k = rowOf(g, "Idx6081h.0");
+        cell = g->TextOfIndex[k];
+        drive->od().set(0x6081, 0, 500);
+        app->RefreshWindow(11);
+        ASSERT_EQ(cell->text(), QStringLiteral("500"));
+        UserClick(cell);
+        UserKey(cell, Qt::Key_A, Qt::ControlModifier);
+        UserTypes(cell, QStringLiteral("7\n"));
+        ASSERT_EQ(g->state(k), u'W');
+    }
+};
+
+// The window closed before the entry was written; the drive's value changed meanwhile; the window
+// opened again. The entry is not written on the new opening: the drive keeps its value and the
+// row shows it.
 struct ClosedEntryCase {
     const char* name;
     bool duringTurn;      // the window is closed while its turn reads an earlier row, else before the turn
@@ -165,29 +194,14 @@ const ClosedEntryCase kClosedEntries[] = {
     {"closed while cycle reading is off", false, true},
 };
 
-class ClosedEntry : public GridWindows, public ::testing::WithParamInterface<ClosedEntryCase> {};
+class ClosedEntry : public EntryWaiting, public ::testing::WithParamInterface<ClosedEntryCase> {};
 
 TEST_P(ClosedEntry, IsNotWrittenWhenTheWindowOpensAgain)
 {
     const ClosedEntryCase& c = GetParam();
     SCOPED_TRACE(c.name);
-    QPushButton* button = f1().findChild<QPushButton*>(QStringLiteral("CmdPosVelCntrl"));
-    UserClick(button);
-    VForm& w = app->forms.get(11);
-    ASSERT_TRUE(w.isVisible());
-    IndexGrid* g = w.findChild<IndexGrid*>();
-    const int k = rowOf(g, "Idx6081h.0");
-    QLineEdit* cell = g->TextOfIndex[k];
-    drive->od().set(0x6081, 0, 500);
-    app->RefreshWindow(11);
-    ASSERT_EQ(cell->text(), QStringLiteral("500"));
-
-    UserClick(cell);
-    UserKey(cell, Qt::Key_A, Qt::ControlModifier);
-    UserTypes(cell, QStringLiteral("7\n"));
-    ASSERT_EQ(g->state(k), u'W');
     if (c.cycleReadingOff) UserClick(f1().CheckMonitorSdo);
-    const auto close = [&] { QWindowSystemInterface::handleCloseEvent<wsinput::Async>(w.windowHandle()); };
+    const auto close = [&] { QWindowSystemInterface::handleCloseEvent<wsinput::Async>(w->windowHandle()); };
     if (c.duringTurn) {
         bus.replyDelayMs = 20;
         bool closed = false;
@@ -205,13 +219,13 @@ TEST_P(ClosedEntry, IsNotWrittenWhenTheWindowOpensAgain)
         close();
         pump.DoEvents();
     }
-    ASSERT_FALSE(w.isVisible());
+    ASSERT_FALSE(w->isVisible());
     ASSERT_EQ(drive->od().get(0x6081, 0), 500u) << "not written before the window closed";
 
     drive->od().set(0x6081, 0, 9);
     takeSent();
     UserClick(button);
-    ASSERT_TRUE(w.isVisible());
+    ASSERT_TRUE(w->isVisible());
     if (c.cycleReadingOff) UserClick(f1().CheckMonitorSdo);
     ASSERT_TRUE(f1().CheckMonitorSdo->isChecked());
     app->maxPasses = 29; // a round of the refresh cycle: every window's turn
@@ -222,28 +236,18 @@ TEST_P(ClosedEntry, IsNotWrittenWhenTheWindowOpensAgain)
     EXPECT_EQ(g->state(k), u'R');
 }
 
+INSTANTIATE_TEST_SUITE_P(Cases, ClosedEntry, ::testing::ValuesIn(kClosedEntries),
+                         [](const ::testing::TestParamInfo<ClosedEntryCase>& i) { return std::to_string(i.index); });
+
 // A window minimized, not closed, keeps its turns: the entry waiting is written.
-TEST_F(GridWindows, AnEntryOfAMinimizedWindowIsWritten)
+TEST_F(EntryWaiting, OfAMinimizedWindowIsWritten)
 {
-    UserClick(f1().findChild<QPushButton*>(QStringLiteral("CmdPosVelCntrl")));
-    VForm& w = app->forms.get(11);
-    ASSERT_TRUE(w.isVisible());
-    IndexGrid* g = w.findChild<IndexGrid*>();
-    QLineEdit* cell = g->TextOfIndex[rowOf(g, "Idx6081h.0")];
-    drive->od().set(0x6081, 0, 500);
-    app->RefreshWindow(11);
-    UserClick(cell);
-    UserKey(cell, Qt::Key_A, Qt::ControlModifier);
-    UserTypes(cell, QStringLiteral("7\n"));
-    wsinput::State(&w, Qt::WindowMinimized);
+    wsinput::State(w, Qt::WindowMinimized);
     pump.DoEvents();
-    ASSERT_TRUE(w.isMinimized());
+    ASSERT_TRUE(w->isMinimized());
     app->RefreshWindow(11);
     EXPECT_EQ(drive->od().get(0x6081, 0), 7u);
     EXPECT_EQ(cell->text(), QStringLiteral("7"));
 }
-
-INSTANTIATE_TEST_SUITE_P(Cases, ClosedEntry, ::testing::ValuesIn(kClosedEntries),
-                         [](const ::testing::TestParamInfo<ClosedEntryCase>& i) { return std::to_string(i.index); });
 
 } // namespace
