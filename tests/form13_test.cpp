@@ -8,7 +8,6 @@
 #include "app/twips.h"
 #include "register_fixture.h"
 #include "sim/hardware/functions.h"
-#include "window_input.h"
 #include "windows/hardware/form13.h"
 
 namespace {
@@ -26,16 +25,6 @@ struct StepDirWindow : RegisterWindowFixture<Form13, 13> {
         app->st.glbUnitType = QString::fromLatin1(unit);
         if (w) w->hide();
         openBy("CmdCaptInTripOut");
-    }
-    // The unit type changes while the window stays open, and the user turns to the window: its
-    // activation lays it out anew.
-    void turnTo(const char* unit)
-    {
-        app->st.glbUnitType = QString::fromLatin1(unit);
-        wsinput::Activate(&f1());
-        pump.DoEvents();
-        wsinput::Activate(w);
-        pump.DoEvents();
     }
     QString tag(int k) { return Tag(cell(k)); }
     sim::ObjectDictionary& od() { return drive->od(); }

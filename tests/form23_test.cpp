@@ -9,7 +9,6 @@
 #include "app/form16.h"
 #include "app/twips.h"
 #include "register_fixture.h"
-#include "window_input.h"
 #include "windows/hardware/form23.h"
 
 namespace {
@@ -79,16 +78,6 @@ struct HybridFunctions : RegisterWindowFixture<Form23, 23> {
         app->st.glbUnitType = QString::fromLatin1(unit);
         if (w) w->hide();
         openBy("CmdHybrid");
-    }
-    // The unit type changes while the window stays open, and the user turns to the window: its
-    // activation lays it out anew.
-    void turnTo(const char* unit)
-    {
-        app->st.glbUnitType = QString::fromLatin1(unit);
-        wsinput::Activate(&f1());
-        pump.DoEvents();
-        wsinput::Activate(w);
-        pump.DoEvents();
     }
     sim::ObjectDictionary& od() { return drive->od(); }
     void torque(int16_t tenths)
