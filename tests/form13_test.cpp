@@ -35,7 +35,7 @@ TEST_F(StepDirWindow, HiddenRowIsNeitherReadNorWrittenEvenWithAWritePending)
     turn();
     enter(33, QStringLiteral("150")); // AuxPwr low limit, shown on ZRK units
     EXPECT_EQ(tag(33), QStringLiteral("RWW"));
-    open("Hybrid"); // the layout hides the aux-power rows
+    turnTo("Hybrid"); // the layout hides the aux-power rows
     ASSERT_TRUE(cell(33)->isHidden());
     sdo();
     turn(2);
@@ -44,7 +44,7 @@ TEST_F(StepDirWindow, HiddenRowIsNeitherReadNorWrittenEvenWithAWritePending)
     EXPECT_EQ(tag(33), QStringLiteral("RWW")) << "the request waits";
     EXPECT_EQ(od().get(0x2014, 2), 100u);
 
-    open("ZRK_Open_Loop");
+    turnTo("ZRK_Open_Loop");
     turn();
     EXPECT_EQ(od().get(0x2014, 2), 150u) << "served once the row is shown again";
     EXPECT_EQ(tag(33), QStringLiteral("RWR"));

@@ -253,12 +253,12 @@ TEST_F(HybridFunctions, HiddenRowWithAWritePendingIsNotWritten)
 {
     turn();
     enter(Form23::kRowCalCurrent, QStringLiteral("40"));
-    open("ZRK_Open_Loop");
+    turnTo("ZRK_Open_Loop");
     sdo();
     turn();
     EXPECT_FALSE(sdo().join(u' ').contains(QStringLiteral("2203")));
     EXPECT_EQ(od().get(0x2203, 0), 60u);
-    open("Hybrid");
+    turnTo("Hybrid");
     turn();
     EXPECT_EQ(od().get(0x2203, 0), 40u);
 }

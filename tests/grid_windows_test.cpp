@@ -1,11 +1,12 @@
 // The grid options of the motion and factory windows, seen through the windows as the user opens
-// them from the main window: which captions toggle the display on a click, the Read buttons, and
-// the reads that wait for cycle reading.
+// them from the main window: which captions toggle the display on a click, the Read buttons, the
+// reads that wait for cycle reading, and what becomes of an entry when its window closes.
 #include <QPushButton>
 
 #include "app/indexgrid.h"
 #include "fixture.h"
 #include "sim/node/presets.h"
+#include "window_input.h"
 
 namespace {
 
@@ -147,6 +148,106 @@ TEST_F(GridWindows, EncoderInWindowReadsOnlyWhileCycleReadingIsTicked)
     EXPECT_EQ(drive->od().get(0x6081, 0), 2500u) << "the write is not gated";
     EXPECT_EQ(g->state(velocityRow), u'R');
     EXPECT_EQ(g->TextOfIndex[velocityRow]->text(), QStringLiteral("2500"));
+}
+
+// The position/velocity window opened with its main-window button, its profile velocity row read
+// as 500; then the user enters 7 into the row (the row waits to be written).
+struct EntryWaiting : GridWindows {
+    QPushButton* button = nullptr;
+    VForm* w = nullptr;
+    IndexGrid* g = nullptr;
+    int k = 0;
+    QLineEdit* cell = nullptr;
+
+    void SetUp() override
+    {
+        GridWindows::SetUp();
+        button = f1().findChild<QPushButton*>(QStringLiteral("CmdPosVelCntrl"));
+        UserClick(button);
+        w = &app->forms.get(11);
+        ASSERT_TRUE(w->isVisible());
+        g = w->findChild<IndexGrid*>();
+        k = rowOf(g, "Idx6081h.0");
+        cell = g->TextOfIndex[k];
+        drive->od().set(0x6081, 0, 500);
+        app->RefreshWindow(11);
+        ASSERT_EQ(cell->text(), QStringLiteral("500"));
+        UserClick(cell);
+        UserKey(cell, Qt::Key_A, Qt::ControlModifier);
+        UserTypes(cell, QStringLiteral("7\n"));
+        ASSERT_EQ(g->state(k), u'W');
+    }
+};
+
+// The window closed before the entry was written; the drive's value changed meanwhile; the window
+// opened again. The entry is not written on the new opening: the drive keeps its value and the
+// row shows it.
+struct ClosedEntryCase {
+    const char* name;
+    bool duringTurn;      // the window is closed while its turn reads an earlier row, else before the turn
+    bool cycleReadingOff; // the user unticks cycle reading after the entry, and ticks it after reopening
+};
+
+const ClosedEntryCase kClosedEntries[] = {
+    {"closed while its turn reads an earlier row", true, false},
+    {"closed before its turn", false, false},
+    {"closed while cycle reading is off", false, true},
+};
+
+class ClosedEntry : public EntryWaiting, public ::testing::WithParamInterface<ClosedEntryCase> {};
+
+TEST_P(ClosedEntry, IsNotWrittenWhenTheWindowOpensAgain)
+{
+    const ClosedEntryCase& c = GetParam();
+    SCOPED_TRACE(c.name);
+    if (c.cycleReadingOff) UserClick(f1().CheckMonitorSdo);
+    const auto close = [&] { QWindowSystemInterface::handleCloseEvent<wsinput::Async>(w->windowHandle()); };
+    if (c.duringTurn) {
+        bus.replyDelayMs = 20;
+        bool closed = false;
+        pump.onDoEvents = [&] {
+            if (!closed && !bus.sent.empty() && isUploadRequest(bus.sent.back(), 0x6064, 0)) {
+                closed = true;
+                close();
+            }
+        };
+        app->RefreshWindow(11);
+        pump.onDoEvents = nullptr;
+        bus.replyDelayMs = 0;
+        ASSERT_TRUE(closed);
+    } else {
+        close();
+        pump.DoEvents();
+    }
+    ASSERT_FALSE(w->isVisible());
+    ASSERT_EQ(drive->od().get(0x6081, 0), 500u) << "not written before the window closed";
+
+    drive->od().set(0x6081, 0, 9);
+    takeSent();
+    UserClick(button);
+    ASSERT_TRUE(w->isVisible());
+    if (c.cycleReadingOff) UserClick(f1().CheckMonitorSdo);
+    ASSERT_TRUE(f1().CheckMonitorSdo->isChecked());
+    app->maxPasses = 29; // a round of the refresh cycle: every window's turn
+    app->PollCanBus();
+    for (const CanMsg& m : takeSent()) EXPECT_FALSE(isDownload(m, 0x6081, 0)) << "the entry was written";
+    EXPECT_EQ(drive->od().get(0x6081, 0), 9u);
+    EXPECT_EQ(cell->text(), QStringLiteral("9"));
+    EXPECT_EQ(g->state(k), u'R');
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClosedEntry, ::testing::ValuesIn(kClosedEntries),
+                         [](const ::testing::TestParamInfo<ClosedEntryCase>& i) { return std::to_string(i.index); });
+
+// A window minimized, not closed, keeps its turns: the entry waiting is written.
+TEST_F(EntryWaiting, OfAMinimizedWindowIsWritten)
+{
+    wsinput::State(w, Qt::WindowMinimized);
+    pump.DoEvents();
+    ASSERT_TRUE(w->isMinimized());
+    app->RefreshWindow(11);
+    EXPECT_EQ(drive->od().get(0x6081, 0), 7u);
+    EXPECT_EQ(cell->text(), QStringLiteral("7"));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "fixture.h"
 #include "sim/memory/registermemory.h"
 #include "sim/node/simdrive.h"
+#include "window_input.h"
 
 inline QString SdoRequestText(const CanMsg& m)
 {
@@ -78,6 +79,16 @@ struct RegisterWindowFixture : RegisterFixture {
     void turn(int n = 1)
     {
         for (int i = 0; i < n; ++i) app->RefreshWindow(N);
+    }
+    // The unit type changes while the window stays open, and the user turns to the window from
+    // the main window: a window that lays itself out by unit type on its activation does it anew.
+    void turnTo(const char* unit)
+    {
+        app->st.glbUnitType = QString::fromLatin1(unit);
+        wsinput::Activate(&f1());
+        pump.DoEvents();
+        wsinput::Activate(w);
+        pump.DoEvents();
     }
     QLineEdit* cell(int k) { return w->grid->TextOfIndex[k]; }
     QString caption(int k) { return w->grid->LabelOfIdx[k]->text(); }

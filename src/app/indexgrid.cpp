@@ -174,9 +174,32 @@ QChar IndexGrid::state(int k) const
 void IndexGrid::setState(int k, QChar st)
 {
     QLineEdit* cell = TextOfIndex[k];
-    if (st == u'W') entries_[k] = {row(k).hex, ++entrySerial_};
+    if (st == u'W') {
+        entries_[k] = {row(k).hex, ++entrySerial_};
+        watchWindow();
+    }
     if (options_.cellTags == CellTags::StateOnly) SetTag(cell, st == u' ' ? QString() : QString(st));
     else celltag::setState(cell, st);
+}
+
+void IndexGrid::watchWindow()
+{
+    QWidget* window = TextOfIndex[0]->window();
+    if (window == window_) return;
+    if (window_) window_->removeEventFilter(this);
+    window_ = window;
+    window->installEventFilter(this);
+}
+
+bool IndexGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window closed (a minimized one stays visible): its entries waiting to be written are
+    // dropped, whether a pass was on its way to them or the window's turn had not come. The
+    // window's next opening shows what the drive holds by then.
+    if (watched == window_ && event->type() == QEvent::Hide && !window_->isVisible())
+        for (int k = 0; k < rowCount(); ++k)
+            if (state(k) == u'W') setState(k, u'R');
+    return QObject::eventFilter(watched, event);
 }
 
 bool IndexGrid::writable(int k) const
@@ -255,9 +278,10 @@ void IndexGrid::pass()
 {
     // Between two rows the user's input held during a row's transfers has been delivered (the
     // hold's end hands it over; unheld rows deliver it in their own waits), so on every row the
-    // pass looks again whether to go on: a window closed meanwhile ends its refresh, and cycle
-    // reading unticked meanwhile stops the reads from that row on. The grid and its window live
-    // until the window's turn has returned (Forms::runTurn), whatever the input did.
+    // pass looks again whether to go on: a window closed meanwhile ends its refresh (the entries
+    // it had not written went as the window closed), and cycle reading unticked meanwhile stops
+    // the reads from that row on. The grid and its window live until the window's turn has
+    // returned (Forms::runTurn), whatever the input did.
     const QWidget* window = TextOfIndex.empty() ? nullptr : TextOfIndex.front()->window();
     const bool shown = window && window->isVisible();
     const bool cycling = app_.form1().CheckMonitorSdo->isChecked();

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "app/controls.h"
@@ -192,7 +193,9 @@ public:
     void pairCaptions();
 
     // The cell's state: 'R' polled, 'W' write pending, ' ' being edited. Marking a row 'W' takes
-    // its text as an entry in the base the row shows at that moment.
+    // its text as an entry in the base the row shows at that moment. An entry is written by the
+    // pass of a turn the window has while it stays open: closing the window drops the entries not
+    // yet written (their rows go back to polling), so none is written on a later opening.
     QChar state(int k) const;
     void setState(int k, QChar state);
     bool writable(int k) const;
@@ -218,8 +221,12 @@ public:
     void setAccess(std::unique_ptr<GridRowAccess> access);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Watches the window the rows stand in for its closing (from the first entry on: by then the
+    // container stands in its window).
+    void watchWindow();
     void writeStep(int k, const GridRow& r);
     // Reads the row and shows it; the value when it shows a number that the decoder may see.
     std::optional<double> readStep(int k, const GridRow& r);
@@ -245,6 +252,7 @@ private:
     };
     std::vector<Entry> entries_;
     unsigned entrySerial_ = 0;
+    QPointer<QWidget> window_; // the window watched for its closing
 };
 
 // Cell tag helpers: "RW"/"RO" access, then the state "R" (polled), "W" (write pending) or " ".
