@@ -21,12 +21,14 @@ def fail(text):
 
 
 # Every call on the accessibility bus waits for the program's answer, which the program gives from
-# its event loop. The accessibility library gives up on an answer after 0.8 s, less than the
-# program may take on a machine loaded by other builds; CALL_S is the time each call is given here.
-# A call that goes unanswered is asked again, up to ANSWER_S in all; a program that leaves a call
-# unanswered that long, or leaves calls unanswered for UNANSWERED_S over the whole check, fails it.
-CALL_S = 4.0
-ANSWER_S = 40.0
+# its event loop. The accessibility library gives up on an answer after 0.8 s (15 s in the first
+# seconds after it finds the program), less than the program takes on a machine loaded by other
+# builds, where it waits for a processor most of the time (answers of 2 to 4 s were seen at a load
+# of 20 on 8 cores); CALL_S is the time each call is given here. A call that goes unanswered is
+# asked again, up to ANSWER_S in all; a program that leaves a call unanswered that long, or leaves
+# calls unanswered for UNANSWERED_S over the whole check, fails it.
+CALL_S = 8.0
+ANSWER_S = 60.0
 UNANSWERED_S = 180.0
 
 
