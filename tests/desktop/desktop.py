@@ -38,6 +38,8 @@ class _Answers:
     retried = 0
     unanswered_s = 0.0
     slowest = (0.0, "")
+    found = None  # when the program was found on the bus
+    late = 0      # answers that took longer than the library's own limit, past its first 15 s
 
 
 def _unanswered(error):
@@ -69,6 +71,8 @@ def _answered(call, name):
             took = time.monotonic() - t
             if took > _Answers.slowest[0]:
                 _Answers.slowest = (took, name)
+            if took > 0.8 and _Answers.found is not None and t > _Answers.found + 15:
+                _Answers.late += 1
             return value
     ask.__name__ = name
     return ask
@@ -101,6 +105,7 @@ _answer_everywhere()
 def _report_answers():
     if _Answers.retried or _Answers.slowest[0] > 0.8:
         print(f"accessibility bus: slowest answer {_Answers.slowest[0]:.1f} s ('{_Answers.slowest[1]}'), "
+              f"{_Answers.late} answers over 0.8 s after the first 15 s, "
               f"{_Answers.retried} calls asked again after {_Answers.unanswered_s:.0f} s unanswered", flush=True)
 
 
@@ -178,6 +183,8 @@ def app(name="vantor", timeout=60):
     while time.monotonic() < end:
         for a in pyatspi.Registry.getDesktop(0):
             if a is not None and a.name == name:
+                if _Answers.found is None:
+                    _Answers.found = time.monotonic()
                 return a
         time.sleep(0.2)
     fail(f"no application '{name}' on the accessibility bus")
