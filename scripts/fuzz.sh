@@ -9,11 +9,18 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 source scripts/builddir.sh
 forget_foreign_build build-fuzz
-if ! command -v clang++ >/dev/null; then
+# clang, and its runtime libraries (libFuzzer and the sanitizers), which clang only recommends:
+# where recommended packages are not installed, clang alone cannot link a fuzz target.
+missing=()
+for p in clang libclang-rt-dev; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq clang
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
 seconds="${1:-600}"
 shift || true

@@ -7,7 +7,7 @@ import sys
 import time
 
 import desktop as d
-from desktop import fail_later, text_of, wait_for
+from desktop import fail_later, stays, text_of, wait_for
 
 REPLY_DELAY_MS = 25
 program = sys.argv[1]
@@ -95,8 +95,11 @@ with d.program_in_folder(program, "vantor-held-input-", env={"VANTOR_SIM_REPLY_D
     if not wait_for(lambda: ram.name.startswith("Read Ram 4"), 10):
         fail_later(f"'Read Ram' clicked first, then 'Read Ram Renesas': the RAM dump did not start "
                    f"(captions {ram.name!r}, {renesas.name!r})")
-    time.sleep(1)
-    if renesas.name != "Read Ram Renesas":
+    # the second click has been taken once its button holds the focus (a button takes it when
+    # pressed); its dump must not start then, nor in the turns after it
+    if not wait_for(lambda: renesas.getState().contains(d.pyatspi.STATE_FOCUSED), 30):
+        fail_later(f"the click on 'Read Ram Renesas' was not taken within 30 s (captions {ram.name!r}, {renesas.name!r})")
+    elif not stays(lambda: renesas.name == "Read Ram Renesas", 1.0):
         fail_later(f"the second dump started while the first ran: its caption reads {renesas.name!r}")
 
 d.finish("ok: typed register values and the clicks after them reached their windows, in order")

@@ -100,7 +100,8 @@ with d.program_in_folder(program, "vantor-option-box-wheel-", env={"VANTOR_SIM_R
     print(f"mode 3 at {time.monotonic() - t0:.1f} s", flush=True)
     bring_up(TITLE)
     d.click(shown)  # into the box's text: the list stays shut
-    time.sleep(0.2)
+    if not wait_for(lambda: shown.getState().contains(d.pyatspi.STATE_FOCUSED), 10):
+        d.fail("the mode box's text clicked into: it does not take the focus")
     wheel(box, 5)
     if not wait_for(lambda: text_of(shown) == "4 = Profile Torque", 3):
         fail_later(f"one notch down in the box clicked into, from '3 = Profile Velocity': it shows {text_of(shown)!r}")

@@ -1,6 +1,7 @@
 """What a desktop check needs to act as a user: find the program's windows and controls by their
 names through the accessibility bus, and type and click through the X server with xdotool, as a
 keyboard and mouse do. Run by tests/desktop/session.sh (DISPLAY and the session bus are set)."""
+import atexit
 import contextlib
 import os
 import re
@@ -11,11 +12,101 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import Atspi, GLib
 
 
 def fail(text):
     print("FAIL: " + text, flush=True)
     sys.exit(1)
+
+
+# Every call on the accessibility bus waits for the program's answer, which the program gives from
+# its event loop. The accessibility library gives up on an answer after 0.8 s (15 s in the first
+# seconds after it finds the program), less than the program takes on a machine loaded by other
+# builds, where it waits for a processor most of the time (answers of 2 to 4 s were seen at a load
+# of 20 on 8 cores); CALL_S is the time each call is given here. A call that goes unanswered is
+# asked again, up to ANSWER_S in all; a program that leaves a call unanswered that long, or leaves
+# calls unanswered for UNANSWERED_S over the whole check, fails it.
+CALL_S = 8.0
+ANSWER_S = 60.0
+UNANSWERED_S = 180.0
+
+
+class _Answers:
+    """How the program answered the accessibility calls: the calls asked again, the time lost to
+    unanswered calls, and the slowest answer."""
+    retried = 0
+    unanswered_s = 0.0
+    slowest = (0.0, "")
+    found = None  # when the program was found on the bus
+    late = 0      # answers that took longer than the library's own limit, past its first 15 s
+
+
+def _unanswered(error):
+    return isinstance(error, GLib.Error) and "Did not receive a reply" in str(error)
+
+
+def _answered(call, name):
+    def ask(*args, **kwargs):
+        start = time.monotonic()
+        while True:
+            t = time.monotonic()
+            try:
+                value = call(*args, **kwargs)
+            except Exception as e:
+                if not _unanswered(e):
+                    raise
+                lost = time.monotonic() - t
+                _Answers.unanswered_s += lost
+                _Answers.retried += 1
+                waited = time.monotonic() - start
+                print(f"the program left '{name}' unanswered for {lost:.1f} s on the accessibility bus: "
+                      f"asked again", flush=True)
+                if waited >= ANSWER_S:
+                    fail(f"the program leaves '{name}' unanswered on the accessibility bus ({waited:.0f} s)")
+                if _Answers.unanswered_s >= UNANSWERED_S:
+                    fail(f"the program left accessibility calls unanswered for {_Answers.unanswered_s:.0f} s "
+                         f"in all, the last '{name}'")
+                continue
+            took = time.monotonic() - t
+            if took > _Answers.slowest[0]:
+                _Answers.slowest = (took, name)
+            if took > 0.8 and _Answers.found is not None and t > _Answers.found + 15:
+                _Answers.late += 1
+            return value
+    ask.__name__ = name
+    return ask
+
+
+def _answer_everywhere():
+    """Routes every method of the accessibility library's objects (and pyatspi's names for them)
+    through _answered."""
+    Atspi.set_timeout(int(CALL_S * 1000), int(max(CALL_S, 15.0) * 1000))
+    for cls in (Atspi.Accessible, Atspi.Action, Atspi.Collection, Atspi.Component, Atspi.Document,
+                Atspi.EditableText, Atspi.Hyperlink, Atspi.Hypertext, Atspi.Image, Atspi.Selection,
+                Atspi.Table, Atspi.TableCell, Atspi.Text, Atspi.Value):
+        for info in cls.__info__.get_methods():
+            name = info.get_name()
+            f = getattr(cls, name, None)
+            if f is not None and type(f).__name__ == "FunctionInfo":
+                setattr(cls, name, _answered(f, name))
+        # pyatspi's names, taken from the library's methods when pyatspi was imported
+        for name, f in list(vars(cls).items()):
+            if type(f).__name__ == "FunctionInfo":
+                setattr(cls, name, _answered(f, name))
+            elif isinstance(f, property) and type(f.fget).__name__ == "FunctionInfo":
+                setattr(cls, name, property(_answered(f.fget, name)))
+
+
+_answer_everywhere()
+
+
+@atexit.register
+def _report_answers():
+    if _Answers.retried or _Answers.slowest[0] > 0.8:
+        print(f"accessibility bus: slowest answer {_Answers.slowest[0]:.1f} s ('{_Answers.slowest[1]}'), "
+              f"{_Answers.late} answers over 0.8 s after the first 15 s, "
+              f"{_Answers.retried} calls asked again after {_Answers.unanswered_s:.0f} s unanswered", flush=True)
 
 
 
@@ -92,6 +183,8 @@ def app(name="vantor", timeout=60):
     while time.monotonic() < end:
         for a in pyatspi.Registry.getDesktop(0):
             if a is not None and a.name == name:
+                if _Answers.found is None:
+                    _Answers.found = time.monotonic()
                 return a
         time.sleep(0.2)
     fail(f"no application '{name}' on the accessibility bus")

@@ -186,7 +186,7 @@ def run(program, models):
         for button, title in r.buttons() + [("Upgrade", r.titles[3])]:
             r.click(r.main, button)
             node = r.node(title)
-            time.sleep(1.0)  # its first refresh shows the buttons the unit type has
+            r.settle(title)  # its first refreshes show the buttons the unit type has, and size it
             topics.window(title, node)
             topics.close_help()
             w = r.frames().get(title)
