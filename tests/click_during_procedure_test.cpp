@@ -154,4 +154,107 @@ INSTANTIATE_TEST_SUITE_P(Procedures, ClickDuring, ::testing::Combine(::testing::
                              return name + (std::get<1>(i.param) ? "_silent_drive" : "_answering_drive");
                          });
 
+// --- what the user's input between two groups may do ------------------------------------------
+
+// The main window on the simulated drive, the port open: the user starts a long procedure with a
+// click and, as the program sends its `at`-th frame, does something else in the main window.
+struct BetweenGroups : ProgramFixture {
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        f1().show();
+        openPort();
+        wsinput::Activate(&f1());
+        pump.DoEvents();
+    }
+    void run(QWidget* button, int at, const std::function<void(BetweenGroups&)>& input)
+    {
+        takeSent();
+        int frames = 0;
+        bus.onProgramFrame = [&](const CanMsg&) {
+            if (++frames == at) input(*this);
+        };
+        wsinput::Click(button);
+        pump.DoEvents();
+        bus.onProgramFrame = nullptr;
+        pump.DoEvents();
+    }
+    // The SDO requests sent, by node (their identifier) and kind (upload requests of index `index`).
+    long uploads(uint32_t id, uint32_t index) const
+    {
+        return std::count_if(bus.sent.begin(), bus.sent.end(), [&](const CanMsg& m) {
+            return m.ID == id && m.DATA[0] == 0x40 && (index == 0 || (m.DATA[1] | (m.DATA[2] << 8)) == index);
+        });
+    }
+};
+
+void ClickClose(BetweenGroups& t) { wsinput::Click(t.f1().CAN_CloseKey); }
+void EnterNode7(BetweenGroups& t)
+{
+    wsinput::Click(t.f1().Text1_NodeId);
+    wsinput::SelectAllAndType(QStringLiteral("7\n"));
+}
+
+struct BetweenGroupsCase {
+    const char* name;
+    QPushButton* Form1::*button;
+    std::function<void(BetweenGroups&)> input;
+    std::function<void(BetweenGroups&)> outcome;
+};
+
+void PrintTo(const BetweenGroupsCase& c, std::ostream* out) { *out << c.name; }
+
+void ClosedAfterwards(BetweenGroups& t)
+{
+    EXPECT_TRUE(t.f1().Label2->text().startsWith(QStringLiteral("Closed"))) << t.f1().Label2->text().toStdString();
+    EXPECT_EQ(t.app->st.CloseAfterPass, false);
+}
+
+const BetweenGroupsCase kBetweenGroups[] = {
+    {"CAN_Close during Read Parameters and Save to File: the reads go on, then the port closes",
+     &Form1::Cmd1_StoreSetup, ClickClose,
+     [](BetweenGroups& t) {
+         EXPECT_EQ(t.uploads(0x641, 0), 44);
+         EXPECT_EQ(t.link().glbNoReplyTimeouts, 0);
+         ClosedAfterwards(t);
+     }},
+    {"a node id entered during Read Parameters and Save to File takes effect after the reads",
+     &Form1::Cmd1_StoreSetup, EnterNode7,
+     [](BetweenGroups& t) {
+         EXPECT_EQ(t.uploads(0x641, 0), 44);
+         EXPECT_EQ(t.uploads(0x607, 0), 0);
+         EXPECT_EQ(t.link().glbNodeId, 7);
+     }},
+    {"CAN_Close during Read Ram: the dump reads every address, then the port closes", &Form1::CmdReadRam, ClickClose,
+     [](BetweenGroups& t) {
+         EXPECT_EQ(t.uploads(0x641, 0x5302), 4096);
+         EXPECT_EQ(t.link().glbNoReplyTimeouts, 0);
+         ClosedAfterwards(t);
+     }},
+    {"a node id entered during Read Ram takes effect after the dump", &Form1::CmdReadRam, EnterNode7,
+     [](BetweenGroups& t) {
+         EXPECT_EQ(t.uploads(0x641, 0x5302), 4096);
+         EXPECT_EQ(t.uploads(0x607, 0), 0);
+         EXPECT_EQ(t.link().glbNodeId, 7);
+     }},
+    {"CAN_Close during SequenceTest: every round passes, then the port closes", &Form1::Cmd_SequenceTest, ClickClose,
+     [](BetweenGroups& t) {
+         EXPECT_TRUE(t.dialogs.shown.isEmpty()) << t.dialogs.shown.join(QLatin1Char('|')).toStdString();
+         ClosedAfterwards(t);
+     }},
+};
+
+struct BetweenGroupsOf : BetweenGroups, ::testing::WithParamInterface<BetweenGroupsCase> {};
+
+TEST_P(BetweenGroupsOf, TheRunningProcedureIsNotBroken)
+{
+    const BetweenGroupsCase& c = GetParam();
+    dialogs.defaultAnswer = MsgBoxResult::Cancel;
+    ASSERT_NO_FATAL_FAILURE(run(f1().*c.button, 3, c.input));
+    c.outcome(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BetweenGroupsOf, ::testing::ValuesIn(kBetweenGroups),
+                         [](const ::testing::TestParamInfo<BetweenGroupsCase>& i) { return std::to_string(i.index); });
+
 } // namespace
