@@ -17,7 +17,9 @@ namespace {
 // The main window on the simulated drive, the port open. While a procedure runs, the user clicks
 // "CAN_Status" as the program sends a frame, and again as soon as that click has run: each click
 // comes while a group waits for its reply (or at least has begun), at every point of the
-// procedure in turn.
+// procedure in turn, up to its 400th frame (a dump repeats the same group thousands of times).
+constexpr long kClickedFrames = 400;
+
 struct ClickDuringProcedure : ProgramFixture {
     // What a click went through before its handler ran: the time (fake ms) and the groups of
     // transfers that began meanwhile.
@@ -54,7 +56,7 @@ struct ClickDuringProcedure : ProgramFixture {
         if (silent) bus.replyFilter = [](CanMsg&) { return false; };
         bus.onProgramFrame = [this](const CanMsg&) {
             ++frames;
-            if (clickWaits) return;
+            if (clickWaits || frames > kClickedFrames) return;
             clickWaits = true;
             clickedMs = clock.peekMonotonic() * 1000;
             clickedGroups = pump.groups;
