@@ -13,8 +13,10 @@ struct AppState {
 
     // polling tick
     bool PollFoundClosed = false;
-    // A pass of the tick is running on the open adapter; a close clicked meanwhile waits for it.
+    // A pass of the tick is running on the open adapter; a close clicked meanwhile waits for it,
+    // as it waits for the main window's long procedures (MainProcedure) running.
     bool PassRunning = false;
+    int ProceduresRunning = 0;
     bool CloseAfterPass = false;
     // Loop time: LoopLastMs is a reading of the monotonic millisecond clock (Clock::MonotonicMs,
     // rounded); the timing monitor's "Clear Fail / Start" takes it there too.

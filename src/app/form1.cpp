@@ -291,9 +291,9 @@ void Form1::CAN_CloseKey_Click()
     CheckMonitorSdo->setChecked(false);
     auto& st = app().st;
     EventPump& pump = app().pump;
-    if (st.PassRunning) {
-        // Clicked inside a pass of the polling tick: the pass finishes on the open adapter and the
-        // tick closes it as soon as the pass is over.
+    if (app().busWorkRunning()) {
+        // Clicked inside a pass of the polling tick or a long procedure: it finishes on the open
+        // adapter, which is closed as soon as it is over.
         st.CloseAfterPass = true;
         return;
     }

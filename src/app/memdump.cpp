@@ -70,10 +70,11 @@ QStringList DumpLines(DumpKind kind, const QStringList& cells)
 
 void RunMemoryDump(Vantor& app, DumpKind kind, QPushButton* button)
 {
-    ProcedureGuard guard(app.st.DumpRunning);
-    if (!guard) return; // a click during a dump or the parameter reads
+    const MainProcedure running(app, app.st.DumpRunning);
+    if (!running) return; // a click during a dump or the parameter reads
     const DumpDef& d = defOf(kind);
     Link& link = app.link;
+    const int node = link.glbNodeId; // a node id entered meanwhile takes effect after the dump
     RegisterWindow win(app, d.object);
     const QString unread(d.digits, u'?');
 
@@ -89,7 +90,12 @@ void RunMemoryDump(Vantor& app, DumpKind kind, QPushButton* button)
         }
         if (button)
             button->setText(QString::fromLatin1(d.busy) + (d.busyHex ? HexFixed(a, 4) : QString::number(a)));
-        const std::optional<uint32_t> v = win.readAt(a, d.sub);
+        std::optional<uint32_t> v;
+        {
+            const UserInputHold held = win.hold();
+            const NodePin pinned(link, node);
+            v = win.readAt(a, d.sub);
+        }
         watch.noteRead();
         // A 32-bit value of the microcontroller is its four bytes from the highest address down.
         cells << (v ? HexFixed(*v, d.digits / 2) : unread);
@@ -108,13 +114,16 @@ void RunMemoryDump(Vantor& app, DumpKind kind, QPushButton* button)
 
 void StoreSetup(Vantor& app)
 {
-    ProcedureGuard guard(app.st.DumpRunning);
-    if (!guard) return;
+    const MainProcedure running(app, app.st.DumpRunning);
+    if (!running) return;
     app.form1().CheckMonitorSdo->setChecked(false);
+    const int node = app.link.glbNodeId; // a node id entered meanwhile takes effect after the reads
     DelayMs(app.clock, app.pump, 300);
     app.pump.DoEvents();
     for (const ParamRead& p : kParameterReads) {
         if (app.pump.programClosing()) return;
+        const UserInputHold held(app.pump); // each read a group of its own, the user's input between
+        const NodePin pinned(app.link, node);
         app.link.SdoReadIndex(p.index, p.sub, true);
     }
     app.ports.upgrade->startTimer();

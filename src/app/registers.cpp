@@ -126,20 +126,6 @@ QString BracketFailure(const AccessCodeResults& bracket, Link::WriteEnd data)
     return QString();
 }
 
-// A byte's step of a row goes to the node the row began on; the node in effect is back when the
-// step ends (before the input held during it is delivered).
-class NodeOfRow {
-public:
-    NodeOfRow(Link& link, int node) : link_(link), was_(std::exchange(link.glbNodeId, node)) {}
-    ~NodeOfRow() { link_.glbNodeId = was_; }
-    NodeOfRow(const NodeOfRow&) = delete;
-    NodeOfRow& operator=(const NodeOfRow&) = delete;
-
-private:
-    Link& link_;
-    int was_;
-};
-
 class RegisterRowAccess : public GridRowAccess {
 public:
     RegisterRowAccess(Vantor& app, const RegisterRowOptions& o) : win_(app, o.object), o_(o) {}
@@ -175,7 +161,7 @@ public:
         for (int i = 1; i <= size; ++i) {
             if (link.pump().programClosing()) return; // closed between two bytes: nothing more goes out
             const UserInputHold held = win_.hold();
-            const NodeOfRow pinned(link, node);
+            const NodePin pinned(link, node); // a byte's step goes to the node the row began on
             const uint32_t a = base + static_cast<uint32_t>(i - 1);
             win_.select(a, o_.traceSelections);
             if (!have) continue;
@@ -218,7 +204,7 @@ public:
         double value = 0;
         for (int i = 0; i < r.size; ++i) {
             const UserInputHold held = win_.hold();
-            const NodeOfRow pinned(link, node);
+            const NodePin pinned(link, node); // a byte's step goes to the node the row began on
             win_.select(base + static_cast<uint32_t>(i));
             if (!have) continue; // the selections still go out; the row shows "na"
             const std::optional<uint32_t> b = win_.read(kByteSub);

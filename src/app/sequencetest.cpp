@@ -46,8 +46,8 @@ QString FailureText(int round, const Answer& a0, const Answer& a1)
 void RunSequenceTest(Vantor& app)
 {
     // A click on the button while the test runs (at one of its event pumps) starts no second one.
-    ProcedureGuard guard(app.form1().panel.SequenceTestRunning);
-    if (!guard) return;
+    const MainProcedure running(app, app.form1().panel.SequenceTestRunning);
+    if (!running) return;
     Link& link = app.link;
     EventPump& pump = app.pump;
     // Identifiers are built as the SDO client builds them, from the whole node id; the NMT

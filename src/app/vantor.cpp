@@ -164,6 +164,19 @@ bool Vantor::PollCanBus()
     return busy;
 }
 
+MainProcedure::MainProcedure(Vantor& app, bool& running) : app_(app), guard_(running)
+{
+    if (guard_) ++app_.st.ProceduresRunning;
+}
+
+MainProcedure::~MainProcedure()
+{
+    if (!guard_) return;
+    --app_.st.ProceduresRunning;
+    // the close clicked while it ran, now that nothing else runs on the adapter
+    if (app_.st.CloseAfterPass && !app_.busWorkRunning()) app_.form1().CANclose();
+}
+
 void Vantor::Main(long maxTicks)
 {
     Form1& f1 = form1();

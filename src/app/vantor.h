@@ -10,6 +10,7 @@
 #include "app/mainbuttons.h"
 #include "app/ports.h"
 #include "link/link.h"
+#include "link/procedure.h"
 
 class Form1;
 
@@ -54,7 +55,28 @@ public:
     // Tests: stop the inner cycle-reading loop after this many passes (-1: no limit).
     long maxPasses = -1;
     long passCount = 0;
+    // Whether a pass of the tick or a long procedure of the main window runs on the adapter.
+    bool busWorkRunning() const { return st.PassRunning || st.ProceduresRunning > 0; }
 
 private:
     std::unique_ptr<TraceSink> traceSink_;
+};
+
+// A long procedure of the main window (a memory dump, Store Setup's reads, the sequence test),
+// started by a click: the user's clicks and keys run between its groups of transfers. It holds its
+// running flag as ProcedureGuard does (a second start inside it returns at once), and a close of
+// the adapter clicked while it runs waits for its end, as one clicked during a pass of the tick
+// waits for the pass: the procedure's remaining transfers still go out on the open adapter.
+class MainProcedure {
+public:
+    MainProcedure(Vantor& app, bool& running);
+    ~MainProcedure();
+    MainProcedure(const MainProcedure&) = delete;
+    MainProcedure& operator=(const MainProcedure&) = delete;
+    // True when this started the procedure; false when it was already running.
+    explicit operator bool() const { return bool(guard_); }
+
+private:
+    Vantor& app_;
+    ProcedureGuard guard_;
 };

@@ -80,9 +80,11 @@ int UserInputHold::live_ = 0;
 
 void DeliverHeldUserInput() { wshold::Deliver(); }
 
+void DeliverHeldUserInputBeforeGroup() { wshold::Deliver(wshold::Before::Group); }
+
 void DeliverHeldUserInputBeforeBox()
 {
-    if (UserInputHold::live() == 0) wshold::Deliver(true);
+    if (UserInputHold::live() == 0) wshold::Deliver(wshold::Before::Box);
 }
 
 bool WindowSystemHoldInUse() { return wshold::InUse(); }
@@ -92,6 +94,8 @@ bool UserInputWaiting() { return wshold::InputWaiting(); }
 void SetRunningQtVersionForTests(const char* version) { wshold::SetRunningQtVersion(version); }
 
 void QtEventPump::holdEnded() { DeliverHeldUserInput(); }
+
+void QtEventPump::holdBeginning() { DeliverHeldUserInputBeforeGroup(); }
 
 void QtEventPump::DoEvents()
 {
@@ -130,6 +134,12 @@ void FakeEventPump::DoEvents()
 }
 
 void FakeEventPump::holdEnded() { DeliverHeldUserInput(); }
+
+void FakeEventPump::holdBeginning()
+{
+    DeliverHeldUserInputBeforeGroup();
+    ++groups;
+}
 
 void FakeEventPump::WaitForInput(int ms)
 {

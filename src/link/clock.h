@@ -82,12 +82,15 @@ public:
     void setProgramClosing(bool closing) { closing_ = closing; }
     // While a UserInputHold lives, pumping leaves the user's clicks and keys queued (paint, timer
     // and other events still run); they are delivered, in order, when the outermost hold ends
-    // (holdEnded) or by the first pump without a hold.
+    // (holdEnded), by the first pump without a hold, or at the latest as the next outermost hold
+    // begins (holdBeginning).
     bool userInputHeld() const { return holds_ > 0; }
 
 protected:
     // The outermost hold has ended: the pump delivers the input held during it.
     virtual void holdEnded() {}
+    // An outermost hold is about to begin: the pump delivers what is still held first.
+    virtual void holdBeginning() {}
 
 private:
     friend class UserInputHold;
@@ -100,13 +103,18 @@ private:
 // inside them pumps without user input, so no click or key can start other bus work between two
 // of them. Holds nest; the input waits until the outermost one ends, and is delivered then, before
 // the next group begins: a procedure that repeats held groups hands the user's input over between
-// any two of them. Long procedures that the user must be able to stop take no hold over their
+// any two of them. Inside the handler of a click or key, the input waits a little longer, for the
+// handler's own steps after the group (a short handler's last lines, which show what its transfers
+// did, come before what the user did next), but no longer than until the handler's next group
+// begins: a procedure a click started makes the user wait for one group at most, as one the
+// refresh runs does. Long procedures that the user must be able to stop take no hold over their
 // whole run (only over their own groups of transfers), so their stop buttons keep working; one
 // that must not be interrupted holds over its whole run, and the input waits for its end.
 class UserInputHold {
 public:
     explicit UserInputHold(EventPump& pump) : pump_(pump)
     {
+        if (pump_.holds_ == 0) pump_.holdBeginning();
         ++pump_.holds_;
         ++live_;
     }
@@ -136,6 +144,9 @@ void PumpQtEvents(bool holdInput);
 
 // Delivers the user's input held so far, in order, to the windows it was aimed at.
 void DeliverHeldUserInput();
+// Before a group of transfers begins: the input still held is delivered now, also inside the
+// handler of a click or key (where the end of the previous group left it held).
+void DeliverHeldUserInputBeforeGroup();
 // Before a modal box takes the screen: the held input is delivered now, unless a hold lives (the
 // procedure that holds must not be interrupted, and the input waits for its end) or the box is
 // opened by a held click being delivered (the keys typed after that click go to the box). Input
@@ -163,6 +174,7 @@ public:
 
 protected:
     void holdEnded() override;
+    void holdBeginning() override;
 
 private:
     std::unique_ptr<QTimer> timer_; // bounds a wait; made once, a wait per exchange is common
@@ -179,11 +191,13 @@ public:
     long doEventsCount = 0;
     long waits = 0; // WaitForInput calls that waited
     long sleeps = 0;
+    long groups = 0; // outermost holds begun
     // Called on every DoEvents: tests use it to act "while" a routine waits.
     std::function<void()> onDoEvents;
 
 protected:
     void holdEnded() override;
+    void holdBeginning() override;
 
 private:
     FakeClock& clock_;

@@ -3,6 +3,7 @@
 // SDO client, with the counters that the main window shows.
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 #include <QString>
 #include <QStringList>
@@ -222,4 +223,20 @@ private:
     EventPump& pump_;
     LinkUi& ui_;
     TraceSink* trace_ = nullptr;
+};
+
+// Bus work that goes to one node throughout (a register row, a dump, Store Setup's reads) while
+// the user may enter another node id between two of its groups: while one of these lives the node
+// the work began on is in effect, and the node in effect before is back when it ends. Made after
+// the group's hold and so ended before it, a node id entered during the group takes effect after.
+class NodePin {
+public:
+    NodePin(Link& link, int node) : link_(link), was_(std::exchange(link.glbNodeId, node)) {}
+    ~NodePin() { link_.glbNodeId = was_; }
+    NodePin(const NodePin&) = delete;
+    NodePin& operator=(const NodePin&) = delete;
+
+private:
+    Link& link_;
+    int was_;
 };

@@ -411,11 +411,14 @@ void ProcessEvents(bool holdInput, QEventLoop::ProcessEventsFlags extra, QAbstra
     dispatcher->processEvents(QEventLoop::AllEvents | extra);
 }
 
-void Deliver(bool beforeBox)
+void Deliver(Before next)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     if (HeldUserInput* held = HeldUserInput::instance()) {
-        if (beforeBox ? !held->deliveringReleased() : !held->insideInputHandler()) held->release();
+        const bool now = next == Before::Group ? true
+                         : next == Before::Box ? !held->deliveringReleased()
+                                               : !held->insideInputHandler();
+        if (now) held->release();
     }
     else QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents); // what the filter kept back
 }
