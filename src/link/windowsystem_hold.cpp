@@ -286,19 +286,21 @@ private:
     // A key the user typed right after a click that opens a box, held behind the click: the
     // platform aimed it at the window the click was in (the box was not there yet), which the box
     // now blocks, or at the menu the click closed. It goes to the box, as it would have had the
-    // click not waited.
+    // click not waited. Only to a box the click opened at once (see noteBox): the box that ends a
+    // procedure the held click started (Repeat Upgrade's) opens after keys typed for other windows.
     void toBoxOpenedByReleased(Wsi::WindowSystemEvent* e) const
     {
         if (e->type != Wsi::Key || releasedDepth_ == 0 || LoopLevel() <= releasedLevel_) return;
         QWindow* box = QGuiApplication::modalWindow();
-        if (box && ForTheBox(e)) static_cast<Wsi::KeyEvent*>(e)->window = box;
+        if (box && box == box_ && boxOfInput_ && ForTheBox(e)) static_cast<Wsi::KeyEvent*>(e)->window = box;
     }
     // A box that a click or key opens at once (a menu's "Save" and its file dialog) is shown
     // before the window manager hands it the keyboard: until then the platform aims the keys the
     // user types straight after at the window clicked, which the box blocks (Qt would drop them).
     // Those keys go to the box, once it has the keyboard (a file dialog without it takes typed
     // text for a selection of its own). A box that a longer procedure shows (its pumps ran between
-    // the click and the box) gets no keys aimed at other windows.
+    // the click and the box) gets no keys aimed at other windows, whether the click came from the
+    // platform or had been held and was delivered later.
     // Notes the modal box as it comes and goes (at the user's input, and as a pump begins); true
     // when `e` activates it for the first time.
     bool noteBox(const Wsi::WindowSystemEvent* e)
@@ -307,7 +309,7 @@ private:
         if (box != box_) {
             box_ = box;
             boxActive_ = !box || QGuiApplication::focusWindow() == box;
-            boxOfInput_ = box && ((inputLevel_ >= 0 && inputPump_ == pumps_) || releasedDepth_ > 0);
+            boxOfInput_ = box && inputLevel_ >= 0 && inputPump_ == pumps_;
         }
         return box && e && !boxActive_ && e->type == Wsi::ActivatedWindow &&
                static_cast<const Wsi::ActivatedWindowEvent*>(e)->activated == box;
