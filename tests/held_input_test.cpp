@@ -28,6 +28,7 @@
 #include "windows/hardware/form24.h"
 #include "windows/hardware/form27.h"
 #include "windows/motion/form10.h"
+#include "winsys/windowsystem_hold.h"
 
 namespace {
 
@@ -139,8 +140,8 @@ struct HoldBasics : ::testing::Test {
 
 // The program takes itself to run on another Qt for one test.
 struct OtherQt {
-    explicit OtherQt(const char* version) { SetRunningQtVersionForTests(version); }
-    ~OtherQt() { SetRunningQtVersionForTests(nullptr); }
+    explicit OtherQt(const char* version) { wshold::SetRunningQtVersion(version); }
+    ~OtherQt() { wshold::SetRunningQtVersion(nullptr); }
 };
 
 TEST_F(HoldBasics, OnAQtOtherThanTheBuildsTheFilterHoldsTheKeysAndTheHoldsEndDeliversThem)

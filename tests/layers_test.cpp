@@ -1,4 +1,4 @@
-// The layers include only downwards: link <- app <- {trace, upgrade, windows/*} <- program;
+// The layers include only downwards: link <- winsys <- app <- {trace, upgrade, windows/*} <- program;
 // sim uses link only; a window folder includes no other window folder.
 #include <gtest/gtest.h>
 
@@ -29,7 +29,8 @@ bool Allowed(const std::string& from, const std::string& to)
     if (from == to) return true;
     if (from == "link") return false;
     if (from == "sim") return to == "link";
-    if (from == "app") return to == "link";
+    if (from == "winsys") return to == "link";
+    if (from == "app") return to == "link" || to == "winsys";
     if (from == "program") return to != "sim";
     if (from == "") return true; // main.cpp puts the program together
     return to == "link" || to == "app"; // trace, upgrade and every window folder
@@ -75,6 +76,8 @@ TEST(Layers, RuleTable)
         {"app", "upgrade", false},  {"trace", "app", true},         {"upgrade", "trace", false},
         {"windows/motion", "windows/profile", false},               {"windows/hardware", "app", true},
         {"program", "windows/multiturn", true},                     {"program", "sim", false},
+        {"link", "winsys", false},  {"sim", "winsys", false},       {"winsys", "link", true},
+        {"winsys", "app", false},   {"app", "winsys", true},        {"trace", "winsys", false},
     };
     for (const auto& c : cases) EXPECT_EQ(Allowed(c.from, c.to), c.ok) << c.from << " -> " << c.to;
 }

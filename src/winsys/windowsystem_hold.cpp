@@ -22,7 +22,7 @@
 //    still comes through this handler (the keys typed straight after the click that opened the
 //    box wait for it and go to the box);
 //  - that the tests of held input (tests/held_input_test.cpp) still pass.
-#include "link/windowsystem_hold.h"
+#include "winsys/windowsystem_hold.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
@@ -40,6 +40,7 @@
 #include <xcb/xproto.h>
 
 #include "link/clock.h"
+#include "link/windowsystem_input.h"
 
 namespace {
 using Wsi = QWindowSystemInterfacePrivate;
@@ -432,5 +433,20 @@ bool InputWaiting()
 }
 
 void SetRunningQtVersion(const char* version) { g_runningQtVersion = version; }
+
+void Install()
+{
+    struct Hold final : WindowSystemInput {
+        void processEvents(bool holdInput, QEventLoop::ProcessEventsFlags extra, QAbstractEventDispatcher* dispatcher) override
+        {
+            ProcessEvents(holdInput, extra, dispatcher);
+        }
+        void deliver(bool beforeBox) override { Deliver(beforeBox); }
+        bool inputWaiting() override { return InputWaiting(); }
+        bool holdsAtWindowSystemQueue() override { return InUse(); }
+    };
+    static Hold hold;
+    InstallWindowSystemInput(&hold);
+}
 
 } // namespace wshold

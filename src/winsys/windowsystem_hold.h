@@ -1,6 +1,7 @@
 #pragma once
 // The hold of the user's input at Qt's window-system queue (windowsystem_hold.cpp, the one place
-// that uses Qt's private window-system interface). The event pumps of clock.cpp use it.
+// that uses Qt's private window-system interface). The event pumps of link/clock.cpp use it once
+// Install has put it in place (link/windowsystem_input.h).
 #include <QEventLoop>
 
 class QAbstractEventDispatcher;
@@ -19,4 +20,7 @@ bool InputWaiting();
 bool InUse();
 // The Qt version the program takes itself to run on; null: qVersion(). For tests.
 void SetRunningQtVersion(const char* version);
+// Puts the hold in place for the event pumps; the program and the tests do so at start, once the
+// application has been made.
+void Install();
 } // namespace wshold
