@@ -64,6 +64,33 @@ TEST(Layers, IncludesGoOnlyDownwards)
     for (const auto& b : bad) ADD_FAILURE() << b;
 }
 
+// Qt's private window-system interface (and the X server's own events) is the window-system
+// layer's: the bus layer and the simulator, which every test of the bus links, reach none of it.
+TEST(Layers, OnlyTheWindowSystemLayerAndAboveReachQtsPrivateInterface)
+{
+    const fs::path src(VANTOR_SOURCE_DIR);
+    const std::regex priv(R"re(^\s*#\s*include\s*<(qpa/|private/|xcb/|[^>]*_p\.h>))re");
+    std::vector<std::string> bad;
+    int files = 0;
+    bool winsysReaches = false;
+    for (const auto& e : fs::recursive_directory_iterator(src)) {
+        if (!e.is_regular_file()) continue;
+        const std::string rel = fs::relative(e.path(), src).generic_string();
+        const std::string layer = LayerOf(rel);
+        std::ifstream in(e.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!std::regex_search(line, priv)) continue;
+            if (layer == "link" || layer == "sim") bad.push_back(rel + ": " + line);
+            if (layer == "winsys") winsysReaches = true;
+        }
+        files += layer == "link" || layer == "sim";
+    }
+    EXPECT_GT(files, 0);
+    EXPECT_TRUE(winsysReaches) << "the window-system layer holds the input at Qt's window-system queue";
+    for (const auto& b : bad) ADD_FAILURE() << b;
+}
+
 TEST(Layers, RuleTable)
 {
     struct Case {

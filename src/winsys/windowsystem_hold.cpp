@@ -7,7 +7,8 @@
 // that every Qt 6 library has, so nothing stops the program from loading a different Qt. The hold
 // is therefore used only when the Qt library the program runs on has the very version it was
 // built with; on any other Qt the pumps fall back to Qt's public ExcludeUserInputEvents filter
-// (which keeps clicks and keys back but lets window activations through).
+// (which keeps clicks and keys back but lets window activations through). The window kit's use
+// of the platform's window (QPlatformWindow, app/layoutkit.cpp) asks the same RunsOnBuildQt.
 //
 // A Qt upgrade must check, against the new qwindowsysteminterface_p.h and qwindowsysteminterface.cpp:
 //  - the event types copied in CopyOfInput (their names, classes and that a plain copy is whole);
@@ -46,12 +47,8 @@ namespace {
 using Wsi = QWindowSystemInterfacePrivate;
 
 const char* g_runningQtVersion = nullptr; // null: qVersion()
+using wshold::RunsOnBuildQt;
 
-bool RunsOnBuildQt()
-{
-    const char* running = g_runningQtVersion ? g_runningQtVersion : qVersion();
-    return running && std::strcmp(running, QT_VERSION_STR) == 0;
-}
 
 template <class T>
 Wsi::WindowSystemEvent* CopyAs(const Wsi::WindowSystemEvent* e)
@@ -262,12 +259,13 @@ public:
     };
 
     // The program's handler, installed with the first pump on the Qt it was built with (none when
-    // the program has no window system, runs on another Qt, or another handler is in place).
+    // the program has no window system, runs on another Qt, or another handler is in place). The
+    // version is checked before anything is installed.
     static HeldUserInput* instance()
     {
         static HeldUserInput* installed = nullptr;
         static bool tried = false;
-        if (!tried && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        if (!tried && qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && RunsOnBuildQt()) {
             tried = true;
             static HeldUserInput handler;
             Wsi::installWindowSystemEventHandler(&handler);
@@ -433,6 +431,12 @@ bool InputWaiting()
 }
 
 void SetRunningQtVersion(const char* version) { g_runningQtVersion = version; }
+
+bool RunsOnBuildQt()
+{
+    const char* running = g_runningQtVersion ? g_runningQtVersion : qVersion();
+    return running && std::strcmp(running, QT_VERSION_STR) == 0;
+}
 
 void Install()
 {

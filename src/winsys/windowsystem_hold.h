@@ -18,6 +18,9 @@ void Deliver(bool beforeBox = false);
 bool InputWaiting();
 // Whether the window-system hold serves (else Qt's ExcludeUserInputEvents filter does).
 bool InUse();
+// Whether the Qt library the program runs on has the version it was built with: only then is
+// Qt's private window-system interface used (its classes have no stable layout).
+bool RunsOnBuildQt();
 // The Qt version the program takes itself to run on; null: qVersion(). For tests.
 void SetRunningQtVersion(const char* version);
 // Puts the hold in place for the event pumps; the program and the tests do so at start, once the
