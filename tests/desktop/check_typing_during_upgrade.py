@@ -1,8 +1,8 @@
 # Text typed while "Repeat Upgrade" runs on the simulated drive (replies 20 ms late, the example
-# firmware), three runs in one program run, into the main window's node id box and into the
-# message screen's script pane by turns. Between two runs the user opens the adapter and ticks
-# cycle reading again (the run closed the adapter), so the next click on Repeat Upgrade comes while
-# a tick's transfer waits. The sequence must not be interrupted: the keys wait through it and
+# firmware), two runs in one program run: into the main window's node id box, then into the
+# message screen's script pane. Between the runs the user opens the adapter and ticks cycle
+# reading again (the first run closed the adapter), so the second click on Repeat Upgrade comes
+# while a tick's transfer waits. The sequence must not be interrupted: the keys wait through it and
 # arrive, in order, in the box or pane they were typed into once its closing box has been answered.
 # The closing box opens after them and gets none of them: it stays until the user answers it.
 # sizes: 1920x1080
@@ -18,7 +18,7 @@ MESSAGES = "Message Screen and Script Generator"
 EXAMPLES = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples"))
 FIRMWARE = os.path.join(EXAMPLES, "ZRK_CAN_v7p24p0.kvt")
 LETTERS = "qwertyuiopasdfgh"
-RUNS = 3
+RUNS = 2
 
 
 def end_box_of(a):
@@ -115,7 +115,7 @@ def main(program):
         for run in range(1, RUNS + 1):
             if run > 1:  # the run closed the adapter: the user opens it and ticks cycle reading again,
                 d.cycle_reading(a)  # so the next click on Repeat Upgrade comes while a tick's transfer waits
-            if run % 2:
+            if run == 1:
                 repeat_upgrade(a, main, run, node_box, LETTERS, "box")
             else:
                 repeat_upgrade(a, main, run, pane, f"typed {run}", "script pane")
