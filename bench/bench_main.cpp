@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "app/start.h"
 #include "link/virtualcanbus.h"
 
 namespace {
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallWindowSystemInput(); // the pumps hold the user's input as the program's do
     if (argc == 3 && std::strcmp(argv[1], "--serve-virtualcan-bus") == 0) return ServeVirtualCanBus(argv[2]);
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();

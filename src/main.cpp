@@ -32,6 +32,7 @@ int main(int argc, char** argv)
         return 2;
     }
     QApplication qapp(argc, argv);
+    InstallWindowSystemInput();
     SystemClock clock;
     PaintPacer pacer(clock); // paints each window at most once a slot
     QtEventPump pump;

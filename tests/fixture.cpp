@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "app/start.h"
 #include "window_input.h"
 
 #include <QFile>
@@ -21,7 +22,9 @@ QApplication& TestApp()
                     R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
         f.close();
         qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
-        return new QApplication(argc, argv);
+        auto* made = new QApplication(argc, argv);
+        InstallWindowSystemInput();
+        return made;
     }();
     return *app;
 }

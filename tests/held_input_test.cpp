@@ -6,6 +6,9 @@
 #include <functional>
 #include <QCheckBox>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QApplication>
 #include <optional>
 #include <QDialog>
 #include <QPushButton>
@@ -16,6 +19,7 @@
 #include <tuple>
 #include <xcb/xproto.h>
 
+#include "app/dialogs.h"
 #include "app/registers.h"
 #include "register_fixture.h"
 #include "upgrade/form3.h"
@@ -24,6 +28,7 @@
 #include "windows/hardware/form24.h"
 #include "windows/hardware/form27.h"
 #include "windows/motion/form10.h"
+#include "winsys/windowsystem_hold.h"
 
 namespace {
 
@@ -135,8 +140,8 @@ struct HoldBasics : ::testing::Test {
 
 // The program takes itself to run on another Qt for one test.
 struct OtherQt {
-    explicit OtherQt(const char* version) { SetRunningQtVersionForTests(version); }
-    ~OtherQt() { SetRunningQtVersionForTests(nullptr); }
+    explicit OtherQt(const char* version) { wshold::SetRunningQtVersion(version); }
+    ~OtherQt() { wshold::SetRunningQtVersion(nullptr); }
 };
 
 TEST_F(HoldBasics, OnAQtOtherThanTheBuildsTheFilterHoldsTheKeysAndTheHoldsEndDeliversThem)
@@ -439,6 +444,74 @@ TEST_F(HoldBasics, KeysTypedIntoAMenuWhoseHeldClickOpensABoxGoToTheBox)
     }
     pump.DoEvents();
     EXPECT_EQ(boxText, QStringLiteral("/tmp"));
+    EXPECT_TRUE(first->text().isEmpty()) << first->text().toStdString();
+}
+
+// Repeat Upgrade's way, run after run in one program run: a click whose handler holds input over
+// the whole procedure, which ends with a box that asks (OK, Cancel). The user clicks into another
+// window while it runs and types there, a space among the keys; the box opens after them, so none
+// of them is its: it stays until the user answers it, and the keys arrive, in order, in the box
+// they were typed into once it has been answered.
+TEST_F(HoldBasics, KeysTypedDuringAHeldProcedureNeverAnswerTheBoxAtItsEnd)
+{
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("script pane"));
+    auto* pane = new QLineEdit(&other);
+    other.show();
+    auto* repeat = new QPushButton(QStringLiteral("Repeat"), &window);
+    repeat->move(0, 80);
+    repeat->show();
+    window.resize(320, 160);
+    pump.DoEvents();
+    QtDialogs dialogs;
+    int run = 0;
+    QString typed;
+    bool stayed = false;
+    int answer = -1;
+    QObject::connect(repeat, &QPushButton::clicked, &window, [&] {
+        const UserInputHold procedure(pump);
+        for (int i = 0; i < 6; ++i) {
+            if (i == 2) { // the user goes to the other window and types there
+                wsinput::Activate(&other);
+                wsinput::Click(pane);
+                wsinput::Key(Qt::Key_End, Qt::NoModifier, QString(), other.windowHandle());
+                wsinput::TypeInto(pane, QStringLiteral(" typed %1").arg(run));
+            }
+            const UserInputHold transfer(pump);
+            pump.DoEvents(); // a transfer's wait
+        }
+        QTimer::singleShot(0, &window, [&] { // the box has shown: the window manager hands it the keyboard
+            const QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            wsinput::Activate(box);
+            QTimer::singleShot(0, &window, [&, box] {
+                QTimer::singleShot(0, &window, [&, box] { // the user has read it: still up? then OK
+                    stayed = box && box->isVisible() && QApplication::activeModalWidget() == box;
+                    if (stayed) wsinput::Click(box->button(QMessageBox::Ok));
+                });
+            });
+        });
+        answer = dialogs.MsgBox(&window, QStringLiteral("Application Version Determined to be V7.24.0"),
+                                MsgBoxButtons::OkCancel, QString());
+    });
+    for (run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        stayed = false;
+        answer = -1;
+        wsinput::Activate(&window);
+        wsinput::Click(repeat);
+        if (run > 1) { // cycle reading ticked again: the click comes while a tick's transfer waits, is held
+            // and delivered when the transfer ends
+            const UserInputHold tick(pump);
+            pump.DoEvents();
+        }
+        pump.DoEvents();
+        pump.DoEvents();
+        typed += QStringLiteral(" typed %1").arg(run);
+        EXPECT_TRUE(stayed) << "the box went before the user answered it";
+        EXPECT_EQ(answer, MsgBoxResult::Ok);
+        EXPECT_EQ(pane->text().toStdString(), typed.toStdString());
+    }
     EXPECT_TRUE(first->text().isEmpty()) << first->text().toStdString();
 }
 

@@ -1,4 +1,4 @@
-// The layers include only downwards: link <- app <- {trace, upgrade, windows/*} <- program;
+// The layers include only downwards: link <- winsys <- app <- {trace, upgrade, windows/*} <- program;
 // sim uses link only; a window folder includes no other window folder.
 #include <gtest/gtest.h>
 
@@ -29,7 +29,8 @@ bool Allowed(const std::string& from, const std::string& to)
     if (from == to) return true;
     if (from == "link") return false;
     if (from == "sim") return to == "link";
-    if (from == "app") return to == "link";
+    if (from == "winsys") return to == "link";
+    if (from == "app") return to == "link" || to == "winsys";
     if (from == "program") return to != "sim";
     if (from == "") return true; // main.cpp puts the program together
     return to == "link" || to == "app"; // trace, upgrade and every window folder
@@ -63,6 +64,33 @@ TEST(Layers, IncludesGoOnlyDownwards)
     for (const auto& b : bad) ADD_FAILURE() << b;
 }
 
+// Qt's private window-system interface (and the X server's own events) is the window-system
+// layer's: the bus layer and the simulator, which every test of the bus links, reach none of it.
+TEST(Layers, OnlyTheWindowSystemLayerAndAboveReachQtsPrivateInterface)
+{
+    const fs::path src(VANTOR_SOURCE_DIR);
+    const std::regex priv(R"re(^\s*#\s*include\s*<(qpa/|private/|xcb/|[^>]*_p\.h>))re");
+    std::vector<std::string> bad;
+    int files = 0;
+    bool winsysReaches = false;
+    for (const auto& e : fs::recursive_directory_iterator(src)) {
+        if (!e.is_regular_file()) continue;
+        const std::string rel = fs::relative(e.path(), src).generic_string();
+        const std::string layer = LayerOf(rel);
+        std::ifstream in(e.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!std::regex_search(line, priv)) continue;
+            if (layer == "link" || layer == "sim") bad.push_back(rel + ": " + line);
+            if (layer == "winsys") winsysReaches = true;
+        }
+        files += layer == "link" || layer == "sim";
+    }
+    EXPECT_GT(files, 0);
+    EXPECT_TRUE(winsysReaches) << "the window-system layer holds the input at Qt's window-system queue";
+    for (const auto& b : bad) ADD_FAILURE() << b;
+}
+
 TEST(Layers, RuleTable)
 {
     struct Case {
@@ -75,6 +103,8 @@ TEST(Layers, RuleTable)
         {"app", "upgrade", false},  {"trace", "app", true},         {"upgrade", "trace", false},
         {"windows/motion", "windows/profile", false},               {"windows/hardware", "app", true},
         {"program", "windows/multiturn", true},                     {"program", "sim", false},
+        {"link", "winsys", false},  {"sim", "winsys", false},       {"winsys", "link", true},
+        {"winsys", "app", false},   {"app", "winsys", true},        {"trace", "winsys", false},
     };
     for (const auto& c : cases) EXPECT_EQ(Allowed(c.from, c.to), c.ok) << c.from << " -> " << c.to;
 }

@@ -29,6 +29,8 @@
 #include <utility>
 #include <xcb/xproto.h>
 
+#include "winsys/windowsystem_hold.h"
+
 namespace layoutkit {
 
 namespace {
@@ -411,7 +413,8 @@ void PlacementRecord::look()
     // the widget and the window differ: first the window manager is asked once more for the
     // widget's size (its answer to an earlier request may still be on its way; asking again
     // changes nothing then)
-    QPlatformWindow* native = w->windowHandle() ? w->windowHandle()->handle() : nullptr;
+    // (the platform's window is Qt's private interface: used only on the Qt the program was built with)
+    QPlatformWindow* native = wshold::RunsOnBuildQt() && w->windowHandle() ? w->windowHandle()->handle() : nullptr;
     if (!reasked_ && native) {
         reasked_ = true;
         answered_ = false;

@@ -1,5 +1,7 @@
 #include "app/start.h"
 
+#include "winsys/windowsystem_hold.h"
+
 namespace {
 
 // A model name as compared: lower case, blanks and underscores as dashes.
@@ -104,3 +106,5 @@ QString UsageText(const std::vector<SimUnitChoice>& simUnits)
                "another model. The settings file VIZizadezez.ini is kept in the folder the program is\n"
                "started from.\n");
 }
+
+void InstallWindowSystemInput() { wshold::Install(); }

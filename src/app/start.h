@@ -31,3 +31,7 @@ struct StartOptions {
 StartOptions ParseStartOptions(const QStringList& args, const StartEnvironment& env,
                                const std::vector<SimUnitChoice>& simUnits = {});
 QString UsageText(const std::vector<SimUnitChoice>& simUnits = {});
+
+// Puts the window system's side of the event pumps in place (the hold of the user's input at Qt's
+// window-system queue, src/winsys), once the application has been made.
+void InstallWindowSystemInput();

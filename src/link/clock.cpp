@@ -9,7 +9,7 @@
 #include <cmath>
 #include <thread>
 
-#include "link/windowsystem_hold.h"
+#include "link/windowsystem_input.h"
 
 double SystemClock::Timer()
 {
@@ -70,28 +70,46 @@ void FakeClock::wrap()
     while (t_ < 0) t_ += 86400.0;
 }
 
+namespace {
+WindowSystemInput* g_windowSystem = nullptr;
+
+// One pass of Qt's event processing: through the window system's side where it is installed, else
+// with Qt's own filter of user input.
+void ProcessEvents(bool holdInput, QEventLoop::ProcessEventsFlags extra, QAbstractEventDispatcher* dispatcher)
+{
+    if (g_windowSystem) g_windowSystem->processEvents(holdInput, extra, dispatcher);
+    else dispatcher->processEvents((holdInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents) | extra);
+}
+} // namespace
+
+void InstallWindowSystemInput(WindowSystemInput* input) { g_windowSystem = input; }
+
 void PumpQtEvents(bool holdInput)
 {
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        wshold::ProcessEvents(holdInput, QEventLoop::AllEvents, dispatcher);
+        ProcessEvents(holdInput, QEventLoop::AllEvents, dispatcher);
 }
 
 int UserInputHold::live_ = 0;
 
-void DeliverHeldUserInput() { wshold::Deliver(); }
+void DeliverHeldUserInput()
+{
+    if (g_windowSystem) g_windowSystem->deliver(WindowSystemInput::Before::Anything);
+}
 
-void DeliverHeldUserInputBeforeGroup() { wshold::Deliver(wshold::Before::Group); }
+void DeliverHeldUserInputBeforeGroup()
+{
+    if (g_windowSystem) g_windowSystem->deliver(WindowSystemInput::Before::Group);
+}
 
 void DeliverHeldUserInputBeforeBox()
 {
-    if (UserInputHold::live() == 0) wshold::Deliver(wshold::Before::Box);
+    if (UserInputHold::live() == 0 && g_windowSystem) g_windowSystem->deliver(WindowSystemInput::Before::Box);
 }
 
-bool WindowSystemHoldInUse() { return wshold::InUse(); }
+bool WindowSystemHoldInUse() { return g_windowSystem && g_windowSystem->holdsAtWindowSystemQueue(); }
 
-bool UserInputWaiting() { return wshold::InputWaiting(); }
-
-void SetRunningQtVersionForTests(const char* version) { wshold::SetRunningQtVersion(version); }
+bool UserInputWaiting() { return g_windowSystem && g_windowSystem->inputWaiting(); }
 
 void QtEventPump::holdEnded() { DeliverHeldUserInput(); }
 
@@ -117,7 +135,7 @@ void QtEventPump::WaitForInput(int ms)
         timer_->setTimerType(Qt::PreciseTimer);
     }
     timer_->start(ms);
-    wshold::ProcessEvents(userInputHeld(), QEventLoop::WaitForMoreEvents, dispatcher);
+    ProcessEvents(userInputHeld(), QEventLoop::WaitForMoreEvents, dispatcher);
     timer_->stop();
 }
 

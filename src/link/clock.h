@@ -155,11 +155,10 @@ void DeliverHeldUserInputBeforeBox();
 // Whether the user's input waits to be delivered (held, or not yet taken from the window system).
 bool UserInputWaiting();
 // Whether the user's input is held at Qt's window-system queue. That needs Qt's private interface
-// and is done only on the Qt the program was built with; on another Qt the pumps use Qt's
-// ExcludeUserInputEvents filter instead (window activations are then not held).
+// (src/winsys, installed at start: link/windowsystem_input.h) and is done only on the Qt the
+// program was built with; on another Qt, or without it, the pumps use Qt's ExcludeUserInputEvents
+// filter instead (window activations are then not held).
 bool WindowSystemHoldInUse();
-// Tests: the Qt version the program takes itself to run on (null: the one it does run on).
-void SetRunningQtVersionForTests(const char* version);
 
 // Processes Qt events; waits by blocking in the event dispatcher.
 class QTimer;

@@ -7,7 +7,8 @@
 // that every Qt 6 library has, so nothing stops the program from loading a different Qt. The hold
 // is therefore used only when the Qt library the program runs on has the very version it was
 // built with; on any other Qt the pumps fall back to Qt's public ExcludeUserInputEvents filter
-// (which keeps clicks and keys back but lets window activations through).
+// (which keeps clicks and keys back but lets window activations through). The window kit's use
+// of the platform's window (QPlatformWindow, app/layoutkit.cpp) asks the same RunsOnBuildQt.
 //
 // A Qt upgrade must check, against the new qwindowsysteminterface_p.h and qwindowsysteminterface.cpp:
 //  - the event types copied in CopyOfInput (their names, classes and that a plain copy is whole);
@@ -22,7 +23,7 @@
 //    still comes through this handler (the keys typed straight after the click that opened the
 //    box wait for it and go to the box);
 //  - that the tests of held input (tests/held_input_test.cpp) still pass.
-#include "link/windowsystem_hold.h"
+#include "winsys/windowsystem_hold.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
@@ -40,17 +41,14 @@
 #include <xcb/xproto.h>
 
 #include "link/clock.h"
+#include "link/windowsystem_input.h"
 
 namespace {
 using Wsi = QWindowSystemInterfacePrivate;
 
 const char* g_runningQtVersion = nullptr; // null: qVersion()
+using wshold::RunsOnBuildQt;
 
-bool RunsOnBuildQt()
-{
-    const char* running = g_runningQtVersion ? g_runningQtVersion : qVersion();
-    return running && std::strcmp(running, QT_VERSION_STR) == 0;
-}
 
 template <class T>
 Wsi::WindowSystemEvent* CopyAs(const Wsi::WindowSystemEvent* e)
@@ -261,12 +259,13 @@ public:
     };
 
     // The program's handler, installed with the first pump on the Qt it was built with (none when
-    // the program has no window system, runs on another Qt, or another handler is in place).
+    // the program has no window system, runs on another Qt, or another handler is in place). The
+    // version is checked before anything is installed.
     static HeldUserInput* instance()
     {
         static HeldUserInput* installed = nullptr;
         static bool tried = false;
-        if (!tried && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        if (!tried && qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && RunsOnBuildQt()) {
             tried = true;
             static HeldUserInput handler;
             Wsi::installWindowSystemEventHandler(&handler);
@@ -286,19 +285,21 @@ private:
     // A key the user typed right after a click that opens a box, held behind the click: the
     // platform aimed it at the window the click was in (the box was not there yet), which the box
     // now blocks, or at the menu the click closed. It goes to the box, as it would have had the
-    // click not waited.
+    // click not waited. Only to a box the click opened at once (see noteBox): the box that ends a
+    // procedure the held click started (Repeat Upgrade's) opens after keys typed for other windows.
     void toBoxOpenedByReleased(Wsi::WindowSystemEvent* e) const
     {
         if (e->type != Wsi::Key || releasedDepth_ == 0 || LoopLevel() <= releasedLevel_) return;
         QWindow* box = QGuiApplication::modalWindow();
-        if (box && ForTheBox(e)) static_cast<Wsi::KeyEvent*>(e)->window = box;
+        if (box && box == box_ && boxOfInput_ && ForTheBox(e)) static_cast<Wsi::KeyEvent*>(e)->window = box;
     }
     // A box that a click or key opens at once (a menu's "Save" and its file dialog) is shown
     // before the window manager hands it the keyboard: until then the platform aims the keys the
     // user types straight after at the window clicked, which the box blocks (Qt would drop them).
     // Those keys go to the box, once it has the keyboard (a file dialog without it takes typed
     // text for a selection of its own). A box that a longer procedure shows (its pumps ran between
-    // the click and the box) gets no keys aimed at other windows.
+    // the click and the box) gets no keys aimed at other windows, whether the click came from the
+    // platform or had been held and was delivered later.
     // Notes the modal box as it comes and goes (at the user's input, and as a pump begins); true
     // when `e` activates it for the first time.
     bool noteBox(const Wsi::WindowSystemEvent* e)
@@ -307,7 +308,7 @@ private:
         if (box != box_) {
             box_ = box;
             boxActive_ = !box || QGuiApplication::focusWindow() == box;
-            boxOfInput_ = box && ((inputLevel_ >= 0 && inputPump_ == pumps_) || releasedDepth_ > 0);
+            boxOfInput_ = box && inputLevel_ >= 0 && inputPump_ == pumps_;
         }
         return box && e && !boxActive_ && e->type == Wsi::ActivatedWindow &&
                static_cast<const Wsi::ActivatedWindowEvent*>(e)->activated == box;
@@ -433,5 +434,26 @@ bool InputWaiting()
 }
 
 void SetRunningQtVersion(const char* version) { g_runningQtVersion = version; }
+
+bool RunsOnBuildQt()
+{
+    const char* running = g_runningQtVersion ? g_runningQtVersion : qVersion();
+    return running && std::strcmp(running, QT_VERSION_STR) == 0;
+}
+
+void Install()
+{
+    struct Hold final : WindowSystemInput {
+        void processEvents(bool holdInput, QEventLoop::ProcessEventsFlags extra, QAbstractEventDispatcher* dispatcher) override
+        {
+            ProcessEvents(holdInput, extra, dispatcher);
+        }
+        void deliver(Before next) override { Deliver(next); }
+        bool inputWaiting() override { return InputWaiting(); }
+        bool holdsAtWindowSystemQueue() override { return InUse(); }
+    };
+    static Hold hold;
+    InstallWindowSystemInput(&hold);
+}
 
 } // namespace wshold
