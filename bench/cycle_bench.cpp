@@ -9,6 +9,7 @@
 // CycleReadingWork what the program's own work a transfer costs without any rest.
 #include <benchmark/benchmark.h>
 
+#include <QEvent>
 #include <chrono>
 
 #include "cputime.h"

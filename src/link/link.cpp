@@ -5,6 +5,7 @@
 
 #include "link/textconv.h"
 #include "link/valuehelpers.h"
+#include "link/virtualcanbus.h"
 
 using CanStatusBits::READ_ABORT;
 
@@ -14,9 +15,22 @@ void PlainLinkUi::AddMsgListLine(const QString& text)
     else if (lines.size() < MsgListCap::kDrop) lines << QString::fromLatin1(MsgListCap::kWarning);
 }
 
+namespace {
+const Link* g_noticesLink = nullptr; // the link the served bus's refusals go to
+} // namespace
+
 Link::Link(CanAdapter& adapter, Clock& clock, EventPump& pump, LinkUi& ui)
     : adapter_(&adapter), clock_(clock), pump_(pump), ui_(ui)
 {
+    g_noticesLink = this;
+    SetVirtualCanBusNotices([this](const QString& text) { AddMsgListLine(text); });
+}
+
+Link::~Link()
+{
+    if (g_noticesLink != this) return;
+    g_noticesLink = nullptr;
+    SetVirtualCanBusNotices({});
 }
 
 void Link::PumpEvents()
@@ -35,19 +49,26 @@ void Link::idle(double remainingMs)
     if (adapter_->keepsWirePace()) {
         frameDue = adapter_->msUntilFrameDue();
         if (frameDue == 0) {
-            // A frame can be read already (the bus runs a little ahead of the clock).
+            // A frame can be read already.
             PumpEvents();
             return;
         }
-        if (frameDue > 0 && frameDue < remainingMs && UserInputWaiting()) {
+        const bool inputWaits = frameDue > 0 && frameDue < remainingMs && UserInputWaiting();
+        if (inputWaits) {
             // The user's input waits for this exchange to end: the frame is read as soon as it
-            // can be, pumping every kPacedPumpMs meanwhile, so that the input is delivered at
-            // once instead of after a rest.
+            // has crossed, pumping every kPacedPumpMs meanwhile, so that the input is delivered
+            // at once instead of after a rest.
             const double untilPump = nextPacedPumpMs_ - clock_.MonotonicMs();
             if (untilPump <= 0) PumpEvents();
             else pump_.Sleep(std::min(frameDue, untilPump));
             return;
         }
+        if (frameDue > 0 && frameDue <= kSleepWithinMs && frameDue < remainingMs &&
+            clock_.MonotonicMs() < nextRestMs_) {
+            pump_.Sleep(frameDue);
+            return;
+        }
+        nextRestMs_ = clock_.MonotonicMs() + kRestEveryMs;
     }
     int wait = static_cast<int>(remainingMs);
     const int hint = adapter_->msUntilInput();
