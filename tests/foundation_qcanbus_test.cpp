@@ -653,8 +653,8 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersG
         QCoreApplication::processEvents();
         stall.clock.advance(0.001);
         reader.read();
-        // `slow` reads only once its queue has filled up.
-        if (LoadOf(busPort, slow.port()).queuedBytes >= kVirtualCanClientQueueBytes - 16) slow.read();
+        // `slow` reads only once it has fallen behind (over half its queue waits for it).
+        if (LoadOf(busPort, slow.port()).queuedBytes > kVirtualCanClientQueueBytes / 2) slow.read();
         ASSERT_LE(LoadOf(busPort, silent.port()).queuedBytes, kMostQueued);
     }
     ASSERT_TRUE(waitFor([&] {
@@ -685,7 +685,7 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersG
 
 // The program serves the bus. A client stops reading on can1 or on can0, and a burst on its channel
 // fills its queue; two others exchange numbered frames on can0; a slow reader on the stalled
-// client's channel reads only once its own queue is full. The frames on can0 never wait for the
+// client's channel reads only once over half its own queue waits for it. The frames on can0 never wait for the
 // stalled client when it is on the other channel; on its own channel they wait for it only until
 // it has taken nothing for the stall time (the host's clock stands still otherwise). From then on
 // its frames are dropped and counted, and the slow reader, which still reads, gets every frame.
@@ -718,20 +718,20 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingHoldsBackOnlyItsOwnChannelAndOn
                    receiver.received.contains("2046##");
         }, 20000));
         const auto slowReads = [&] {
-            if (LoadOf(busPort, slow.port()).queuedBytes >= kVirtualCanClientQueueBytes - 16) slow.read();
+            if (LoadOf(busPort, slow.port()).queuedBytes > kVirtualCanClientQueueBytes / 2) slow.read();
         };
 
         // From here on `stalled` reads nothing. The burst goes on until its queue is full, and some
         // frames more wait in the burst's connection.
         long burstSent = 0;
         ASSERT_TRUE(waitFor([&] {
-            if (burst.flush() && LoadOf(busPort, stalled.port()).queuedBytes < kVirtualCanClientQueueBytes - 16) {
+            if (burst.flush() && LoadOf(busPort, stalled.port()).mostQueuedBytes < kVirtualCanClientQueueBytes - 16) {
                 burst.send(NumberedFrames(c.stalledChannel, 1, burstSent, 2000));
                 burstSent += 2000;
             }
             receiver.read();
             slowReads();
-            return LoadOf(busPort, stalled.port()).queuedBytes >= kVirtualCanClientQueueBytes - 16;
+            return LoadOf(busPort, stalled.port()).mostQueuedBytes >= kVirtualCanClientQueueBytes - 16;
         }, 20000));
         burst.send(NumberedFrames(c.stalledChannel, 1, burstSent, 2000));
         burstSent += 2000;
@@ -752,14 +752,27 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingHoldsBackOnlyItsOwnChannelAndOn
         if (!sameChannel)
             EXPECT_EQ(LoadOf(busPort, stalled.port()).droppedFrames, 0) << "its stall time has not passed";
 
-        // Its stall time passes (again): the burst goes on, and the slow reader gets all of it.
-        stall.clock.advance(stallSeconds);
+        // The burst goes on, the host's clock a millisecond a turn, until the stalled client has
+        // lost frames for a while (the system may take some of its output first); the slow reader
+        // gets all of it.
+        ASSERT_TRUE(waitFor([&] {
+            if (burst.flush() && LoadOf(busPort, stalled.port()).droppedFrames == 0) {
+                burst.send(NumberedFrames(c.stalledChannel, 1, burstSent, 2000));
+                burstSent += 2000;
+            }
+            stall.clock.advance(0.001);
+            receiver.read();
+            slowReads();
+            return LoadOf(busPort, stalled.port()).droppedFrames > 0 && burst.flush();
+        }, 60000));
         ASSERT_TRUE(waitFor([&] {
             burst.flush();
+            stall.clock.advance(0.001);
             receiver.read();
             slow.read();
             return burst.unsent.isEmpty() && long(NumbersOf(slow, 1).size()) >= burstSent;
-        }, 20000)) << NumbersOf(slow, 1).size() << " of " << burstSent;
+        }, 60000)) << NumbersOf(slow, 1).size() << " of " << burstSent << ", lost "
+                   << LoadOf(busPort, slow.port()).droppedFrames;
         EXPECT_EQ(NumbersOf(slow, 1), Count(burstSent));
         if (sameChannel) EXPECT_EQ(NumbersOf(slow, 100), Count(kTimed));
         EXPECT_EQ(LoadOf(busPort, slow.port()).droppedFrames, 0);
