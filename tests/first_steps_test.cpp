@@ -242,9 +242,9 @@ struct StartedPace : Started, ::testing::WithParamInterface<PaceCase> {};
 // Cycle reading makes as many transfers a second as the wire lets through at the chosen bit rate
 // (with none chosen, the drive takes the code the adapter opens at and talks at the fastest rate):
 // each request and its reply (eight data bytes each) cross the wire one after the other. The
-// program waits for each reply until it has crossed instead of asking again and again, and pumps
-// no more often than every Link::kPacedPumpMs: a key typed in the middle of a transfer reaches its
-// box once that transfer and the next have crossed.
+// program rests in the event loop once a run of transfers (the bus's lead) instead of asking
+// again and again, and pumps no more often than every Link::kPacedPumpMs: a key typed in the
+// middle of a transfer reaches its box once that transfer and the next have crossed.
 TEST_P(StartedPace, CycleReadingMakesAsManyTransfersAsTheWireAllows)
 {
     start({QStringLiteral("vantor")});
@@ -281,14 +281,14 @@ TEST_P(StartedPace, CycleReadingMakesAsManyTransfersAsTheWireAllows)
 
     const double wireLimit = GetParam().bitrate / (2.0 * sim::SimBus::FrameBits(8));
     EXPECT_NEAR(transfers / seconds, wireLimit, 0.1 * wireLimit);
-    EXPECT_GE(static_cast<double>(pump.alarmWakes + pump.sleeps - rests0), transfers)
-        << "a wait a transfer at least: no reply is read before it has crossed the wire";
+    EXPECT_GE(static_cast<double>(pump.alarmWakes + pump.sleeps - rests0), 0.5 * seconds * 1000 / bus.leadMs)
+        << "rests";
     const double every = Link::kPacedPumpMs;
     ASSERT_GE(pumpsAt.size(), 2u);
     double longest = 0;
     for (size_t i = 1; i < pumpsAt.size(); ++i) longest = std::max(longest, pumpsAt[i] - pumpsAt[i - 1]);
     const double transferMs = 1000.0 / wireLimit;
-    EXPECT_LE(longest * 1000, every + transferMs) << "the longest time without a pump";
+    EXPECT_LE(longest * 1000, bus.leadMs + transferMs) << "the longest time without a pump: a rest";
     EXPECT_LE(static_cast<double>(pumpsAt.size()), seconds * 1000 / every + 1) << "pumps";
     EXPECT_EQ(box->text(), QStringLiteral("7"));
     EXPECT_GE(arrivedAt, typedAt);

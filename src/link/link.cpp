@@ -49,26 +49,19 @@ void Link::idle(double remainingMs)
     if (adapter_->keepsWirePace()) {
         frameDue = adapter_->msUntilFrameDue();
         if (frameDue == 0) {
-            // A frame can be read already.
+            // A frame can be read already (the bus runs a little ahead of the clock).
             PumpEvents();
             return;
         }
-        const bool inputWaits = frameDue > 0 && frameDue < remainingMs && UserInputWaiting();
-        if (inputWaits) {
+        if (frameDue > 0 && frameDue < remainingMs && UserInputWaiting()) {
             // The user's input waits for this exchange to end: the frame is read as soon as it
-            // has crossed, pumping every kPacedPumpMs meanwhile, so that the input is delivered
-            // at once instead of after a rest.
+            // can be, pumping every kPacedPumpMs meanwhile, so that the input is delivered at
+            // once instead of after a rest.
             const double untilPump = nextPacedPumpMs_ - clock_.MonotonicMs();
             if (untilPump <= 0) PumpEvents();
             else pump_.Sleep(std::min(frameDue, untilPump));
             return;
         }
-        if (frameDue > 0 && frameDue <= kSleepWithinMs && frameDue < remainingMs &&
-            clock_.MonotonicMs() < nextRestMs_) {
-            pump_.Sleep(frameDue);
-            return;
-        }
-        nextRestMs_ = clock_.MonotonicMs() + kRestEveryMs;
     }
     int wait = static_cast<int>(remainingMs);
     const int hint = adapter_->msUntilInput();

@@ -196,19 +196,14 @@ private:
     void sdoErrRetLine(uint32_t status, uint32_t index, int sub);
     void sdoMismatchLine(uint32_t index, int sub, uint32_t gotIndex, int gotSub, const char* separator);
     // After a read that yielded nothing: let the CPU rest until input may be there. On a bus that
-    // keeps the wire's pace, a frame is read once it has crossed the wire, never before, so a run
-    // of transfers waits once a transfer (a fifth of a millisecond each at 1 Mbit/s). A frame due
-    // within kSleepWithinMs is waited for by sleeping until then: a rest in the event loop and its
-    // wake-up cost the processor several times what such a sleep does. Once every kRestEveryMs,
-    // and for a frame due later, the wait rests in the event loop instead, until the bus's alarm
-    // announces the frame: what came in meanwhile (the window system's and the accessibility
-    // bus's requests, the user's input) is taken then. While the user's input waits for the
-    // exchange to end, the wait sleeps only until the frame can be read, pumping every
+    // keeps the wire's pace, a frame that can be read already is read after a (paced) pump. For a
+    // frame on its way the wait rests in the event loop until the bus's alarm announces it, as
+    // elsewhere: what comes in meanwhile (the window system's and the accessibility bus's
+    // requests, the user's input) is taken as it comes, and the program wakes once a run of
+    // transfers (the bus's lead), not once a millisecond. While the user's input waits for the
+    // exchange to end, the wait instead sleeps until the frame can be read, pumping every
     // kPacedPumpMs, so that the input is not held over a rest.
     void idle(double remainingMs);
-    static constexpr double kSleepWithinMs = 2;
-    static constexpr double kRestEveryMs = 10;
-    double nextRestMs_ = -1e300;
     double nextPacedPumpMs_ = -1e300;
     // The program is closing: waits end at once.
     bool closing() const { return pump_.programClosing(); }

@@ -160,8 +160,7 @@ uint32_t SimBus::CAN_Read(CanMsg& msg)
     }
     if (!open_) return PORTCLOSED | QRCVEMPTY;
     advanceDrives();
-    // A frame is read once it has crossed the wire, never before.
-    if (rx_.empty() || rx_.front().dueMs > busMs_) return foreignClash() ? BUSHEAVY : QRCVEMPTY;
+    if (rx_.empty() || rx_.front().dueMs > busMs_ + leadMs) return foreignClash() ? BUSHEAVY : QRCVEMPTY;
     msg = rx_.front().msg;
     rx_.pop_front();
     return 0;
@@ -175,10 +174,10 @@ uint32_t SimBus::CAN_VersionInfo(char* buffer255)
     return 0;
 }
 
-double SimBus::msUntilNextFrame(double now)
+double SimBus::msUntilNextFrame(double now, double rxAheadMs)
 {
     double best = -1;
-    if (!rx_.empty()) best = std::max(0.0, rx_.front().dueMs - now);
+    if (!rx_.empty()) best = std::max(0.0, rx_.front().dueMs - rxAheadMs - now);
     for (auto& d : drives_) {
         const double n = d->msUntilNext(now);
         if (n >= 0 && (best < 0 || n < best)) best = n;
@@ -193,7 +192,7 @@ double SimBus::msUntilNextFrame(double now)
 double SimBus::msUntilFrameDue()
 {
     if (!open_) return -1;
-    return msUntilNextFrame(nowMs());
+    return msUntilNextFrame(nowMs(), leadMs);
 }
 
 int SimBus::msUntilInput()
@@ -202,7 +201,7 @@ int SimBus::msUntilInput()
         if (alarm_) alarm_->cancel();
         return -1;
     }
-    const double next = msUntilNextFrame(nowMs());
+    const double next = msUntilNextFrame(nowMs(), alarm_ ? std::min(leadMs, kAlarmAheadMs) : 0.0);
     if (alarm_) {
         if (next == 0) return 0;
         if (next < 0) alarm_->cancel();
