@@ -576,6 +576,15 @@ struct StallClock {
     ~StallClock() { SetVirtualCanBusClock(nullptr); }
 };
 
+// The served bus's connections with small buffers of the system's, for one test: what a client
+// that stops reading has not taken stays in the host's queue (a few kB in the system's at most),
+// and what a held sender has sent stays in its connection (some 100 kB at most, rather than the
+// megabytes a fast reader's buffer grows to; less would leave the loopback's window shut).
+struct SmallSocketBuffers {
+    SmallSocketBuffers() { SetVirtualCanBusSocketBuffers(4096, 128 * 1024); }
+    ~SmallSocketBuffers() { SetVirtualCanBusSocketBuffers(0, 0); }
+};
+
 // Frames "CHANNEL:ID##NNNNNNNN" numbered from `from`, for a client to send.
 QByteArray NumberedFrames(const char* channel, int id, long from, long count)
 {
@@ -701,13 +710,14 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingHoldsBackOnlyItsOwnChannelAndOn
         SCOPED_TRACE(c.what);
         const bool sameChannel = QByteArray(c.stalledChannel) == "can0";
         StallClock stall;
+        SmallSocketBuffers small;
         const QString bus = PrivateVirtualCanBus();
         ASSERT_FALSE(bus.isEmpty());
         const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
         QCanBusAdapter adapter(QStringLiteral("virtualcan:") + bus);
         ASSERT_EQ(adapter.CAN_Init(0x14, 0), 0u) << adapter.lastError().toStdString();
         RawBusClient stalled(busPort, c.stalledChannel, 4096), slow(busPort, c.stalledChannel, 4096),
-            burst(busPort, c.stalledChannel), sender(busPort, "can0"), receiver(busPort, "can0");
+            burst(busPort, c.stalledChannel, 0, 4096), sender(busPort, "can0"), receiver(busPort, "can0");
         ASSERT_TRUE(stalled.fd >= 0 && slow.fd >= 0 && burst.fd >= 0 && sender.fd >= 0 && receiver.fd >= 0);
         // Each has joined once the probes of the burst and the sender reach the others.
         ASSERT_TRUE(waitFor([&] {
@@ -753,8 +763,8 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingHoldsBackOnlyItsOwnChannelAndOn
             EXPECT_EQ(LoadOf(busPort, stalled.port()).droppedFrames, 0) << "its stall time has not passed";
 
         // The burst goes on, the host's clock a millisecond a turn, until the stalled client has
-        // lost frames for a while (the system may take some of its output first); the slow reader
-        // gets all of it.
+        // lost frames (the system may take a few kB of its output first); the slow reader gets all
+        // of it.
         ASSERT_TRUE(waitFor([&] {
             if (burst.flush() && LoadOf(busPort, stalled.port()).droppedFrames == 0) {
                 burst.send(NumberedFrames(c.stalledChannel, 1, burstSent, 2000));
@@ -764,14 +774,14 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingHoldsBackOnlyItsOwnChannelAndOn
             receiver.read();
             slowReads();
             return LoadOf(busPort, stalled.port()).droppedFrames > 0 && burst.flush();
-        }, 60000));
+        }, 20000)) << burstSent << " frames sent";
         ASSERT_TRUE(waitFor([&] {
             burst.flush();
             stall.clock.advance(0.001);
             receiver.read();
             slow.read();
             return burst.unsent.isEmpty() && long(NumbersOf(slow, 1).size()) >= burstSent;
-        }, 60000)) << NumbersOf(slow, 1).size() << " of " << burstSent << ", lost "
+        }, 20000)) << NumbersOf(slow, 1).size() << " of " << burstSent << ", lost "
                    << LoadOf(busPort, slow.port()).droppedFrames;
         EXPECT_EQ(NumbersOf(slow, 1), Count(burstSent));
         if (sameChannel) EXPECT_EQ(NumbersOf(slow, 100), Count(kTimed));

@@ -126,6 +126,7 @@ std::function<void(const QString&)>& Notices()
 }
 
 Clock* g_stallClock = nullptr;
+int g_sendBufferBytes = 0, g_receiveBufferBytes = 0;
 
 // Milliseconds on the clock a client's stall is judged by.
 double StallClockMs()
@@ -193,6 +194,10 @@ private:
             // Each frame goes out at once: a peer standing for a CAN node answers frame by frame.
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             socket->setReadBufferSize(kReadBufferBytes);
+            if (g_sendBufferBytes > 0)
+                socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, g_sendBufferBytes);
+            if (g_receiveBufferBytes > 0)
+                socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, g_receiveBufferBytes);
             const int id = nextId_++;
             clients_.emplace(id, Client{socket});
             relay_.addClient(id);
@@ -366,6 +371,12 @@ void SetVirtualCanBusNotices(std::function<void(const QString&)> notice)
 void SetVirtualCanBusClock(Clock* clock)
 {
     g_stallClock = clock;
+}
+
+void SetVirtualCanBusSocketBuffers(int sendBytes, int receiveBytes)
+{
+    g_sendBufferBytes = std::max(0, sendBytes);
+    g_receiveBufferBytes = std::max(0, receiveBytes);
 }
 
 bool HostVirtualCanBus(uint16_t port)

@@ -83,6 +83,12 @@ class Clock;
 // sets one of its own (null: the system's again).
 void SetVirtualCanBusClock(Clock* clock);
 
+// The system's send and receive buffers, in bytes, of the client connections the hosts accept from
+// then on (0: the system's own, which grow with the traffic up to some megabytes). Tests make them
+// small, so that what a client that has stopped reading leaves untaken stays in the host's queue,
+// and what a held sender has sent stays in its own connection, not in the system's buffers.
+void SetVirtualCanBusSocketBuffers(int sendBytes, int receiveBytes);
+
 // Hosts the bus on `port` of the local host (127.0.0.1) unless something listens there already.
 // Returns whether this process hosts the bus on that port, now or from an earlier call. The host
 // lives as long as the application object, as the plugin's own server does: the program's own
