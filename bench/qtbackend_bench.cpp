@@ -17,6 +17,19 @@
 // frames the adapter holds and lost. Goal: the server's growth within a few MB whatever the
 // flood's length, the adapter holding at most its receive queue.
 //
+// VirtualCanBusStalledClient: how late frames sent every 5 ms between two clients of the served bus
+// arrive while a third client has stopped reading and a fourth fills its queue with a burst: the
+// stalled client and the burst on the timed frames' channel (SameChannel) or on the other one
+// (OtherChannel). Reports the timed frames' greatest lateness (max_late_ms), how many came more
+// than 20 and more than 100 ms late, and how many did not come. Goal: on the other channel none
+// late; on the same one a single wait of at most the server's stall time (100 ms).
+//
+// VirtualCanBusJoins: the server's memory after one client sends 50,000 joins of channels with
+// names of 3.6 kB. Goal: no growth beyond a few MB.
+//
+// VirtualCanBusConnectionFlood: the server's processor share while 400 connections wait to be
+// taken, its file limit 256. Goal: near 0 (it refuses what it cannot serve, and never spins).
+//
 // QtBackendConnectWait: an open on a bus whose port takes no more connections, so the plugin's
 // connection stays pending until the open gives up. Reports the processor time of the open
 // against its wall time. Goal: under 5% of the wait (the open rests in the event loop).
@@ -25,8 +38,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <sys/resource.h>
 
 #include <QFile>
 #include <QProcess>
@@ -387,6 +402,181 @@ void VirtualCanBusFlood(benchmark::State& state)
     }
 }
 
+// The processor seconds a process has used, from the system's account of it; -1 when unknown.
+double ProcessCpuSecondsOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return -1;
+    return (fields[11].toDouble() + fields[12].toDouble()) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+void VirtualCanBusStalledClient(benchmark::State& state, bool sameChannel)
+{
+    if (!HasVirtualCanPlugin()) {
+        state.SkipWithError("no virtualcan plugin");
+        return;
+    }
+    for (auto _ : state) {
+        const QString bus = PrivateVirtualCanBus();
+        OtherBusServer other;
+        if (bus.isEmpty() || !other.start(bus)) {
+            state.SkipWithError("virtual bus not available");
+            return;
+        }
+        const int port = QUrl(bus).port();
+        const char* stalledChannel = sameChannel ? "can0" : "can1";
+        RawBusClient sender(port, "can0"), receiver(port, "can0"), stalled(port, stalledChannel, 4096),
+            burst(port, stalledChannel);
+        if (sender.fd < 0 || receiver.fd < 0 || stalled.fd < 0 || burst.fd < 0 ||
+            !waitFor([&] {
+                burst.send(QByteArray(stalledChannel) + ":2047##\n");
+                sender.send("can0:2046##\n");
+                stalled.read();
+                receiver.read();
+                return stalled.received.contains("2047##") && receiver.received.contains("2046##");
+            }, 3000)) {
+            state.SkipWithError("clients did not join");
+            return;
+        }
+        receiver.received.clear();
+        // The burst: some 8 MB, more than the system (up to 4 MB) and the server's queue hold for a
+        // client.
+        QByteArray chunk;
+        for (int i = 0; i < 400000; ++i)
+            chunk += QByteArray(stalledChannel) + ":291##" + QByteArray::number(i, 16).rightJustified(8, '0') + '\n';
+        burst.send(chunk);
+        const int kFrames = 1300;
+        std::vector<double> sentMs(kFrames, -1), lateMs(kFrames, -1);
+        QElapsedTimer clock;
+        clock.start();
+        int next = 0;
+        const auto take = [&] {
+            receiver.read();
+            qsizetype end;
+            while ((end = receiver.received.indexOf('\n')) >= 0) {
+                const QByteArray line = receiver.received.left(end);
+                receiver.received.remove(0, end + 1);
+                if (!line.startsWith("100##")) continue;
+                const int n = line.mid(5).toInt(nullptr, 16);
+                if (n >= 0 && n < kFrames && sentMs[n] >= 0) lateMs[n] = clock.nsecsElapsed() / 1e6 - sentMs[n];
+            }
+        };
+        while (next < kFrames || clock.elapsed() < kFrames * 5 + 2000) {
+            if (next < kFrames && clock.nsecsElapsed() / 1e6 >= next * 5.0) {
+                sender.send("can0:100##" + QByteArray::number(next, 16).rightJustified(8, '0') + '\n');
+                sentMs[next++] = clock.nsecsElapsed() / 1e6;
+            }
+            burst.flush();
+            take();
+            if (next == kFrames && std::count(lateMs.begin(), lateMs.end(), -1.0) == 0) break;
+            ::usleep(200);
+        }
+        double most = 0;
+        long over20 = 0, over100 = 0, missing = 0;
+        for (double late : lateMs) {
+            if (late < 0) {
+                ++missing;
+                continue;
+            }
+            most = std::max(most, late);
+            over20 += late > 20;
+            over100 += late > 100;
+        }
+        state.counters["max_late_ms"] = most;
+        state.counters["late_over_20ms"] = static_cast<double>(over20);
+        state.counters["late_over_100ms"] = static_cast<double>(over100);
+        state.counters["frames"] = kFrames;
+        state.counters["missing"] = static_cast<double>(missing);
+    }
+}
+
+void VirtualCanBusJoins(benchmark::State& state)
+{
+    if (!HasVirtualCanPlugin()) {
+        state.SkipWithError("no virtualcan plugin");
+        return;
+    }
+    for (auto _ : state) {
+        const QString bus = PrivateVirtualCanBus();
+        OtherBusServer other;
+        if (bus.isEmpty() || !other.start(bus)) {
+            state.SkipWithError("virtual bus not available");
+            return;
+        }
+        const int port = QUrl(bus).port();
+        RawBusClient joiner(port, "can0");
+        if (joiner.fd < 0) {
+            state.SkipWithError("no connection");
+            return;
+        }
+        waitFor([] { return false; }, 300);
+        const double before = ResidentMb(other.process.processId());
+        const int kJoins = 50000;
+        for (int i = 0; i < kJoins && joiner.fd >= 0; i += 100) {
+            QByteArray lines;
+            for (int j = i; j < i + 100; ++j) lines += "connect:" + QByteArray::number(j).rightJustified(3600, 'c') + '\n';
+            joiner.send(lines);
+            if (!waitFor([&] { return joiner.flush() || ::send(joiner.fd, "", 0, MSG_NOSIGNAL) < 0; }, 3000)) break;
+        }
+        waitFor([] { return false; }, 500);
+        const double after = ResidentMb(other.process.processId());
+        state.counters["server_before_mb"] = before;
+        state.counters["server_after_mb"] = after;
+        state.counters["server_growth_mb"] = after - before;
+        joiner.read();
+        state.counters["refused"] = joiner.received.isEmpty() ? 0 : 1;
+    }
+}
+
+void VirtualCanBusConnectionFlood(benchmark::State& state)
+{
+    if (!HasVirtualCanPlugin()) {
+        state.SkipWithError("no virtualcan plugin");
+        return;
+    }
+    for (auto _ : state) {
+        const QString bus = PrivateVirtualCanBus();
+        OtherBusServer other;
+        other.process.setChildProcessModifier([] {
+            rlimit limit{256, 256};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        });
+        if (bus.isEmpty() || !other.start(bus)) {
+            state.SkipWithError("virtual bus not available");
+            return;
+        }
+        const int port = QUrl(bus).port();
+        // Connections made without waiting for them to be taken.
+        std::vector<int> clients;
+        for (int i = 0; i < 400; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(static_cast<uint16_t>(port));
+            ::fcntl(fd, F_SETFL, O_NONBLOCK);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            clients.push_back(fd);
+        }
+        waitFor([] { return false; }, 500);
+        const double cpu0 = ProcessCpuSecondsOf(other.process.processId());
+        waitFor([] { return false; }, 3000);
+        const double cpu = ProcessCpuSecondsOf(other.process.processId()) - cpu0;
+        state.counters["connections"] = static_cast<double>(clients.size());
+        state.counters["server_cpu_pct"] = 100.0 * cpu / 3.0;
+        long closed = 0;
+        for (int fd : clients) {
+            char b;
+            closed += ::recv(fd, &b, 1, MSG_PEEK) == 0;
+            ::close(fd);
+        }
+        state.counters["closed_by_server"] = static_cast<double>(closed);
+    }
+}
+
 void QtBackendConnectWait(benchmark::State& state)
 {
     if (!HasVirtualCanPlugin()) {
@@ -438,4 +628,8 @@ BENCHMARK_CAPTURE(FirmwareDownloadQtBus, OtherProcessServesBus, BusServer::Other
     ->UseRealTime();
 BENCHMARK(QtBackendCycleReading)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(VirtualCanBusFlood)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(VirtualCanBusStalledClient, SameChannel, true)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(VirtualCanBusStalledClient, OtherChannel, false)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(VirtualCanBusJoins)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(VirtualCanBusConnectionFlood)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(QtBackendConnectWait)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

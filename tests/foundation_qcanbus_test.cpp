@@ -19,6 +19,8 @@
 #include "window_input.h"
 
 #include <QUrl>
+#include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 
 namespace {
@@ -321,6 +323,43 @@ TEST(VirtualCanRelayLines, FramesGoToTheOtherClientsOfTheirChannel)
     EXPECT_TRUE(relay.take(2, "can0:291##05\n").deliveries.empty()) << "a client gone sends nothing";
 }
 
+// A client joins at most kVirtualCanMaxChannels channels, each name at most
+// kVirtualCanMaxChannelName bytes long: past either it is told why and let go, and what it had
+// joined is all the relay keeps of it.
+TEST(VirtualCanRelayLines, AClientJoinsBoundedChannelsOfBoundedNames)
+{
+    VirtualCanRelay relay;
+    relay.addClient(1);
+    const QByteArray longest(kVirtualCanMaxChannelName, 'n');
+    struct Case {
+        const char* what;
+        QByteArray line;
+        bool closes;
+        const char* why; // a part of the line it is sent
+        size_t channels; // what the relay keeps of it afterwards
+    } const cases[] = {
+        {"a name of the longest length", "connect:" + longest + "\n", false, "", 1},
+        {"a name one byte longer", "connect:" + longest + "n\n", true, "a channel name has at most 32 bytes", 1},
+        {"a name of 3.6 kB", "connect:" + QByteArray(3600, 'c') + "\n", true, "a channel name has at most 32 bytes", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const VirtualCanRelay::Outcome out = relay.take(1, c.line);
+        EXPECT_EQ(out.closeSender, c.closes);
+        EXPECT_TRUE(out.reply.contains(c.why)) << out.reply.toStdString();
+        EXPECT_TRUE(out.deliveries.empty());
+        EXPECT_EQ(relay.channelCount(1), c.channels);
+    }
+    for (int i = 1; i < kVirtualCanMaxChannels; ++i)
+        EXPECT_FALSE(relay.take(1, "connect:can" + QByteArray::number(i) + "\n").closeSender) << i;
+    EXPECT_EQ(relay.channelCount(1), size_t(kVirtualCanMaxChannels));
+    EXPECT_FALSE(relay.take(1, "connect:can3\n").closeSender) << "a channel it has joined already";
+    const VirtualCanRelay::Outcome past = relay.take(1, "connect:can99\n");
+    EXPECT_TRUE(past.closeSender);
+    EXPECT_EQ(past.reply, "error: a client joins at most 16 channels; connection closed");
+    EXPECT_EQ(relay.channelCount(1), size_t(kVirtualCanMaxChannels));
+}
+
 // The program's adapter opened first on a private local virtual bus, which it therefore serves.
 struct ProgramServedBus : ::testing::Test {
     QString bus;
@@ -441,12 +480,136 @@ TEST_F(ProgramServedBus, PluginClientsShareTheBusTheProgramServes)
     a.disconnectDevice();
 }
 
+// Over the socket: a client that joins past the bounds gets the line that says why, then the server
+// closes its connection; 50,000 joins of long names leave the server as small as it was.
+TEST_F(ProgramServedBus, AClientThatJoinsPastTheBoundsIsToldWhyAndLetGo)
+{
+    const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
+    for (const QByteArray& joins :
+         {QByteArray("connect:") + QByteArray(3600, 'c') + "\n",
+          [] {
+              QByteArray lines;
+              for (int i = 0; i <= kVirtualCanMaxChannels; ++i) lines += "connect:ch" + QByteArray::number(i) + "\n";
+              return lines;
+          }()}) {
+        RawBusClient client(busPort, "can0");
+        ASSERT_GE(client.fd, 0);
+        client.send(joins);
+        // Until the server has closed the connection: a read then ends with nothing more.
+        bool closed = false;
+        ASSERT_TRUE(waitFor([&] {
+            client.flush();
+            char buf[4096];
+            ssize_t n;
+            while ((n = ::recv(client.fd, buf, sizeof buf, 0)) > 0) client.received.append(buf, n);
+            closed = n == 0;
+            return closed;
+        }, 20000));
+        EXPECT_TRUE(client.received.startsWith("error: ")) << client.received.toStdString();
+        EXPECT_TRUE(client.received.endsWith("; connection closed\n")) << client.received.toStdString();
+    }
+}
+
+// The bus takes kVirtualCanMaxClients clients (the program's own connection among them): a further
+// connection is closed at once, and the message list says so once, however many come; once a
+// client has left, the next is taken.
+TEST_F(ProgramServedBus, ConnectionsPastTheBoundAreRefusedAndTheMessageListSaysSoOnce)
+{
+    FakeClock clock;
+    FakeEventPump pump(clock);
+    PlainLinkUi ui;
+    Link link(*adapter, clock, pump, ui);
+    const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
+    std::vector<std::unique_ptr<RawBusClient>> clients;
+    while (clients.size() + 1 < size_t(kVirtualCanMaxClients)) {
+        clients.push_back(std::make_unique<RawBusClient>(busPort, "can0"));
+        ASSERT_GE(clients.back()->fd, 0);
+        // Taken before the next comes (the system queues only so many connections for the server).
+        ASSERT_TRUE(waitFor([&] { return VirtualCanBusClients(busPort).size() == clients.size() + 1; }));
+    }
+    EXPECT_TRUE(ui.lines.isEmpty());
+
+    // Connections past the bound: each is closed at once.
+    std::vector<std::unique_ptr<RawBusClient>> refused;
+    for (int i = 0; i < 5; ++i) refused.push_back(std::make_unique<RawBusClient>(busPort, "can0"));
+    const auto closedByServer = [](RawBusClient& c) {
+        char b;
+        const ssize_t n = ::recv(c.fd, &b, 1, 0);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    };
+    std::vector<bool> closed(refused.size(), false);
+    ASSERT_TRUE(waitFor([&] {
+        for (size_t i = 0; i < refused.size(); ++i) closed[i] = closed[i] || closedByServer(*refused[i]);
+        return std::all_of(closed.begin(), closed.end(), [](bool b) { return b; });
+    }));
+    EXPECT_EQ(VirtualCanBusClients(busPort).size(), size_t(kVirtualCanMaxClients));
+    ASSERT_EQ(ui.lines.size(), 1) << ui.lines.join(u'\n').toStdString();
+    EXPECT_EQ(ui.lines.front(), QStringLiteral("Virtual CAN bus on 127.0.0.1:%1: %2 clients on the bus, further connections refused")
+                                    .arg(busPort)
+                                    .arg(kVirtualCanMaxClients));
+
+    // One leaves: the next connection is taken, and it hears the others.
+    clients.pop_back();
+    ASSERT_TRUE(waitFor([&] { return VirtualCanBusClients(busPort).size() == size_t(kVirtualCanMaxClients) - 1; }));
+    RawBusClient next(busPort, "can0");
+    ASSERT_TRUE(waitFor([&] {
+        clients.front()->send("can0:291##01\n");
+        next.read();
+        return !next.received.isEmpty();
+    }));
+    EXPECT_EQ(ui.lines.size(), 1);
+}
+
 VirtualCanClientLoad LoadOf(uint16_t busPort, uint16_t clientPort)
 {
     for (const VirtualCanClientLoad& c : VirtualCanBusClients(busPort))
         if (c.peerPort == clientPort) return c;
     ADD_FAILURE() << "no client on port " << clientPort;
     return {};
+}
+
+// The clock the served bus judges its clients' stalls by, for one test: it stands still unless
+// the test moves it.
+struct StallClock {
+    FakeClock clock{36000.0, 0.0};
+    StallClock() { SetVirtualCanBusClock(&clock); }
+    ~StallClock() { SetVirtualCanBusClock(nullptr); }
+};
+
+// The served bus's connections with small buffers of the system's, for one test: what a client
+// that stops reading has not taken stays in the host's queue (a few kB in the system's at most),
+// and what a held sender has sent stays in its connection (some 100 kB at most, rather than the
+// megabytes a fast reader's buffer grows to; less would leave the loopback's window shut).
+struct SmallSocketBuffers {
+    SmallSocketBuffers() { SetVirtualCanBusSocketBuffers(4096, 128 * 1024); }
+    ~SmallSocketBuffers() { SetVirtualCanBusSocketBuffers(0, 0); }
+};
+
+// Frames "CHANNEL:ID##NNNNNNNN" numbered from `from`, for a client to send.
+QByteArray NumberedFrames(const char* channel, int id, long from, long count)
+{
+    QByteArray lines;
+    for (long i = from; i < from + count; ++i)
+        lines += QByteArray(channel) + ':' + QByteArray::number(id) + "##" +
+                 QByteArray::number(qulonglong(i), 16).rightJustified(8, '0') + '\n';
+    return lines;
+}
+
+// The numbers of the frames with identifier `id` a client read, in the order they came.
+std::vector<long> NumbersOf(const RawBusClient& c, int id)
+{
+    std::vector<long> out;
+    const QByteArray prefix = QByteArray::number(id) + "##";
+    for (const QByteArray& line : c.lines())
+        if (line.startsWith(prefix)) out.push_back(long(line.mid(prefix.size()).toULongLong(nullptr, 16)));
+    return out;
+}
+
+std::vector<long> Count(long n)
+{
+    std::vector<long> v(static_cast<size_t>(n));
+    for (long i = 0; i < n; ++i) v[static_cast<size_t>(i)] = i;
+    return v;
 }
 
 // The program serves the bus; on its second channel a client that stops reading, one that reads
@@ -465,6 +628,9 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersG
     QCanBusAdapter adapter(QStringLiteral("virtualcan:") + bus);
     ASSERT_EQ(adapter.CAN_Init(0x14, 0), 0u) << adapter.lastError().toStdString();
 
+    // The host's clock moves a millisecond a turn of the flood below: `silent` has taken nothing
+    // for the stall time after so many turns, while `slow` takes its queue within a turn.
+    StallClock stall;
     RawBusClient silent(busPort, "can1", 4096), reader(busPort, "can1"), slow(busPort, "can1", 4096),
         flooder(busPort, "can1");
     ASSERT_TRUE(silent.fd >= 0 && reader.fd >= 0 && slow.fd >= 0 && flooder.fd >= 0);
@@ -494,9 +660,10 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersG
             flooder.send(chunk);
         }
         QCoreApplication::processEvents();
+        stall.clock.advance(0.001);
         reader.read();
-        // `slow` reads only once its queue has filled up.
-        if (LoadOf(busPort, slow.port()).queuedBytes >= kVirtualCanClientQueueBytes - 16) slow.read();
+        // `slow` reads only once it has fallen behind (over half its queue waits for it).
+        if (LoadOf(busPort, slow.port()).queuedBytes > kVirtualCanClientQueueBytes / 2) slow.read();
         ASSERT_LE(LoadOf(busPort, silent.port()).queuedBytes, kMostQueued);
     }
     ASSERT_TRUE(waitFor([&] {
@@ -523,6 +690,116 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersG
             ASSERT_EQ(got[i], "1##" + QByteArray::number(qulonglong(i), 16).rightJustified(8, '0')) << "frame " << i;
     }
     adapter.CAN_Close();
+}
+
+// The program serves the bus. A client stops reading on can1 or on can0, and a burst on its channel
+// fills its queue; two others exchange numbered frames on can0; a slow reader on the stalled
+// client's channel reads only once over half its own queue waits for it. The frames on can0 never wait for the
+// stalled client when it is on the other channel; on its own channel they wait for it only until
+// it has taken nothing for the stall time (the host's clock stands still otherwise). From then on
+// its frames are dropped and counted, and the slow reader, which still reads, gets every frame.
+TEST(VirtualCanBusServed, AClientThatStopsReadingHoldsBackOnlyItsOwnChannelAndOnlyForAShortWhile)
+{
+    TestApp();
+    if (!HasVirtualCanPlugin()) GTEST_SKIP() << "no virtualcan plugin";
+    struct Case {
+        const char* what;
+        const char* stalledChannel;
+    } const cases[] = {{"stalled on the other channel", "can1"}, {"stalled on the same channel", "can0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool sameChannel = QByteArray(c.stalledChannel) == "can0";
+        StallClock stall;
+        SmallSocketBuffers small;
+        const QString bus = PrivateVirtualCanBus();
+        ASSERT_FALSE(bus.isEmpty());
+        const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
+        QCanBusAdapter adapter(QStringLiteral("virtualcan:") + bus);
+        ASSERT_EQ(adapter.CAN_Init(0x14, 0), 0u) << adapter.lastError().toStdString();
+        RawBusClient stalled(busPort, c.stalledChannel, 4096), slow(busPort, c.stalledChannel, 4096),
+            burst(busPort, c.stalledChannel, 0, 4096), sender(busPort, "can0"), receiver(busPort, "can0");
+        ASSERT_TRUE(stalled.fd >= 0 && slow.fd >= 0 && burst.fd >= 0 && sender.fd >= 0 && receiver.fd >= 0);
+        // Each has joined once the probes of the burst and the sender reach the others.
+        ASSERT_TRUE(waitFor([&] {
+            burst.send(QByteArray(c.stalledChannel) + ":2047##\n");
+            sender.send("can0:2046##\n");
+            for (RawBusClient* r : {&stalled, &slow, &receiver}) r->read();
+            return stalled.received.contains("2047##") && slow.received.contains("2047##") &&
+                   receiver.received.contains("2046##");
+        }, 20000));
+        const auto slowReads = [&] {
+            if (LoadOf(busPort, slow.port()).queuedBytes > kVirtualCanClientQueueBytes / 2) slow.read();
+        };
+
+        // From here on `stalled` reads nothing. The burst goes on until its queue is full, and some
+        // frames more wait in the burst's connection.
+        long burstSent = 0;
+        ASSERT_TRUE(waitFor([&] {
+            if (burst.flush() && LoadOf(busPort, stalled.port()).mostQueuedBytes < kVirtualCanClientQueueBytes - 16) {
+                burst.send(NumberedFrames(c.stalledChannel, 1, burstSent, 2000));
+                burstSent += 2000;
+            }
+            receiver.read();
+            slowReads();
+            return LoadOf(busPort, stalled.port()).mostQueuedBytes >= kVirtualCanClientQueueBytes - 16;
+        }, 20000));
+        burst.send(NumberedFrames(c.stalledChannel, 1, burstSent, 2000));
+        burstSent += 2000;
+
+        // Numbered frames from `sender` to `receiver` on can0.
+        const long kTimed = 50;
+        sender.send(NumberedFrames("can0", 100, 0, kTimed));
+        const double stallSeconds = kVirtualCanStallMs / 1000.0 + 1e-6;
+        if (sameChannel) stall.clock.advance(stallSeconds); // its stall time passes
+        ASSERT_TRUE(waitFor([&] {
+            sender.flush();
+            burst.flush();
+            receiver.read();
+            slowReads();
+            return long(NumbersOf(receiver, 100).size()) >= kTimed;
+        }, 20000)) << NumbersOf(receiver, 100).size() << " of " << kTimed;
+        EXPECT_EQ(NumbersOf(receiver, 100), Count(kTimed));
+        if (!sameChannel)
+            EXPECT_EQ(LoadOf(busPort, stalled.port()).droppedFrames, 0) << "its stall time has not passed";
+
+        // The burst goes on, the host's clock a millisecond a turn, until the stalled client has
+        // lost frames (the system may take a few kB of its output first); the slow reader gets all
+        // of it.
+        ASSERT_TRUE(waitFor([&] {
+            if (burst.flush() && LoadOf(busPort, stalled.port()).droppedFrames == 0) {
+                burst.send(NumberedFrames(c.stalledChannel, 1, burstSent, 2000));
+                burstSent += 2000;
+            }
+            stall.clock.advance(0.001);
+            receiver.read();
+            slowReads();
+            return LoadOf(busPort, stalled.port()).droppedFrames > 0 && burst.flush();
+        }, 20000)) << burstSent << " frames sent";
+        ASSERT_TRUE(waitFor([&] {
+            burst.flush();
+            stall.clock.advance(0.001);
+            receiver.read();
+            slow.read();
+            return burst.unsent.isEmpty() && long(NumbersOf(slow, 1).size()) >= burstSent;
+        }, 20000)) << NumbersOf(slow, 1).size() << " of " << burstSent << ", lost "
+                   << LoadOf(busPort, slow.port()).droppedFrames;
+        EXPECT_EQ(NumbersOf(slow, 1), Count(burstSent));
+        if (sameChannel) EXPECT_EQ(NumbersOf(slow, 100), Count(kTimed));
+        EXPECT_EQ(LoadOf(busPort, slow.port()).droppedFrames, 0);
+
+        // What the stalled client did not get was dropped and counted: it reads again and finds
+        // every other frame.
+        const long addressed = burstSent + (sameChannel ? kTimed : 0);
+        const long dropped = LoadOf(busPort, stalled.port()).droppedFrames;
+        EXPECT_GT(dropped, 0);
+        const auto got = [&] { return long(NumbersOf(stalled, 1).size() + NumbersOf(stalled, 100).size()); };
+        ASSERT_TRUE(waitFor([&] {
+            stalled.read();
+            return got() + dropped >= addressed;
+        }, 20000));
+        EXPECT_EQ(got() + dropped, addressed);
+        adapter.CAN_Close();
+    }
 }
 
 // A flood into the program's own adapter while the program does not read: the adapter keeps the

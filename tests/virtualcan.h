@@ -126,11 +126,12 @@ struct RawBusClient {
     int fd = -1;
     QByteArray unsent;
     QByteArray received;
-    // receiveBuffer: the system's receive buffer for the connection (0: the system's choice).
-    RawBusClient(int port, const char* channel, int receiveBuffer = 0)
+    // receiveBuffer, sendBuffer: the system's buffers for the connection (0: the system's choice).
+    RawBusClient(int port, const char* channel, int receiveBuffer = 0, int sendBuffer = 0)
     {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
         if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        if (sendBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -5,6 +5,7 @@
 
 #include "link/textconv.h"
 #include "link/valuehelpers.h"
+#include "link/virtualcanbus.h"
 
 using CanStatusBits::READ_ABORT;
 
@@ -14,9 +15,22 @@ void PlainLinkUi::AddMsgListLine(const QString& text)
     else if (lines.size() < MsgListCap::kDrop) lines << QString::fromLatin1(MsgListCap::kWarning);
 }
 
+namespace {
+const Link* g_noticesLink = nullptr; // the link the served bus's refusals go to
+} // namespace
+
 Link::Link(CanAdapter& adapter, Clock& clock, EventPump& pump, LinkUi& ui)
     : adapter_(&adapter), clock_(clock), pump_(pump), ui_(ui)
 {
+    g_noticesLink = this;
+    SetVirtualCanBusNotices([this](const QString& text) { AddMsgListLine(text); });
+}
+
+Link::~Link()
+{
+    if (g_noticesLink != this) return;
+    g_noticesLink = nullptr;
+    SetVirtualCanBusNotices({});
 }
 
 void Link::PumpEvents()

@@ -58,7 +58,12 @@ inline const char* kWarning = "End of the list warning";
 
 class Link {
 public:
+    // What the bus this program serves for other programs refuses (virtualcan) goes to the
+    // message list of the last link made, while it lives.
     Link(CanAdapter& adapter, Clock& clock, EventPump& pump, LinkUi& ui);
+    ~Link();
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
 
     CanAdapter& adapter() { return *adapter_; }
     void setAdapter(CanAdapter& a) { adapter_ = &a; }

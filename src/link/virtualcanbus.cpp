@@ -4,13 +4,15 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+
+#include "link/clock.h"
 
 bool IsVirtualCanFrame(const QByteArray& frame)
 {
@@ -62,7 +64,18 @@ VirtualCanRelay::Outcome VirtualCanRelay::take(int client, const QByteArray& lin
     const QByteArray command = line.trimmed();
     static const QByteArray kConnect("connect:"), kDisconnect("disconnect:");
     if (command.startsWith(kConnect)) {
-        self->second.insert(command.mid(kConnect.size()));
+        const QByteArray channel = command.mid(kConnect.size());
+        if (channel.size() > kVirtualCanMaxChannelName) {
+            out.closeSender = true;
+            out.reply = "error: a channel name has at most " + QByteArray::number(kVirtualCanMaxChannelName) +
+                        " bytes; connection closed";
+        } else if (!self->second.count(channel) && self->second.size() >= size_t(kVirtualCanMaxChannels)) {
+            out.closeSender = true;
+            out.reply = "error: a client joins at most " + QByteArray::number(kVirtualCanMaxChannels) +
+                        " channels; connection closed";
+        } else {
+            self->second.insert(channel);
+        }
         return out;
     }
     if (command.startsWith(kDisconnect)) {
@@ -88,6 +101,12 @@ bool VirtualCanRelay::joined(int client, const QByteArray& channel) const
     return c != channels_.end() && c->second.count(channel) > 0;
 }
 
+size_t VirtualCanRelay::channelCount(int client) const
+{
+    const auto c = channels_.find(client);
+    return c == channels_.end() ? 0 : c->second.size();
+}
+
 namespace {
 
 // A client line longer than this is no frame (the longest, CAN FD with 64 bytes, is under 200):
@@ -96,22 +115,52 @@ namespace {
 constexpr qint64 kMaxLineBytes = 4096;
 constexpr qint64 kReadBufferBytes = 16 * kMaxLineBytes;
 
-// A client whose queue fills up is waited for: the senders' lines stay in their connections, and
-// TCP holds the senders back, until it has taken half its queue. So a client that reads slower
-// than a burst comes loses nothing. A client that does not take half its queue within kStallMs
-// has stopped reading: from then on the frames that do not fit its queue are lost to it, and the
-// others go on at full speed, until it has taken half its queue after all.
-constexpr qint64 kStallMs = 1000;
+// After the system has refused a connection (the program out of files), the host takes
+// connections again once a client has left, or after this long.
+constexpr int kAcceptRetryMs = 1000;
 
+std::function<void(const QString&)>& Notices()
+{
+    static std::function<void(const QString&)> notices;
+    return notices;
+}
+
+Clock* g_stallClock = nullptr;
+int g_sendBufferBytes = 0, g_receiveBufferBytes = 0;
+
+// Milliseconds on the clock a client's stall is judged by.
+double StallClockMs()
+{
+    static SystemClock system;
+    return (g_stallClock ? g_stallClock : &system)->MonotonicMs();
+}
+
+// A client whose queue fills up is waited for: a sender's line for it stays in the sender's
+// connection (and TCP holds that sender back) until the client has taken half its queue. So a
+// client that reads slower than a burst comes loses nothing. Only the senders of lines for that
+// client wait: a line for other clients alone goes on at once. A client that has taken nothing
+// for kVirtualCanStallMs with its queue full has stopped reading: from then on the frames that do
+// not fit its queue are lost to it, and no one waits for it, until it has taken half its queue
+// after all.
 class VirtualCanHost : public QObject {
 public:
-    explicit VirtualCanHost(QObject* parent) : QObject(parent)
+    VirtualCanHost(QObject* parent, uint16_t port) : QObject(parent), port_(port)
     {
         QObject::connect(&server_, &QTcpServer::newConnection, this, [this] { accept(); });
+        // The system refused a connection (no files left): Qt stops taking connections then;
+        // the host takes them again later instead of trying again at once.
+        QObject::connect(&server_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+            server_.pauseAccepting();
+            acceptPaused_ = true;
+            tell(QStringLiteral("the system refuses it further connections for now (%1)").arg(server_.errorString()));
+            retryAccept_.start(kAcceptRetryMs);
+        });
+        retryAccept_.setSingleShot(true);
+        QObject::connect(&retryAccept_, &QTimer::timeout, this, [this] { acceptAgain(); });
         recheck_.setSingleShot(true);
         QObject::connect(&recheck_, &QTimer::timeout, this, [this] { resume(); });
     }
-    bool listen(uint16_t port) { return server_.listen(QHostAddress::LocalHost, port); }
+    bool listen() { return server_.listen(QHostAddress::LocalHost, port_); }
 
     std::vector<VirtualCanClientLoad> load() const
     {
@@ -126,17 +175,29 @@ private:
     struct Client {
         QTcpSocket* socket;
         Pace pace = Pace::Keeps;
-        QElapsedTimer behindSince{};
+        double lastTakenMs = 0; // while Behind: when it fell behind or last took output
         qint64 mostQueuedBytes = 0;
         qint64 droppedFrames = 0;
+        QByteArray waitingLine; // a line read from it that waits for a client it goes to
     };
 
     void accept()
     {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
+            if (clients_.size() >= size_t(kVirtualCanMaxClients)) {
+                // Closed at once, without a line: a plugin client would take any line for a frame.
+                socket->abort();
+                socket->deleteLater();
+                tell(QStringLiteral("%1 clients on the bus, further connections refused").arg(kVirtualCanMaxClients));
+                continue;
+            }
             // Each frame goes out at once: a peer standing for a CAN node answers frame by frame.
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             socket->setReadBufferSize(kReadBufferBytes);
+            if (g_sendBufferBytes > 0)
+                socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, g_sendBufferBytes);
+            if (g_receiveBufferBytes > 0)
+                socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, g_receiveBufferBytes);
             const int id = nextId_++;
             clients_.emplace(id, Client{socket});
             relay_.addClient(id);
@@ -147,29 +208,57 @@ private:
                 clients_.erase(id);
                 held_.erase(id);
                 socket->deleteLater();
-                resume();
+                if (clients_.size() <= size_t(kVirtualCanMaxClients / 2)) told_ = false;
+                if (acceptPaused_) acceptAgain();
+                recheck_.start(0); // the senders that waited for it go on
             });
         }
     }
 
-    // Whether a client is waited for; marks those that have stopped reading.
-    bool mustWait()
+    void acceptAgain()
     {
-        bool wait = false;
-        for (auto& [id, c] : clients_) {
-            if (c.pace != Pace::Behind) continue;
-            if (c.behindSince.elapsed() >= kStallMs) c.pace = Pace::Stopped;
-            else wait = true;
-        }
-        return wait;
+        acceptPaused_ = false;
+        retryAccept_.stop();
+        server_.resumeAccepting();
     }
 
-    // The sender's lines wait until the clients it waits for have taken their output, or have
-    // stopped reading.
-    void hold(int id)
+    // Once until the bus has had room again.
+    void tell(const QString& what)
     {
-        held_.insert(id);
-        if (!recheck_.isActive()) recheck_.start(static_cast<int>(kStallMs / 5));
+        if (told_) return;
+        told_ = true;
+        if (Notices()) Notices()(QStringLiteral("Virtual CAN bus on 127.0.0.1:%1: ").arg(port_) + what);
+    }
+
+    // Whether the senders of lines for this client wait for it; marks it as stopped once it has
+    // taken nothing for kVirtualCanStallMs with its queue full.
+    bool waitedFor(int id)
+    {
+        auto c = clients_.find(id);
+        if (c == clients_.end() || c->second.pace != Pace::Behind) return false;
+        // What the system takes now counts, whether or not the event loop has told of it yet. (A
+        // connection found broken here is gone at once.)
+        const bool took = c->second.socket->flush();
+        c = clients_.find(id);
+        if (c == clients_.end()) return false;
+        Client& client = c->second;
+        if (took) client.lastTakenMs = StallClockMs();
+        if (client.socket->bytesToWrite() <= kVirtualCanClientQueueBytes / 2) client.pace = Pace::Keeps;
+        if (client.pace != Pace::Behind) return false;
+        if (StallClockMs() - client.lastTakenMs < kVirtualCanStallMs) return true;
+        client.pace = Pace::Stopped;
+        return false;
+    }
+
+    // Looks again once the first of the clients waited for would count as stopped.
+    void recheckLater()
+    {
+        double soonest = kVirtualCanStallMs;
+        const double now = StallClockMs();
+        for (const auto& [id, c] : clients_)
+            if (c.pace == Pace::Behind) soonest = std::min(soonest, kVirtualCanStallMs - (now - c.lastTakenMs));
+        const int ms = std::max(1, static_cast<int>(std::ceil(soonest)));
+        if (!recheck_.isActive() || recheck_.remainingTime() > ms) recheck_.start(ms);
     }
 
     void resume()
@@ -190,36 +279,46 @@ private:
         }
     }
 
-    // The system took some of a client's output.
+    // The system took some of a client's output. The senders that wait for it go on once it has
+    // taken half its queue (from the event loop: this may be told inside a sender's turn).
     void taken(int id)
     {
         const auto c = clients_.find(id);
-        if (c == clients_.end() || c->second.pace == Pace::Keeps) return;
-        if (c->second.socket->bytesToWrite() > kVirtualCanClientQueueBytes / 2) return;
-        c->second.pace = Pace::Keeps;
-        resume();
+        if (c == clients_.end()) return;
+        Client& client = c->second;
+        client.lastTakenMs = StallClockMs();
+        if (client.pace == Pace::Keeps || client.socket->bytesToWrite() > kVirtualCanClientQueueBytes / 2) return;
+        client.pace = Pace::Keeps;
+        if (!held_.empty()) recheck_.start(0);
     }
 
     void read(int id, QTcpSocket* socket)
     {
-        if (mustWait()) {
-            hold(id);
-            return;
-        }
-        while (socket->canReadLine()) {
-            const VirtualCanRelay::Outcome out = relay_.take(id, socket->readLine());
+        const auto self = clients_.find(id);
+        if (self == clients_.end()) return;
+        QByteArray& waiting = self->second.waitingLine;
+        if (!waiting.isEmpty() && held_.count(id)) return; // its turn comes when the wait ends
+        for (;;) {
+            QByteArray line;
+            if (!waiting.isEmpty()) line.swap(waiting);
+            else if (socket->canReadLine()) line = socket->readLine();
+            else break;
+            const VirtualCanRelay::Outcome out = relay_.take(id, line);
             bool wait = false;
-            for (const VirtualCanRelay::Delivery& d : out.deliveries) {
-                const auto to = clients_.find(d.client);
-                if (to == clients_.end()) continue;
-                wait = send(to->second, d.line) || wait;
-            }
-            if (out.closeSender) {
-                socket->disconnectFromHost();
+            for (const VirtualCanRelay::Delivery& d : out.deliveries) wait = waitedFor(d.client) || wait;
+            if (wait) {
+                waiting = line;
+                held_.insert(id);
+                recheckLater();
                 return;
             }
-            if (wait) {
-                hold(id);
+            for (const VirtualCanRelay::Delivery& d : out.deliveries) {
+                const auto to = clients_.find(d.client);
+                if (to != clients_.end()) send(to->second, d.line);
+            }
+            if (out.closeSender) {
+                if (!out.reply.isEmpty()) socket->write(out.reply + '\n');
+                socket->disconnectFromHost();
                 return;
             }
         }
@@ -228,28 +327,30 @@ private:
 
     // What the system has not yet taken of a client's output stays queued here. A client that has
     // stopped reading loses the frames that would take its queue beyond the bound; for the others
-    // the senders wait once the queue is full, so it holds at most one frame more. True when the
-    // client is to be waited for from now on.
-    static bool send(Client& to, const QByteArray& line)
+    // the senders wait once the queue is full, so it holds at most one frame more.
+    static void send(Client& to, const QByteArray& line)
     {
         const qint64 queued = to.socket->bytesToWrite() + line.size() + 1;
         if (to.pace == Pace::Stopped && queued > kVirtualCanClientQueueBytes) {
             ++to.droppedFrames;
-            return false;
+            return;
         }
         to.socket->write(line + '\n');
         to.mostQueuedBytes = std::max(to.mostQueuedBytes, queued);
-        if (to.pace != Pace::Keeps || queued < kVirtualCanClientQueueBytes) return false;
+        if (to.pace != Pace::Keeps || queued < kVirtualCanClientQueueBytes) return;
         to.pace = Pace::Behind;
-        to.behindSince.start();
-        return true;
+        to.lastTakenMs = StallClockMs();
     }
 
+    const uint16_t port_;
     QTcpServer server_;
     VirtualCanRelay relay_;
     std::map<int, Client> clients_;
-    std::set<int> held_; // senders whose lines wait
+    std::set<int> held_; // senders whose next line waits
     QTimer recheck_;     // looks again at the clients waited for while senders wait
+    QTimer retryAccept_;
+    bool acceptPaused_ = false;
+    bool told_ = false; // the user was told of a refusal since the bus last had room
     int nextId_ = 1;
 };
 
@@ -262,14 +363,30 @@ QHash<uint16_t, QPointer<VirtualCanHost>>& Hosts()
 
 } // namespace
 
+void SetVirtualCanBusNotices(std::function<void(const QString&)> notice)
+{
+    Notices() = std::move(notice);
+}
+
+void SetVirtualCanBusClock(Clock* clock)
+{
+    g_stallClock = clock;
+}
+
+void SetVirtualCanBusSocketBuffers(int sendBytes, int receiveBytes)
+{
+    g_sendBufferBytes = std::max(0, sendBytes);
+    g_receiveBufferBytes = std::max(0, receiveBytes);
+}
+
 bool HostVirtualCanBus(uint16_t port)
 {
     auto& hosts = Hosts();
     if (hosts.value(port)) return true;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return false;
-    auto* host = new VirtualCanHost(app);
-    if (!host->listen(port)) {
+    auto* host = new VirtualCanHost(app, port);
+    if (!host->listen()) {
         delete host;
         return false;
     }

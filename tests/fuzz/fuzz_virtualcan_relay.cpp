@@ -1,7 +1,8 @@
 // The relay of the virtual CAN bus the program serves, fed any lines from any clients: it never
 // sends a line back to its sender or to a client not on the frame's channel, and every line it
 // sends is taken apart by the plugin's clients, as they read it, into a valid CAN frame (an
-// identifier, flags and whole bytes of data between two '#').
+// identifier, flags and whole bytes of data between two '#'). A client never holds more channels
+// than the bound, nor one with a longer name: a join past either lets it go with a line of why.
 #include "fuzzing.h"
 
 #include <QCanBusFrame>
@@ -60,6 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const VirtualCanRelay::Outcome out = relay.take(client, line);
         if (!present[client]) FUZZ_CHECK(out.deliveries.empty() && !out.closeSender);
         const QByteArray trimmed = line.trimmed();
+        FUZZ_CHECK(relay.channelCount(client) <= size_t(kVirtualCanMaxChannels));
+        if (!out.reply.isEmpty()) {
+            FUZZ_CHECK(out.closeSender && trimmed.startsWith("connect:"));
+            FUZZ_CHECK(!out.reply.contains('\n'));
+        }
+        if (present[client] && trimmed.startsWith("connect:") &&
+            trimmed.size() - qsizetype(sizeof "connect:" - 1) > kVirtualCanMaxChannelName) {
+            FUZZ_CHECK(out.closeSender && !out.reply.isEmpty());
+            FUZZ_CHECK(!relay.joined(client, trimmed.mid(8)));
+        }
         const QByteArray channel = trimmed.left(trimmed.indexOf(':'));
         for (const VirtualCanRelay::Delivery& d : out.deliveries) {
             FUZZ_CHECK(d.client != client);
