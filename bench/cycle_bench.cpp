@@ -1,12 +1,17 @@
 // CPU share of the running program while cycle reading runs on the simulated drive, with the main
 // window and two of the windows a user watches refreshed; and how many SDO transfers a second it
 // makes, against what the wire allows at the bit rate. Runs the real main loop (system clock, Qt
-// event pump) on the simulated bus as the program sets it up. Goal: under 10% of one core at
-// 1 Mbit/s. The program rests in the event loop (rests_per_transfer: waits in the event loop and
-// sleeps) once the bus is its lead ahead of the clock, and paints each window at most once a slot
+// event pump) on the simulated bus as the program sets it up. No reply is read before it has
+// crossed the wire, so the program rests in the event loop once a transfer (rests_per_transfer:
+// waits in the event loop and sleeps), until the bus's alarm announces the reply; each rest wakes
+// up somewhat after that moment, so the transfers a second stay a little under the wire's limit.
+// A rest with its wake-up costs what RestWokenByTheAlarm shows (some 20 to 40 us of processor time
+// on a virtual machine, most of it the system's switch to the program and back), which at 1 Mbit/s
+// (a transfer a fifth of a millisecond) is most of the program's share. Goals: under 20% of one
+// core at 1 Mbit/s, under 10% at 125 kbit/s. The program paints each window at most once a slot
 // (window_paints_per_s: the paints of whole windows, all three together; offscreen, so without
-// the X server's share); RestWokenByTheAlarm shows what one rest alone costs on the machine,
-// CycleReadingWork what the program's own work a transfer costs without any rest.
+// the X server's share); CycleReadingWork shows what the program's own work a transfer costs
+// without any rest.
 #include <benchmark/benchmark.h>
 
 #include <QEvent>

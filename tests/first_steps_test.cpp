@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/colours.h"
+#include "app/sequencetest.h"
 #include "app/start.h"
 #include "example_firmware.h"
 #include "fixture.h"
@@ -242,9 +243,9 @@ struct StartedPace : Started, ::testing::WithParamInterface<PaceCase> {};
 // Cycle reading makes as many transfers a second as the wire lets through at the chosen bit rate
 // (with none chosen, the drive takes the code the adapter opens at and talks at the fastest rate):
 // each request and its reply (eight data bytes each) cross the wire one after the other. The
-// program rests in the event loop once a run of transfers (the bus's lead) instead of asking
-// again and again, and pumps no more often than every Link::kPacedPumpMs: a key typed in the
-// middle of a transfer reaches its box once that transfer and the next have crossed.
+// program waits for each reply until it has crossed instead of asking again and again, and pumps
+// no more often than every Link::kPacedPumpMs: a key typed in the middle of a transfer reaches its
+// box once that transfer and the next have crossed.
 TEST_P(StartedPace, CycleReadingMakesAsManyTransfersAsTheWireAllows)
 {
     start({QStringLiteral("vantor")});
@@ -281,14 +282,14 @@ TEST_P(StartedPace, CycleReadingMakesAsManyTransfersAsTheWireAllows)
 
     const double wireLimit = GetParam().bitrate / (2.0 * sim::SimBus::FrameBits(8));
     EXPECT_NEAR(transfers / seconds, wireLimit, 0.1 * wireLimit);
-    EXPECT_GE(static_cast<double>(pump.alarmWakes + pump.sleeps - rests0), 0.5 * seconds * 1000 / bus.leadMs)
-        << "rests";
+    EXPECT_GE(static_cast<double>(pump.alarmWakes + pump.sleeps - rests0), transfers)
+        << "a wait a transfer at least: no reply is read before it has crossed the wire";
     const double every = Link::kPacedPumpMs;
     ASSERT_GE(pumpsAt.size(), 2u);
     double longest = 0;
     for (size_t i = 1; i < pumpsAt.size(); ++i) longest = std::max(longest, pumpsAt[i] - pumpsAt[i - 1]);
     const double transferMs = 1000.0 / wireLimit;
-    EXPECT_LE(longest * 1000, bus.leadMs + transferMs) << "the longest time without a pump: a rest";
+    EXPECT_LE(longest * 1000, every + transferMs) << "the longest time without a pump";
     EXPECT_LE(static_cast<double>(pumpsAt.size()), seconds * 1000 / every + 1) << "pumps";
     EXPECT_EQ(box->text(), QStringLiteral("7"));
     EXPECT_GE(arrivedAt, typedAt);
@@ -301,6 +302,59 @@ INSTANTIATE_TEST_SUITE_P(BitRates, StartedPace,
                          ::testing::Values(PaceCase{0, 1000000, "rate1M"}, PaceCase{4, 125000, "rate125k"},
                                            PaceCase{-1, 1000000, "noRateSelected"}),
                          [](const ::testing::TestParamInfo<PaceCase>& i) { return std::string(i.param.name); });
+
+// No exchange is quicker than the wire: a reply is read once the request and the reply have crossed
+// it, never before. A sequence-test round (NMT start, the SDO write and its reply, the node's PDO)
+// takes at least the bit time of the start, the request and the reply. At 20 kbit/s a round's
+// frames take longer on the wire than the round waits for its two answers (20 ms each), so they
+// back up behind the round before, and the second round reports the missing answer, as on a real
+// bus at that rate.
+struct WireCase {
+    int listIndex;
+    int bitrate;
+    bool keepsUp; // the sequence test passes all its rounds
+    const char* name;
+};
+
+void PrintTo(const WireCase& c, std::ostream* os) { *os << c.name; }
+
+struct StartedWire : Started, ::testing::WithParamInterface<WireCase> {};
+
+TEST_P(StartedWire, NoSequenceTestRoundIsQuickerThanItsFramesOnTheWire)
+{
+    start({QStringLiteral("vantor")});
+    clock.setStep(1e-7); // a quick processor: the program's own work takes next to no time
+    f1().ListBox1_BaudSelect->setCurrentRow(GetParam().listIndex);
+    ClickWidget(f1().CAN_InitKey);
+    std::vector<double> rounds;
+    double roundFrom = -1;
+    bus.onProgramFrame = [&](const CanMsg& m) {
+        if (m.ID != 0 || m.DATA[1] != 0x41) return;
+        const double now = clock.peekMonotonic() * 1000.0;
+        if (m.DATA[0] == 0x01) roundFrom = now;
+        else if (m.DATA[0] == 0x80 && roundFrom >= 0) rounds.push_back(now - roundFrom);
+    };
+    dialogs.defaultAnswer = MsgBoxResult::Cancel; // a failed round ends the test
+    ClickWidget(f1().Cmd_SequenceTest);
+    bus.onProgramFrame = nullptr;
+    if (GetParam().keepsUp) {
+        EXPECT_TRUE(dialogs.boxes.empty()) << "every round passed";
+        EXPECT_EQ(rounds.size(), static_cast<size_t>(kSequenceTestRounds));
+    } else {
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_TRUE(dialogs.boxes[0].prompt.startsWith(QStringLiteral("x=2,"))) << dialogs.boxes[0].prompt.toStdString();
+        EXPECT_EQ(rounds.size(), 2u);
+    }
+    ASSERT_FALSE(rounds.empty());
+    const double bitMs = 1000.0 / GetParam().bitrate;
+    const double roundWireMs = (sim::SimBus::FrameBits(2) + 2 * sim::SimBus::FrameBits(8)) * bitMs;
+    EXPECT_GE(*std::min_element(rounds.begin(), rounds.end()), roundWireMs - 1e-6) << "the quickest round";
+}
+
+INSTANTIATE_TEST_SUITE_P(BitRates, StartedWire,
+                         ::testing::Values(WireCase{0, 1000000, true, "rate1M"}, WireCase{4, 125000, true, "rate125k"},
+                                           WireCase{6, 50000, true, "rate50k"}, WireCase{7, 20000, false, "rate20k"}),
+                         [](const ::testing::TestParamInfo<WireCase>& i) { return std::string(i.param.name); });
 
 // --- the example firmware files ---
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "fixture.h"
+#include "link/inputalarm.h"
 #include "link/link.h"
 #include "sim/simbus.h"
 #include "sim/node/simdrive.h"
@@ -22,7 +23,7 @@ inline QByteArray latin1(const char* s) { return QByteArray(s); }
 struct SdoLink : ::testing::Test {
     static constexpr int kNode = 0x41;
     FakeClock clock{36000.0, 0.0001};
-    FakeEventPump pump{clock};
+    FakeAlarmPump pump{clock}; // the bus's alarm is set by the tests that need it
     sim::SimBus bus{clock};
     sim::SimDrive& drive = bus.addDrive(kNode);
     PlainLinkUi ui;

@@ -410,40 +410,43 @@ TEST_F(ProgramFixture, SdoCountersShowOnTheMainWindow)
 
 // ---------------------------------------------------------------- waits on a bus that keeps the wire's pace
 
-// On the simulated bus as the program runs it (a reply crosses the wire after its request, and the
-// bus may run a few milliseconds ahead of the clock), the link makes its transfers one after the
-// other until the bus is that far ahead, then rests in the event loop until the next reply is
-// announced, instead of pumping at every turn: over a long run of transfers it keeps the wire's
-// pace, rests about once a lead and pumps after each rest, never more often than every
-// Link::kPacedPumpMs. While the user's input waits for an exchange to end, its wait sleeps only
-// until the reply can be read. A wait with no reply on its way (a node that does not answer) rests
-// in the event loop, as everywhere else.
-TEST_F(SdoLink, OnABusThatKeepsTheWiresPaceWaitsRestOnceALead)
+// On the simulated bus as the program runs it (a reply crosses the wire after its request), the
+// link reads no reply before it has crossed the wire: over a long run of transfers it keeps the
+// wire's pace, and no exchange is quicker than its two frames on the wire. For each reply the wait
+// rests in the event loop until the bus's alarm announces it, instead of pumping at every turn,
+// and it pumps no more often than every Link::kPacedPumpMs. While the user's input waits for an
+// exchange to end, its wait sleeps only until the reply has crossed. A wait with no reply on its
+// way (a node that does not answer) rests in the event loop, as everywhere else.
+TEST_F(SdoLink, OnABusThatKeepsTheWiresPaceNoReplyIsReadBeforeItHasCrossed)
 {
     drive.od().addNumber(0x6041, 0, 2, 0x0237);
     bus.wireModel = true;
-    bus.leadMs = 5;
+    bus.setInputAlarm(&pump); // as the program sets it up
     clock.setStep(1e-7); // the link's own work takes next to no time
     std::vector<double> pumpsAt;
     pump.onDoEvents = [&] { pumpsAt.push_back(clock.peekMonotonic() * 1000.0); };
     const double wireMs = 2 * sim::SimBus::FrameBits(8) * 1000.0 / BaudCodeToBitrate(0x14);
     const double start = clock.peekMonotonic() * 1000.0;
     int transfers = 0;
+    double quickest = 1e9;
     while (clock.peekMonotonic() * 1000.0 - start < 200) {
+        const double from = clock.peekMonotonic() * 1000.0;
         link.SdoReadIndex(0x6041, 0, false);
         ASSERT_TRUE(link.SdoReadOk);
+        quickest = std::min(quickest, clock.peekMonotonic() * 1000.0 - from);
         ++transfers;
     }
     EXPECT_NEAR(transfers, 200 / wireMs, 0.05 * 200 / wireMs) << "the wire's pace";
+    EXPECT_GE(quickest, wireMs - 1e-6) << "an exchange quicker than its frames on the wire";
     EXPECT_EQ(pump.sleeps, 0) << "no input waiting: the waits rest in the event loop";
-    EXPECT_GE(pump.waits, 200 / bus.leadMs - 1) << "a rest a lead";
-    EXPECT_LE(pump.waits, 200 / (bus.leadMs - 1) + 1) << "a rest a lead";
+    EXPECT_GE(pump.alarmWakes, transfers) << "a rest a transfer, ended by the bus's alarm";
+    EXPECT_LE(pump.waits, transfers + 1) << "a rest a transfer";
     const double every = Link::kPacedPumpMs;
-    ASSERT_GE(pumpsAt.size(), static_cast<size_t>(200 / bus.leadMs - 1));
+    ASSERT_GE(pumpsAt.size(), static_cast<size_t>(200 / (every + wireMs) - 1));
     for (size_t i = 1; i < pumpsAt.size(); ++i) {
         const double gap = pumpsAt[i] - pumpsAt[i - 1];
         EXPECT_GE(gap, every - 0.01) << "pump " << i;
-        EXPECT_LE(gap, bus.leadMs + wireMs) << "pump " << i;
+        EXPECT_LE(gap, every + wireMs) << "pump " << i;
     }
 
     // With a key of the user's waiting at every exchange, no exchange rests: each sleeps until its

@@ -230,40 +230,37 @@ TEST_F(SimLoader, WireModelSpacesFramesByTheirBitTime)
     EXPECT_GE(bus.nowMs() - start, bus.wireBusyMs);
 }
 
-// With a lead the bus runs ahead of the clock by up to that much: a frame is read once it will
-// have crossed within the lead; the wait for one beyond is until then.
-TEST(SimBusLead, AFrameIsReadUpToTheLeadBeforeItFallsDue)
+// A frame is read once it has crossed the wire, never before; the wait for one on its way is until
+// then, and the alarm of a wait goes off when it falls due.
+TEST(SimBusWire, AFrameIsReadOnceItFallsDueAndNeverBefore)
 {
     FakeClock clock(100.0, 0);
     sim::SimBus bus(clock);
     bus.CAN_Init(0x14, 0);
-    bus.leadMs = 5;
     CanMsg m;
     m.ID = 0x123;
     bus.inject(m, 4.0);
     bus.inject(m, 12.0);
     CanMsg got;
+    EXPECT_NEAR(bus.msUntilFrameDue(), 4.0, 1e-6);
+    EXPECT_NE(bus.CAN_Read(got), 0u) << "due 4 ms on";
+    clock.advance(0.0039);
+    EXPECT_NE(bus.CAN_Read(got), 0u) << "due 0.1 ms on";
+    clock.advance(0.0001);
     EXPECT_EQ(bus.msUntilFrameDue(), 0.0);
-    EXPECT_EQ(bus.CAN_Read(got), 0u) << "due within the lead";
-    EXPECT_NE(bus.CAN_Read(got), 0u) << "due 12 ms on";
-    EXPECT_NEAR(bus.msUntilFrameDue(), 12.0 - 5.0, 1e-6) << "it can be read the lead before it falls due";
-    clock.advance(0.0069);
-    EXPECT_NE(bus.CAN_Read(got), 0u);
-    clock.advance(0.0002);
     EXPECT_EQ(bus.CAN_Read(got), 0u);
-    EXPECT_EQ(bus.msUntilFrameDue(), -1.0) << "nothing on its way";
+    EXPECT_NE(bus.CAN_Read(got), 0u) << "due 8 ms on";
+    EXPECT_NEAR(bus.msUntilFrameDue(), 8.0, 1e-6);
 
-    // The alarm of a wait goes off a little before a frame falls due, while the bus is still ahead
-    // of the clock (so that a late wake-up leaves the wire no gap), and not before it can be read.
     FakeAlarmPump pump(clock);
     bus.setInputAlarm(&pump);
-    bus.inject(m, 12.0);
     const double from = clock.peekMonotonic() * 1000.0;
     EXPECT_EQ(bus.msUntilInput(), -1);
     pump.WaitForInput(50);
-    EXPECT_NEAR(clock.peekMonotonic() * 1000.0 - from, 12.0 - sim::SimBus::kAlarmAheadMs, 1e-6);
+    EXPECT_NEAR(clock.peekMonotonic() * 1000.0 - from, 8.0, 1e-6);
     EXPECT_EQ(pump.alarmWakes, 1);
     EXPECT_EQ(bus.CAN_Read(got), 0u);
+    EXPECT_EQ(bus.msUntilFrameDue(), -1.0) << "nothing on its way";
 }
 
 } // namespace

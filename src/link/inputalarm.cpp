@@ -87,6 +87,7 @@ long DispatcherAlarm::expiries() const
 void FakeAlarmPump::WaitForInput(int ms)
 {
     if (ms <= 0) return;
+    ++waits;
     double waitMs = ms;
     if (dueMs_ >= 0) {
         const double left = std::max(0.0, dueMs_ - clock_.peekMonotonic() * 1000.0);

@@ -49,7 +49,7 @@ void Link::idle(double remainingMs)
     if (adapter_->keepsWirePace()) {
         frameDue = adapter_->msUntilFrameDue();
         if (frameDue == 0) {
-            // A frame can be read already (the bus runs a little ahead of the clock).
+            // A frame has crossed the wire already.
             PumpEvents();
             return;
         }

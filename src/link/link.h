@@ -76,9 +76,9 @@ public:
     // transfers. Once a millisecond, not less often: besides the user's input, the pumps serve the
     // window system's and the accessibility bus's requests, which come in exchanges of many
     // messages (a screen reader reading a window, the window manager framing one); pumped every
-    // 10 ms these took four times as long. Between its runs of transfers the program rests in the
-    // event loop (idle), which takes what comes in at once. Where frames come in through the pumps
-    // (the other adapters), it pumps every time.
+    // 10 ms these took four times as long. While it waits for a reply to cross the wire the program
+    // rests in the event loop (idle), which takes what comes in at once. Where frames come in
+    // through the pumps (the other adapters), it pumps every time.
     void PumpEvents();
     static constexpr double kPacedPumpMs = 1;
     LinkUi& ui() { return ui_; }
@@ -197,13 +197,14 @@ private:
     void sdoErrRetLine(uint32_t status, uint32_t index, int sub);
     void sdoMismatchLine(uint32_t index, int sub, uint32_t gotIndex, int gotSub, const char* separator);
     // After a read that yielded nothing: let the CPU rest until input may be there. On a bus that
-    // keeps the wire's pace, a frame that can be read already is read after a (paced) pump. For a
-    // frame on its way the wait rests in the event loop until the bus's alarm announces it, as
-    // elsewhere: what comes in meanwhile (the window system's and the accessibility bus's
-    // requests, the user's input) is taken as it comes, and the program wakes once a run of
-    // transfers (the bus's lead), not once a millisecond. While the user's input waits for the
-    // exchange to end, the wait instead sleeps until the frame can be read, pumping every
-    // kPacedPumpMs, so that the input is not held over a rest.
+    // keeps the wire's pace, a frame that has crossed the wire already is read after a (paced)
+    // pump. For a frame on its way the wait rests in the event loop until the bus's alarm
+    // announces it, at the moment it has crossed, as elsewhere: what comes in meanwhile (the
+    // window system's and the accessibility bus's requests, the user's input) is taken as it
+    // comes. A run of transfers thus rests once a transfer, each exchange taking at least its two
+    // frames' bit time. While the user's input waits for the exchange to end, the wait instead
+    // sleeps until the frame has crossed, pumping every kPacedPumpMs, so that the input is not
+    // held over a rest.
     void idle(double remainingMs);
     double nextPacedPumpMs_ = -1e300;
     // The program is closing: waits end at once.

@@ -64,13 +64,10 @@ void SetUpSimulatedBus(SimBus& bus, std::optional<UnitModel> model, InputAlarm& 
     // For checks of the running program: every reply takes this long, as on a busy bus or a slow
     // drive, so that bus work lasts long enough for the user's input to arrive in the middle of it.
     bus.replyDelayMs = std::max(0, qEnvironmentVariableIntValue("VANTOR_SIM_REPLY_DELAY_MS"));
-    // A reply comes once the request and the reply have crossed the wire, so the program's loops
-    // run at the bus's pace and rest in between, as on a real bus.
+    // A reply comes once the request and the reply have crossed the wire, and not before, so the
+    // program's loops run at the bus's pace and rest in the event loop until each reply is there,
+    // as on a real bus.
     bus.wireModel = true;
-    // It may run a few milliseconds ahead of the clock, so that the program rests (in the event
-    // loop, which takes the user's input as it comes) once in so many frames, not after every
-    // one: every rest and its wake-up cost the processor as much as a run of transfers.
-    bus.leadMs = 10;
     bus.setInputAlarm(&alarm);
 }
 } // namespace sim

@@ -160,7 +160,7 @@ uint32_t SimBus::CAN_Read(CanMsg& msg)
     }
     if (!open_) return PORTCLOSED | QRCVEMPTY;
     advanceDrives();
-    if (rx_.empty() || rx_.front().dueMs > busMs_ + leadMs) return foreignClash() ? BUSHEAVY : QRCVEMPTY;
+    if (rx_.empty() || !hasFallenDue(rx_.front().dueMs, busMs_)) return foreignClash() ? BUSHEAVY : QRCVEMPTY;
     msg = rx_.front().msg;
     rx_.pop_front();
     return 0;
@@ -174,10 +174,10 @@ uint32_t SimBus::CAN_VersionInfo(char* buffer255)
     return 0;
 }
 
-double SimBus::msUntilNextFrame(double now, double rxAheadMs)
+double SimBus::msUntilNextFrame(double now)
 {
     double best = -1;
-    if (!rx_.empty()) best = std::max(0.0, rx_.front().dueMs - rxAheadMs - now);
+    if (!rx_.empty()) best = hasFallenDue(rx_.front().dueMs, now) ? 0.0 : rx_.front().dueMs - now;
     for (auto& d : drives_) {
         const double n = d->msUntilNext(now);
         if (n >= 0 && (best < 0 || n < best)) best = n;
@@ -192,7 +192,7 @@ double SimBus::msUntilNextFrame(double now, double rxAheadMs)
 double SimBus::msUntilFrameDue()
 {
     if (!open_) return -1;
-    return msUntilNextFrame(nowMs(), leadMs);
+    return msUntilNextFrame(nowMs());
 }
 
 int SimBus::msUntilInput()
@@ -201,7 +201,7 @@ int SimBus::msUntilInput()
         if (alarm_) alarm_->cancel();
         return -1;
     }
-    const double next = msUntilNextFrame(nowMs(), alarm_ ? std::min(leadMs, kAlarmAheadMs) : 0.0);
+    const double next = msUntilNextFrame(nowMs());
     if (alarm_) {
         if (next == 0) return 0;
         if (next < 0) alarm_->cancel();

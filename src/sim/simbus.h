@@ -26,12 +26,8 @@ public:
     uint32_t CAN_VersionInfo(char* buffer255) override;
     // Without an alarm: whole milliseconds until the next frame falls due (rather early than late).
     // With one, the bus announces its frames: 0 when a frame is due, else -1, the alarm set for
-    // the moment the next one falls due (every wait asks just before it rests). With a lead, the
-    // alarm of a frame on the bus goes off kAlarmAheadMs (at most the lead) before it falls due,
-    // while the bus is still that far ahead of the clock: the wire is kept busy however late the
-    // wait wakes up within that.
+    // the moment the next one falls due (every wait asks just before it rests).
     int msUntilInput() override;
-    static constexpr double kAlarmAheadMs = 1;
     void setInputAlarm(InputAlarm* alarm) { alarm_ = alarm; }
     bool keepsWirePace() const override { return wireModel; }
     double msUntilFrameDue() override;
@@ -88,14 +84,9 @@ public:
     // Every frame occupies the bus for its bit time at the open bit rate (a code of no known rate:
     // the fastest), one after the other: a node sees a frame once it has crossed the wire, and its
     // answer crosses after it.
+    // A frame is read once it has crossed the wire (it falls due), never before: the time the
+    // program measures for an exchange is never shorter than its frames' bit times.
     bool wireModel = false;
-    // How far (ms) the bus may run ahead of the clock: a frame is read once it will have crossed
-    // within this time. The program then makes its transfers one after the other until it is this
-    // far ahead, and rests until the clock has caught up (the announced moment of a frame is
-    // still when it falls due): the pace over every stretch longer than this is the wire's, and
-    // the program rests once in so long rather than once a frame (on a loaded machine a rest and
-    // its wake-up take as much of the processor as several transfers, and wake up late).
-    double leadMs = 0;
     double wireBusyMs = 0;  // time frames occupied the wire
     long wireFrames = 0;
     // Bit time of a data frame with a standard identifier and len data bytes (no stuffing).
@@ -119,9 +110,11 @@ private:
     // Foreign traffic at another rate than the adapter's: error frames only.
     bool foreignClash() const { return foreignTraffic && open_ && foreignCode != code_; }
     void advanceForeign(double now);
-    // Milliseconds from now until the next frame falls due (0: due), -1 for none scheduled; a frame
-    // already on the bus counts rxAheadMs early.
-    double msUntilNextFrame(double now, double rxAheadMs = 0);
+    // Milliseconds from now until the next frame falls due (0: due), -1 for none scheduled.
+    double msUntilNextFrame(double now);
+    // A frame due at `dueMs` has crossed by bus time `nowMs` (a nanosecond's rounding of the sum of
+    // clock steps forgiven: a wait woken at the moment it was set for finds the frame there).
+    static bool hasFallenDue(double dueMs, double nowMs) { return dueMs <= nowMs + 1e-6; }
 
     Clock& clock_;
     bool open_ = false;
