@@ -471,6 +471,12 @@ void VirtualCanBusStalledClient(benchmark::State& state, bool sameChannel)
             }
             burst.flush();
             take();
+            // Only `stalled` stops reading: the sender and the burst take what comes to them (the
+            // burst's frames reach the sender on can0, some 8 MB), as live clients do.
+            for (RawBusClient* live : {&sender, &burst}) {
+                live->read();
+                live->received.clear();
+            }
             if (next == kFrames && std::count(lateMs.begin(), lateMs.end(), -1.0) == 0) break;
             ::usleep(200);
         }
