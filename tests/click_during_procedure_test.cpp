@@ -185,7 +185,7 @@ struct BetweenGroups : ProgramFixture {
     long uploads(uint32_t id, uint32_t index) const
     {
         return std::count_if(bus.sent.begin(), bus.sent.end(), [&](const CanMsg& m) {
-            return m.ID == id && m.DATA[0] == 0x40 && (index == 0 || (m.DATA[1] | (m.DATA[2] << 8)) == index);
+            return m.ID == id && m.DATA[0] == 0x40 && (index == 0 || uint32_t(m.DATA[1] | (m.DATA[2] << 8)) == index);
         });
     }
 };

@@ -759,8 +759,9 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingHoldsBackOnlyItsOwnChannelAndOn
             return long(NumbersOf(receiver, 100).size()) >= kTimed;
         }, 20000)) << NumbersOf(receiver, 100).size() << " of " << kTimed;
         EXPECT_EQ(NumbersOf(receiver, 100), Count(kTimed));
-        if (!sameChannel)
+        if (!sameChannel) {
             EXPECT_EQ(LoadOf(busPort, stalled.port()).droppedFrames, 0) << "its stall time has not passed";
+        }
 
         // The burst goes on, the host's clock a millisecond a turn, until the stalled client has
         // lost frames (the system may take a few kB of its output first); the slow reader gets all
@@ -784,7 +785,9 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingHoldsBackOnlyItsOwnChannelAndOn
         }, 20000)) << NumbersOf(slow, 1).size() << " of " << burstSent << ", lost "
                    << LoadOf(busPort, slow.port()).droppedFrames;
         EXPECT_EQ(NumbersOf(slow, 1), Count(burstSent));
-        if (sameChannel) EXPECT_EQ(NumbersOf(slow, 100), Count(kTimed));
+        if (sameChannel) {
+            EXPECT_EQ(NumbersOf(slow, 100), Count(kTimed));
+        }
         EXPECT_EQ(LoadOf(busPort, slow.port()).droppedFrames, 0);
 
         // What the stalled client did not get was dropped and counted: it reads again and finds

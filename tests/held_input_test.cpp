@@ -828,7 +828,7 @@ struct RefreshHandsOver : RegisterWindowFixture<Form24, 24> {
     std::vector<uint32_t> selected(qsizetype from = 0)
     {
         std::vector<uint32_t> out;
-        for (qsizetype i = from; i < bus.sent.size(); ++i)
+        for (qsizetype i = from; i < qsizetype(bus.sent.size()); ++i)
             if (bus.sent[i].ID == 0x641) {
                 const QString r = SdoRequestText(bus.sent[i]);
                 if (r.startsWith(QStringLiteral("W5302.1="))) out.push_back(r.mid(8).toUInt(nullptr, 16));

@@ -87,7 +87,7 @@ TEST_F(PaintPacing, TheUsersClickAndKeysShowAtOnce)
     const int boxBefore = boxPaints.paints;
     EXPECT_GT(valuePaints.paints, 1) << "the held change is painted with the click's";
     EXPECT_FALSE(pacer.holds(&window));
-    for (const QString key : {QStringLiteral("7"), QStringLiteral("8")}) {
+    for (const QString& key : {QStringLiteral("7"), QStringLiteral("8")}) {
         const int before = boxPaints.paints;
         UserTypes(box, key);
         Settle();

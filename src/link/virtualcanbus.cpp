@@ -173,12 +173,12 @@ public:
 private:
     enum class Pace { Keeps, Behind, Stopped };
     struct Client {
-        QTcpSocket* socket;
+        QTcpSocket* socket = nullptr;
         Pace pace = Pace::Keeps;
         double lastTakenMs = 0; // while Behind: when it fell behind or last took output
         qint64 mostQueuedBytes = 0;
         qint64 droppedFrames = 0;
-        QByteArray waitingLine; // a line read from it that waits for a client it goes to
+        QByteArray waitingLine{}; // a line read from it that waits for a client it goes to
     };
 
     void accept()
