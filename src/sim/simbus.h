@@ -83,9 +83,9 @@ public:
     // --- optional wire model (off by default) ---
     // Every frame occupies the bus for its bit time at the open bit rate (a code of no known rate:
     // the fastest), one after the other: a node sees a frame once it has crossed the wire, and its
-    // answer crosses after it.
-    // A frame is read once it has crossed the wire (it falls due), never before: the time the
-    // program measures for an exchange is never shorter than its frames' bit times.
+    // answer crosses after it. A frame is read once it has crossed the wire (it falls due), never
+    // before: the time the program measures for an exchange is never shorter than its frames' bit
+    // times.
     bool wireModel = false;
     double wireBusyMs = 0;  // time frames occupied the wire
     long wireFrames = 0;
