@@ -308,11 +308,11 @@ INSTANTIATE_TEST_SUITE_P(BitRates, StartedPace,
 // takes at least the bit time of the start, the request and the reply. At 20 kbit/s a round's
 // frames take longer on the wire than the round waits for its two answers (20 ms each), so they
 // back up behind the round before, and the second round reports the missing answer, as on a real
-// bus at that rate.
+// bus at that rate; at 10 kbit/s the first one does.
 struct WireCase {
     int listIndex;
     int bitrate;
-    bool keepsUp; // the sequence test passes all its rounds
+    int failedRound; // the round that reports a missing answer; 0: it passes all its rounds
     const char* name;
 };
 
@@ -337,13 +337,15 @@ TEST_P(StartedWire, NoSequenceTestRoundIsQuickerThanItsFramesOnTheWire)
     dialogs.defaultAnswer = MsgBoxResult::Cancel; // a failed round ends the test
     ClickWidget(f1().Cmd_SequenceTest);
     bus.onProgramFrame = nullptr;
-    if (GetParam().keepsUp) {
+    const int failed = GetParam().failedRound;
+    if (failed == 0) {
         EXPECT_TRUE(dialogs.boxes.empty()) << "every round passed";
         EXPECT_EQ(rounds.size(), static_cast<size_t>(kSequenceTestRounds));
     } else {
         ASSERT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_TRUE(dialogs.boxes[0].prompt.startsWith(QStringLiteral("x=2,"))) << dialogs.boxes[0].prompt.toStdString();
-        EXPECT_EQ(rounds.size(), 2u);
+        EXPECT_TRUE(dialogs.boxes[0].prompt.startsWith(QStringLiteral("x=%1,").arg(failed)))
+            << dialogs.boxes[0].prompt.toStdString();
+        EXPECT_EQ(rounds.size(), static_cast<size_t>(failed));
     }
     ASSERT_FALSE(rounds.empty());
     const double bitMs = 1000.0 / GetParam().bitrate;
@@ -352,8 +354,9 @@ TEST_P(StartedWire, NoSequenceTestRoundIsQuickerThanItsFramesOnTheWire)
 }
 
 INSTANTIATE_TEST_SUITE_P(BitRates, StartedWire,
-                         ::testing::Values(WireCase{0, 1000000, true, "rate1M"}, WireCase{4, 125000, true, "rate125k"},
-                                           WireCase{6, 50000, true, "rate50k"}, WireCase{7, 20000, false, "rate20k"}),
+                         ::testing::Values(WireCase{0, 1000000, 0, "rate1M"}, WireCase{4, 125000, 0, "rate125k"},
+                                           WireCase{6, 50000, 0, "rate50k"}, WireCase{7, 20000, 2, "rate20k"},
+                                           WireCase{8, 10000, 1, "rate10k"}),
                          [](const ::testing::TestParamInfo<WireCase>& i) { return std::string(i.param.name); });
 
 // --- the example firmware files ---
