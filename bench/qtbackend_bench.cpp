@@ -256,6 +256,16 @@ struct OtherBusServer {
                    return ready;
                }, 3000);
     }
+    // Serves a private bus of its own; false, the benchmark skipped, when it cannot.
+    bool serve(benchmark::State& state)
+    {
+        url = PrivateVirtualCanBus();
+        if (!url.isEmpty() && start(url)) return true;
+        state.SkipWithError("virtual bus not available");
+        return false;
+    }
+    int port() const { return QUrl(url).port(); }
+    QString url;
     ~OtherBusServer()
     {
         process.closeWriteChannel(); // its end of input: it stops
@@ -358,14 +368,10 @@ void VirtualCanBusFlood(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        const QString bus = PrivateVirtualCanBus();
         OtherBusServer other;
-        if (bus.isEmpty() || !other.start(bus)) {
-            state.SkipWithError("virtual bus not available");
-            return;
-        }
-        const int port = QUrl(bus).port();
-        QCanBusAdapter adapter(QStringLiteral("virtualcan:") + bus);
+        if (!other.serve(state)) return;
+        const int port = other.port();
+        QCanBusAdapter adapter(QStringLiteral("virtualcan:") + other.url);
         RawBusClient silent(port, "can0"), flooder(port, "can0");
         if (adapter.CAN_Init(0x14, 0) != 0 || silent.fd < 0 || flooder.fd < 0 ||
             !waitFor([&] {
@@ -420,13 +426,9 @@ void VirtualCanBusStalledClient(benchmark::State& state, bool sameChannel)
         return;
     }
     for (auto _ : state) {
-        const QString bus = PrivateVirtualCanBus();
         OtherBusServer other;
-        if (bus.isEmpty() || !other.start(bus)) {
-            state.SkipWithError("virtual bus not available");
-            return;
-        }
-        const int port = QUrl(bus).port();
+        if (!other.serve(state)) return;
+        const int port = other.port();
         const char* stalledChannel = sameChannel ? "can0" : "can1";
         RawBusClient sender(port, "can0"), receiver(port, "can0"), stalled(port, stalledChannel, 4096),
             burst(port, stalledChannel);
@@ -506,13 +508,9 @@ void VirtualCanBusJoins(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        const QString bus = PrivateVirtualCanBus();
         OtherBusServer other;
-        if (bus.isEmpty() || !other.start(bus)) {
-            state.SkipWithError("virtual bus not available");
-            return;
-        }
-        const int port = QUrl(bus).port();
+        if (!other.serve(state)) return;
+        const int port = other.port();
         RawBusClient joiner(port, "can0");
         if (joiner.fd < 0) {
             state.SkipWithError("no connection");
@@ -544,17 +542,13 @@ void VirtualCanBusConnectionFlood(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        const QString bus = PrivateVirtualCanBus();
         OtherBusServer other;
         other.process.setChildProcessModifier([] {
             rlimit limit{256, 256};
             ::setrlimit(RLIMIT_NOFILE, &limit);
         });
-        if (bus.isEmpty() || !other.start(bus)) {
-            state.SkipWithError("virtual bus not available");
-            return;
-        }
-        const int port = QUrl(bus).port();
+        if (!other.serve(state)) return;
+        const int port = other.port();
         // Connections made without waiting for them to be taken.
         std::vector<int> clients;
         for (int i = 0; i < 400; ++i) {

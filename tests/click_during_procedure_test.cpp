@@ -14,13 +14,25 @@
 
 namespace {
 
+// The main window shown and active on the simulated drive, the port open.
+struct MainWindowOpen : ProgramFixture {
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        f1().show();
+        openPort();
+        wsinput::Activate(&f1());
+        pump.DoEvents();
+    }
+};
+
 // The main window on the simulated drive, the port open. While a procedure runs, the user clicks
 // "CAN_Status" as the program sends a frame, and again as soon as that click has run: each click
 // comes while a group waits for its reply (or at least has begun), at every point of the
 // procedure in turn, up to its 400th frame (a dump repeats the same group thousands of times).
 constexpr long kClickedFrames = 400;
 
-struct ClickDuringProcedure : ProgramFixture {
+struct ClickDuringProcedure : MainWindowOpen {
     // What a click went through before its handler ran: the time (fake ms) and the groups of
     // transfers that began meanwhile.
     struct Wait {
@@ -38,11 +50,7 @@ struct ClickDuringProcedure : ProgramFixture {
 
     void SetUp() override
     {
-        ProgramFixture::SetUp();
-        f1().show();
-        openPort();
-        wsinput::Activate(&f1());
-        pump.DoEvents();
+        MainWindowOpen::SetUp();
         QObject::connect(f1().CAN_StatusKey, &QPushButton::clicked, f1().CAN_StatusKey, [this] {
             if (!clickWaits) return;
             clickWaits = false;
@@ -160,15 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Procedures, ClickDuring, ::testing::Combine(::testing::
 
 // The main window on the simulated drive, the port open: the user starts a long procedure with a
 // click and, as the program sends its `at`-th frame, does something else in the main window.
-struct BetweenGroups : ProgramFixture {
-    void SetUp() override
-    {
-        ProgramFixture::SetUp();
-        f1().show();
-        openPort();
-        wsinput::Activate(&f1());
-        pump.DoEvents();
-    }
+struct BetweenGroups : MainWindowOpen {
     void run(QWidget* button, int at, const std::function<void(BetweenGroups&)>& input)
     {
         takeSent();

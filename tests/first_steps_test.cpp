@@ -131,12 +131,25 @@ struct Started : ::testing::Test {
     Form3& f3() { return app->forms.as<Form3>(3); }
     Form10& f10() { return app->forms.as<Form10>(10); }
 
-    // The user picks the first bit rate and clicks CAN_Init, then ticks cycle reading; the tick
-    // runs the given number of passes.
+    // The user picks the bit rate of the list's entry `listIndex` and clicks CAN_Init.
+    void openAt(int listIndex)
+    {
+        f1().ListBox1_BaudSelect->setCurrentRow(listIndex);
+        UserClick(f1().CAN_InitKey);
+    }
+    // The program on a processor so quick that its own work takes next to no time, the adapter
+    // opened at the list's entry `listIndex`.
+    void startQuickAt(int listIndex)
+    {
+        start({QStringLiteral("vantor")});
+        clock.setStep(1e-7);
+        openAt(listIndex);
+    }
+    // The user opens the adapter at the first bit rate, then ticks cycle reading; the tick runs
+    // the given number of passes.
     void openAndReadCycle(long passes)
     {
-        f1().ListBox1_BaudSelect->setCurrentRow(0);
-        ClickWidget(f1().CAN_InitKey);
+        openAt(0);
         ClickWidget(f1().CheckMonitorSdo);
         ASSERT_TRUE(f1().CheckMonitorSdo->isChecked());
         readCycle(passes);
@@ -234,9 +247,11 @@ struct PaceCase {
     int listIndex; // of the bit-rate list; -1: nothing selected (the adapter opens at code 0)
     int bitrate;   // the pace expected
     const char* name;
+    int failedRound = 0; // the sequence test's round that reports a missing answer; 0: none
 };
 
 void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
+std::string CaseName(const ::testing::TestParamInfo<PaceCase>& i) { return i.param.name; }
 
 struct StartedPace : Started, ::testing::WithParamInterface<PaceCase> {};
 
@@ -248,10 +263,7 @@ struct StartedPace : Started, ::testing::WithParamInterface<PaceCase> {};
 // box once that transfer and the next have crossed.
 TEST_P(StartedPace, CycleReadingMakesAsManyTransfersAsTheWireAllows)
 {
-    start({QStringLiteral("vantor")});
-    clock.setStep(1e-7); // a quick processor: the program's own work takes next to no time
-    f1().ListBox1_BaudSelect->setCurrentRow(GetParam().listIndex);
-    ClickWidget(f1().CAN_InitKey);
+    startQuickAt(GetParam().listIndex);
     ClickWidget(f1().CheckMonitorSdo);
     readCycle(5); // the unit type is found
     ASSERT_FALSE(app->st.glbUnitType.isEmpty());
@@ -301,7 +313,7 @@ TEST_P(StartedPace, CycleReadingMakesAsManyTransfersAsTheWireAllows)
 INSTANTIATE_TEST_SUITE_P(BitRates, StartedPace,
                          ::testing::Values(PaceCase{0, 1000000, "rate1M"}, PaceCase{4, 125000, "rate125k"},
                                            PaceCase{-1, 1000000, "noRateSelected"}),
-                         [](const ::testing::TestParamInfo<PaceCase>& i) { return std::string(i.param.name); });
+                         CaseName);
 
 // No exchange is quicker than the wire: a reply is read once the request and the reply have crossed
 // it, never before. A sequence-test round (NMT start, the SDO write and its reply, the node's PDO)
@@ -309,23 +321,11 @@ INSTANTIATE_TEST_SUITE_P(BitRates, StartedPace,
 // frames take longer on the wire than the round waits for its two answers (20 ms each), so they
 // back up behind the round before, and the second round reports the missing answer, as on a real
 // bus at that rate; at 10 kbit/s the first one does.
-struct WireCase {
-    int listIndex;
-    int bitrate;
-    int failedRound; // the round that reports a missing answer; 0: it passes all its rounds
-    const char* name;
-};
-
-void PrintTo(const WireCase& c, std::ostream* os) { *os << c.name; }
-
-struct StartedWire : Started, ::testing::WithParamInterface<WireCase> {};
+struct StartedWire : Started, ::testing::WithParamInterface<PaceCase> {};
 
 TEST_P(StartedWire, NoSequenceTestRoundIsQuickerThanItsFramesOnTheWire)
 {
-    start({QStringLiteral("vantor")});
-    clock.setStep(1e-7); // a quick processor: the program's own work takes next to no time
-    f1().ListBox1_BaudSelect->setCurrentRow(GetParam().listIndex);
-    ClickWidget(f1().CAN_InitKey);
+    startQuickAt(GetParam().listIndex);
     std::vector<double> rounds;
     double roundFrom = -1;
     bus.onProgramFrame = [&](const CanMsg& m) {
@@ -335,7 +335,7 @@ TEST_P(StartedWire, NoSequenceTestRoundIsQuickerThanItsFramesOnTheWire)
         else if (m.DATA[0] == 0x80 && roundFrom >= 0) rounds.push_back(now - roundFrom);
     };
     dialogs.defaultAnswer = MsgBoxResult::Cancel; // a failed round ends the test
-    ClickWidget(f1().Cmd_SequenceTest);
+    UserClick(f1().Cmd_SequenceTest);
     bus.onProgramFrame = nullptr;
     const int failed = GetParam().failedRound;
     if (failed == 0) {
@@ -354,10 +354,10 @@ TEST_P(StartedWire, NoSequenceTestRoundIsQuickerThanItsFramesOnTheWire)
 }
 
 INSTANTIATE_TEST_SUITE_P(BitRates, StartedWire,
-                         ::testing::Values(WireCase{0, 1000000, 0, "rate1M"}, WireCase{4, 125000, 0, "rate125k"},
-                                           WireCase{6, 50000, 0, "rate50k"}, WireCase{7, 20000, 2, "rate20k"},
-                                           WireCase{8, 10000, 1, "rate10k"}),
-                         [](const ::testing::TestParamInfo<WireCase>& i) { return std::string(i.param.name); });
+                         ::testing::Values(PaceCase{0, 1000000, "rate1M"}, PaceCase{4, 125000, "rate125k"},
+                                           PaceCase{6, 50000, "rate50k"}, PaceCase{7, 20000, "rate20k", 2},
+                                           PaceCase{8, 10000, "rate10k", 1}),
+                         CaseName);
 
 // --- the example firmware files ---
 
