@@ -94,17 +94,17 @@ int UserInputHold::live_ = 0;
 
 void DeliverHeldUserInput()
 {
-    if (g_windowSystem) g_windowSystem->deliver(WindowSystemInput::Before::Anything);
+    if (g_windowSystem) g_windowSystem->deliver(WindowSystemInput::When::GroupEnded);
 }
 
 void DeliverHeldUserInputBeforeGroup()
 {
-    if (g_windowSystem) g_windowSystem->deliver(WindowSystemInput::Before::Group);
+    if (g_windowSystem) g_windowSystem->deliver(WindowSystemInput::When::GroupBegins);
 }
 
 void DeliverHeldUserInputBeforeBox()
 {
-    if (UserInputHold::live() == 0 && g_windowSystem) g_windowSystem->deliver(WindowSystemInput::Before::Box);
+    if (UserInputHold::live() == 0 && g_windowSystem) g_windowSystem->deliver(WindowSystemInput::When::BoxOpens);
 }
 
 bool WindowSystemHoldInUse() { return g_windowSystem && g_windowSystem->holdsAtWindowSystemQueue(); }

@@ -87,7 +87,8 @@ public:
     bool userInputHeld() const { return holds_ > 0; }
 
 protected:
-    // The outermost hold has ended: the pump delivers the input held during it.
+    // A hold has ended: the pump delivers the input held during it that may go now (all of it
+    // when it was the outermost; inside one, only input for a box that is up).
     virtual void holdEnded() {}
     // An outermost hold is about to begin: the pump delivers what is still held first.
     virtual void holdBeginning() {}
@@ -121,7 +122,8 @@ public:
     ~UserInputHold()
     {
         --live_;
-        if (--pump_.holds_ == 0) pump_.holdEnded();
+        --pump_.holds_;
+        pump_.holdEnded();
     }
     UserInputHold(const UserInputHold&) = delete;
     UserInputHold& operator=(const UserInputHold&) = delete;

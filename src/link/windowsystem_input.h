@@ -15,12 +15,12 @@ public:
     // One pass of Qt's event processing, `extra` added to its flags; with holdInput the user's
     // input and the window activations wait (see PumpQtEvents).
     virtual void processEvents(bool holdInput, QEventLoop::ProcessEventsFlags extra, QAbstractEventDispatcher* dispatcher) = 0;
-    // What comes after a delivery of held input: the end of a group (nothing in particular), a
-    // box, or the next group.
-    enum class Before { Anything, Box, Group };
+    // The moment of a delivery of held input: a group of transfers has ended, a box is about to
+    // open, a group is about to begin.
+    enum class When { GroupEnded, BoxOpens, GroupBegins };
     // Delivers the input held so far, in order (see DeliverHeldUserInput,
     // DeliverHeldUserInputBeforeGroup and DeliverHeldUserInputBeforeBox).
-    virtual void deliver(Before next) = 0;
+    virtual void deliver(When now) = 0;
     // Whether the user's input waits to be delivered.
     virtual bool inputWaiting() = 0;
     // Whether the input is held at Qt's window-system queue (else Qt's filter serves).

@@ -31,6 +31,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QThread>
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -205,7 +206,19 @@ public:
         for (std::size_t i = 0; i < held_.size() && !closed();) {
             Wsi::WindowSystemEvent* next = held_[i].get();
             toBoxOpenedByReleased(next);
-            if (waitsForBox(next)) break;
+            if (waitsForBox(next)) {
+                // the box's activation, held behind the keys that wait for it, goes first
+                const auto activation = std::find_if(held_.begin() + std::ptrdiff_t(i), held_.end(), [this](const auto& h) {
+                    return h->type == Wsi::ActivatedWindow && static_cast<const Wsi::ActivatedWindowEvent*>(h.get())->activated == box_;
+                });
+                if (activation == held_.end()) break;
+                const std::unique_ptr<Wsi::WindowSystemEvent> a = std::move(*activation);
+                held_.erase(activation);
+                deliver(a.get());
+                boxActive_ = true;
+                i = 0;
+                continue;
+            }
             if (Blocked(next)) {
                 ++i;
                 continue;
@@ -231,6 +244,21 @@ public:
     // code after the hold belongs to the earlier input and runs first; what came later is
     // delivered when the handler returns, or by a wait of the handler's that does not hold.
     bool insideInputHandler() const { return inputLevel_ >= 0 && inputLevel_ == LoopLevel() && inputPumpDepth_ == pumpDepth_; }
+    // Whether the code running now is the handler of a click or key (in its event loop, a wait of
+    // its own included) that has not yet begun its work: no group of transfers of its own, no box.
+    // Nothing the user did after that click or key starts before it: what is held waits, and so
+    // does new input.
+    bool beforeHandlersWork() const { return inputLevel_ >= 0 && inputLevel_ == LoopLevel() && !inputWorkBegun_; }
+    // A group of transfers begins: in the handler of a click or key, the first one is its own work,
+    // before which nothing held goes; at the next one the input held meanwhile goes first.
+    void groupBeginning()
+    {
+        if (insideInputHandler() && !inputWorkBegun_) {
+            inputWorkBegun_ = true;
+            return;
+        }
+        release();
+    }
     // Holds input for as long as it lives, within the event loop it was made in: a dialog's own
     // loop run inside the held pump still gets its input.
     class Closed {
@@ -309,6 +337,7 @@ private:
             box_ = box;
             boxActive_ = !box || QGuiApplication::focusWindow() == box;
             boxOfInput_ = box && inputLevel_ >= 0 && inputPump_ == pumps_;
+            if (box) inputWorkBegun_ = true;
         }
         return box && e && !boxActive_ && e->type == Wsi::ActivatedWindow &&
                static_cast<const Wsi::ActivatedWindowEvent*>(e)->activated == box;
@@ -327,7 +356,7 @@ private:
     // goes at once, the input held for it while bus work in its loop held goes first).
     bool mayRelease(const Wsi::WindowSystemEvent* e) const
     {
-        if (closed()) return false;
+        if (closed() || beforeHandlersWork()) return false;
         if (UserInputHold::live() == 0) return true;
         return QGuiApplication::modalWindow() && !Blocked(e);
     }
@@ -359,10 +388,12 @@ private:
         deliveryPump_ = pumps_;
         deliveryLevel_ = LoopLevel();
         const long inputPump = inputPump_;
+        const bool inputWorkBegun = inputWorkBegun_;
         if (input) {
             inputLevel_ = LoopLevel();
             inputPumpDepth_ = pumpDepth_;
             inputPump_ = pumps_;
+            inputWorkBegun_ = false;
         }
         const bool r = QWindowSystemEventHandler::sendEvent(e);
         delivering_ = depth;
@@ -371,6 +402,7 @@ private:
         inputLevel_ = inputLevel;
         inputPumpDepth_ = inputDepth;
         inputPump_ = inputPump;
+        inputWorkBegun_ = inputWorkBegun;
         // The handler of a click or key has finished: what the user did after it follows now, in
         // order (a hold that ended inside the handler left it held, see insideInputHandler). So
         // does input held behind another event's delivery.
@@ -389,6 +421,7 @@ private:
     int inputLevel_ = -1;    // the loop level and pump depth of the innermost click or key being delivered
     int inputPumpDepth_ = 0;
     long inputPump_ = -1;    // the pumps begun when it began
+    bool inputWorkBegun_ = true; // whether its handler has begun a group of its own or opened a box
     int pumpDepth_ = 0;      // pumps running, one inside another
     std::deque<std::unique_ptr<Wsi::WindowSystemEvent>> held_;
     QPointer<QWindow> box_;   // the modal box last seen: whether it has had the keyboard, and
@@ -412,16 +445,15 @@ void ProcessEvents(bool holdInput, QEventLoop::ProcessEventsFlags extra, QAbstra
     dispatcher->processEvents(QEventLoop::AllEvents | extra);
 }
 
-void Deliver(Before next)
+void Deliver(When now)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     if (HeldUserInput* held = HeldUserInput::instance()) {
-        const bool now = next == Before::Group ? true
-                         : next == Before::Box ? !held->deliveringReleased()
-                                               : !held->insideInputHandler();
-        if (now) held->release();
+        if (now == When::GroupBegins) held->groupBeginning();
+        else if (now == When::BoxOpens ? !held->deliveringReleased() : !held->insideInputHandler()) held->release();
     }
-    else QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents); // what the filter kept back
+    else if (now != When::GroupEnded || UserInputHold::live() == 0)
+        QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents); // what the filter kept back
 }
 
 bool InUse() { return HeldUserInput::instance() != nullptr; }
@@ -448,7 +480,7 @@ void Install()
         {
             ProcessEvents(holdInput, extra, dispatcher);
         }
-        void deliver(Before next) override { Deliver(next); }
+        void deliver(When now) override { Deliver(now); }
         bool inputWaiting() override { return InputWaiting(); }
         bool holdsAtWindowSystemQueue() override { return InUse(); }
     };

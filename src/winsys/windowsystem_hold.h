@@ -12,14 +12,14 @@ namespace wshold {
 // One pass of Qt's event processing, `extra` added to its flags; with holdInput the user's input
 // and the window activations wait (see PumpQtEvents).
 void ProcessEvents(bool holdInput, QEventLoop::ProcessEventsFlags extra, QAbstractEventDispatcher* dispatcher);
-// What comes after a delivery of held input: the end of a group (nothing in particular), a box,
-// or the next group.
-using Before = WindowSystemInput::Before;
-// Delivers the input held so far, in order, as the first pump without a hold does; not inside the
-// handler of a click or key (its own steps after a group come first), except before its next
-// group. Before a box: not when the box is opened by a held event being delivered (the input
-// behind it is the box's).
-void Deliver(Before next = Before::Anything);
+// The moment of a delivery of held input: a group of transfers has ended, a box is about to open,
+// a group is about to begin.
+using When = WindowSystemInput::When;
+// Delivers the input held so far, in order, as the first pump without a hold does; inside the
+// handler of a click or key, not when a group has ended (the handler's own steps after it come
+// first) and not before the handler's first group (its own work comes first). As a box opens:
+// not when a held event being delivered opens it (the input behind it is the box's).
+void Deliver(When now = When::GroupEnded);
 // Whether the user's input waits to be delivered: held, or still in the window system's queue
 // (with it, the window system's other news, which every pump takes).
 bool InputWaiting();
