@@ -260,3 +260,89 @@ INSTANTIATE_TEST_SUITE_P(Cases, BetweenGroupsOf, ::testing::ValuesIn(kBetweenGro
                          [](const ::testing::TestParamInfo<BetweenGroupsCase>& i) { return std::to_string(i.index); });
 
 } // namespace
+
+// --- several inputs held in one group take effect in the order made -----------------------------
+
+// The main window on the simulated drive, the port open, the device-control window shown: the user
+// starts a procedure of the main window and, as it sends its first frame, clicks two or three
+// buttons with bus work of their own (or a button, then enters a node id): all of them are held in
+// that group, and their transfers go out in the order of the clicks.
+struct HeldInOneGroup : MainWindowOpen {
+    Form10* f10 = nullptr;
+    void SetUp() override
+    {
+        MainWindowOpen::SetUp();
+        f10 = &app->forms.as<Form10>(10);
+        f10->show();
+        pump.DoEvents();
+    }
+    // The control words written to 6040h on node `id` since the last takeSent, in order.
+    std::vector<int> controlWords(uint32_t id = 0x641)
+    {
+        std::vector<int> words;
+        for (const CanMsg& m : takeSent())
+            if (m.ID == id && (m.DATA[0] & 0xE0) == 0x20 && m.DATA[1] == 0x40 && m.DATA[2] == 0x60) words.push_back(m.DATA[4] & 0x8F);
+        return words;
+    }
+};
+
+struct HeldInOneGroupCase {
+    const char* name;
+    QPushButton* Form1::*procedure;
+    std::vector<int> transitions; // device-control buttons clicked, in order
+    std::vector<int> words;       // the control words written, in order (bits 0-3 and 7)
+};
+
+void PrintTo(const HeldInOneGroupCase& c, std::ostream* out) { *out << c.name; }
+
+const HeldInOneGroupCase kHeldInOneGroup[] = {
+    {"Store To NVM, then Switch On + Enable Operation and Shutdown", &Form1::Cmd1SaveWindow, {2, 0}, {0x0F, 0x0E}},
+    {"Store To NVM, then Switch On + Enable Operation, Shutdown and Switch On", &Form1::Cmd1SaveWindow, {2, 0, 1}, {0x0F, 0x0E, 0x07}},
+    {"ReStore Defaults, then Switch On + Enable Operation and Shutdown", &Form1::Cmd1LoadWindow, {2, 0}, {0x0F, 0x0E}},
+    {"ReStore Defaults, then Shutdown, Switch On and Switch On + Enable Operation", &Form1::Cmd1LoadWindow, {0, 1, 2}, {0x06, 0x07, 0x0F}},
+};
+
+struct HeldInOneGroupOf : HeldInOneGroup, ::testing::WithParamInterface<HeldInOneGroupCase> {};
+
+TEST_P(HeldInOneGroupOf, TheClicksTransfersGoOutInClickOrder)
+{
+    const HeldInOneGroupCase& c = GetParam();
+    dialogs.defaultAnswer = MsgBoxResult::Cancel;
+    takeSent();
+    int frames = 0;
+    bus.onProgramFrame = [&](const CanMsg&) {
+        if (++frames != 1) return;
+        for (int t : c.transitions) wsinput::Click(f10->CmdDsp402[std::size_t(t)]);
+    };
+    wsinput::Click(f1().*c.procedure);
+    pump.DoEvents();
+    bus.onProgramFrame = nullptr;
+    pump.DoEvents();
+    EXPECT_EQ(controlWords(), c.words);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeldInOneGroupOf, ::testing::ValuesIn(kHeldInOneGroup),
+                         [](const ::testing::TestParamInfo<HeldInOneGroupCase>& i) { return std::to_string(i.index); });
+
+// A click on Switch On + Enable Operation, then a node id entered, both held in Store To NVM's
+// first group: the click's transfers go to the node in effect when it was made.
+TEST_F(HeldInOneGroup, AClickThenANodeIdEntryHeldInOneGroupKeepTheirOrder)
+{
+    dialogs.defaultAnswer = MsgBoxResult::Cancel;
+    takeSent();
+    int frames = 0;
+    bus.onProgramFrame = [&](const CanMsg&) {
+        if (++frames != 1) return;
+        wsinput::Activate(f10);
+        wsinput::Click(f10->CmdDsp402[2]);
+        wsinput::Activate(&f1());
+        wsinput::Click(f1().Text1_NodeId);
+        wsinput::SelectAllAndType(QStringLiteral("42\n"));
+    };
+    wsinput::Click(f1().Cmd1SaveWindow);
+    pump.DoEvents();
+    bus.onProgramFrame = nullptr;
+    pump.DoEvents();
+    EXPECT_EQ(controlWords(0x641), std::vector<int>{0x0F}) << "the click's write went to the node in effect when it was made";
+    EXPECT_EQ(link().glbNodeId, 0x42); // (the box takes hexadecimal)
+}

@@ -1,3 +1,17 @@
+// What the hold promises the user (tests/held_input_rules_test.cpp checks it on random schedules):
+//  1. Order: input takes effect in the order it was made. A click or key never starts its handler,
+//     nor its handler its work (a group of transfers, a box), before one made earlier has; only
+//     input for a box that is up goes past input for the windows the box blocks.
+//  2. Nothing lost, nothing twice: every held event is delivered once.
+//  3. Wait: input made during bus work waits at most until the group it came in has ended, plus
+//     the handler's own steps after that group (until its next group, or its end), plus the first
+//     group of each input made before it; input for a window a box blocks waits for the box.
+//  4. Keys go to the window they were aimed at; to a box only when typed after it opened, or after
+//     the click that opened it at once.
+//  5. Input held before a click or key was delivered never runs inside that event's handler ahead
+//     of its work (its first group, or its box).
+// Each condition below serves one of these; the rest of this file is Qt's side of them.
+//
 // The one place where the program leans on Qt's private window-system interface
 // (QWindowSystemInterfacePrivate, QWindowSystemEventHandler, QGuiApplicationPrivate): the user's
 // input is held back at Qt's window-system queue while bus work that belongs together runs.
