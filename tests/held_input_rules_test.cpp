@@ -161,11 +161,12 @@ struct HeldInputRules : ::testing::TestWithParam<int> {
 
     struct KeyWatch : QObject {
         HeldInputRules* t;
-        int window; // -1: the box
-        KeyWatch(HeldInputRules* t, int window) : t(t), window(window) {}
+        int window; // -1: a box
+        int box;    // which
+        KeyWatch(HeldInputRules* t, int window, int box = -1) : t(t), window(window), box(box) {}
         bool eventFilter(QObject*, QEvent* e) override
         {
-            if (e->type() == QEvent::KeyPress) t->keyLanded(static_cast<QKeyEvent*>(e)->text(), window);
+            if (e->type() == QEvent::KeyPress) t->keyLanded(static_cast<QKeyEvent*>(e)->text(), window, box);
             return false;
         }
     };
@@ -293,13 +294,13 @@ struct HeldInputRules : ::testing::TestWithParam<int> {
         layout->addWidget(ok);
         dialog.resize(200, 100);
         QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-        KeyWatch watch(this, -1);
-        edit->installEventFilter(&watch);
         edit->setFocus();
         const QPointer<QDialog> outer = box;
         QLineEdit* outerEdit = boxEdit;
         const int outerNumber = boxNumber, outerSteps = boxSteps, outerAnswer = boxAnswerAfter;
         boxes.push_back({owner, atClick, 0});
+        KeyWatch watch(this, -1, int(boxes.size()) - 1);
+        edit->installEventFilter(&watch);
         boxNumber = int(boxes.size()) - 1;
         box = &dialog;
         boxEdit = edit;
@@ -310,6 +311,10 @@ struct HeldInputRules : ::testing::TestWithParam<int> {
         if (made[owner].workBegunAt < 0) made[owner].workBegunAt = now;
         std::function<void()> turn = [&] {
             if (!dialog.isVisible()) return;
+            if (box != &dialog) { // another box is up over it
+                QTimer::singleShot(0, &dialog, turn);
+                return;
+            }
             if (boxSteps == 0) wsinput::Activate(&dialog);
             ++boxSteps;
             if (boxSteps > 200) {
@@ -323,15 +328,18 @@ struct HeldInputRules : ::testing::TestWithParam<int> {
             QTimer::singleShot(0, &dialog, turn);
         };
         QTimer::singleShot(0, &dialog, turn);
+        const int number = boxNumber;
+        QObject::connect(&dialog, &QDialog::finished, &dialog, [&, number] { // it has gone (its loop may still run)
+            boxes[std::size_t(number)].closedAt = tick();
+            box = outer;
+            boxEdit = outerEdit;
+            boxNumber = outerNumber;
+            boxSteps = outerSteps;
+            boxAnswerAfter = outerAnswer;
+        });
         dialog.exec();
-        boxes[std::size_t(boxNumber)].closedAt = tick();
-        box = outer;
-        boxEdit = outerEdit;
-        boxNumber = outerNumber;
-        boxSteps = outerSteps;
-        boxAnswerAfter = outerAnswer;
     }
-    void keyLanded(const QString& text, int window)
+    void keyLanded(const QString& text, int window, int boxLanded)
     {
         const auto it = keyOf.find(text.isEmpty() ? QChar() : text[0]);
         if (it == keyOf.end()) {
@@ -341,7 +349,7 @@ struct HeldInputRules : ::testing::TestWithParam<int> {
         Made& m = made[std::size_t(it->second)];
         if (m.starts == 0) {
             m.landedWindow = window;
-            m.landedBox = window < 0 ? boxNumber : -1;
+            m.landedBox = boxLanded;
         }
         started(it->second);
     }

@@ -222,9 +222,8 @@ public:
             toBoxOpenedByReleased(next);
             if (waitsForBox(next)) {
                 // the box's activation, held behind the keys that wait for it, goes first
-                const auto activation = std::find_if(held_.begin() + std::ptrdiff_t(i), held_.end(), [this](const auto& h) {
-                    return h->type == Wsi::ActivatedWindow && static_cast<const Wsi::ActivatedWindowEvent*>(h.get())->activated == box_;
-                });
+                const auto activation = std::find_if(held_.begin() + std::ptrdiff_t(i), held_.end(),
+                                                     [this](const auto& h) { return activatesTheBox(h.get()); });
                 if (activation == held_.end()) break;
                 const std::unique_ptr<Wsi::WindowSystemEvent> a = std::move(*activation);
                 held_.erase(activation);
@@ -240,12 +239,14 @@ public:
             if (!mayRelease(next)) break;
             const std::unique_ptr<Wsi::WindowSystemEvent> e = std::move(held_[i]);
             held_.erase(held_.begin() + std::ptrdiff_t(i));
+            const bool activatesBox = activatesTheBox(e.get());
             const int level = releasedLevel_;
             releasedLevel_ = LoopLevel();
             ++releasedDepth_;
             deliver(e.get());
             --releasedDepth_;
             releasedLevel_ = level;
+            if (activatesBox) boxActive_ = true; // (held behind other input, it has come now)
             i = 0; // (the box may have gone: what it blocked goes first)
         }
     }
@@ -355,6 +356,12 @@ private:
         }
         return box && e && !boxActive_ && e->type == Wsi::ActivatedWindow &&
                static_cast<const Wsi::ActivatedWindowEvent*>(e)->activated == box;
+    }
+    // Whether an event is the activation of the modal box last seen (by the window manager, as
+    // the box comes up): once it is delivered the box has the keyboard.
+    bool activatesTheBox(const Wsi::WindowSystemEvent* e) const
+    {
+        return box_ && e->type == Wsi::ActivatedWindow && static_cast<const Wsi::ActivatedWindowEvent*>(e)->activated == box_;
     }
     // Whether a key waits for the box opened by the user's click to have the keyboard (a key for
     // the window clicked is aimed at the box).
