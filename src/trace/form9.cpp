@@ -257,7 +257,7 @@ void Form9::CmdClearScreen9MsgBd_Click(int index)
 
 void Form9::CmdSendMsg_Click(int index)
 {
-    request::Post(CmdSendMsg[index], kExecute);
+    request::Post(CmdSendMsg[index], kExecute, QString());
 }
 
 void Form9::CmdSendScript_Click()
