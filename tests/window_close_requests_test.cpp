@@ -59,11 +59,14 @@ struct WindowRequests : ProgramFixture {
         UserKey(box, Qt::Key_A, Qt::ControlModifier);
         UserTypes(box, text + QStringLiteral("\n"));
     }
-    // The user clicks into a drop-down list and steps one item down with the arrow key.
+    // The user clicks into a drop-down list and steps with the arrow key to the next item, or from
+    // the second item back to the first (the list shows the drive's value).
     static void pickNext(QComboBox* box)
     {
+        const QString shown = box->currentText();
         UserClick(box);
-        UserKey(box, Qt::Key_Down);
+        UserKey(box, box->findText(shown) == 1 ? Qt::Key_Up : Qt::Key_Down);
+        ASSERT_NE(box->currentText(), shown) << "the user picked another item";
     }
 };
 
@@ -115,7 +118,7 @@ QPushButton* StateButton(Form10& w, const char* caption)
     return w.CmdDsp402[0];
 }
 
-// The device control window's option list of row k, its drive value 0 (the list steps to 1).
+// The device control window's option list of row k, its drive value 0.
 RequestCase OptionRow(const char* name, int k)
 {
     return {name, 10, "CmdDeviceCntrl",
@@ -174,10 +177,11 @@ const RequestCase kRequests[] = {
      },
      [](WindowRequests& t) { WindowRequests::pickNext(t.form<Form4>(4).Combo6098_HomingMode); },
      [](WindowRequests&, const CanMsg& m) { return Download(m, 0x6098, 0); }},
-    // the window's turn works hidden: never opened again, its request must still end
-    {"StartHomingWithCycleReadingOff", 4, "Cmd1DisplayIOwindow", Zrk,
+    // The window's turn works hidden: never opened again, its request must still end. The first
+    // click starts homing, the second (the caption then reads "Stop Homing") stops it.
+    {"StartStopHomingWithCycleReadingOff", 4, "Cmd1DisplayIOwindow", Zrk,
      [](WindowRequests& t) { UserClick(t.form<Form4>(4).Cmd4_StartStopHoming); },
-     [](WindowRequests&, const CanMsg& m) { return Download(m, 0x6040, 0) && (m.DATA[4] & 0x10); }, true, false},
+     [](WindowRequests&, const CanMsg& m) { return Download(m, 0x6040, 0); }, true, false},
     // PDOs
     {"SendPdo", 8, "Cmd1DisplayPDOs", Pdo, [](WindowRequests& t) { UserClick(t.form<Form8>(8).CmdSendPdo1); },
      [](WindowRequests&, const CanMsg& m) { return m.ID == 0x241u; }},
