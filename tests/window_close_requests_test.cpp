@@ -220,6 +220,13 @@ const RequestCase kRequests[] = {
      [](WindowRequests&, const CanMsg& m) { return m.ID == 0x123u; }},
     {"MessageScreenSync", 9, "Command1", Zrk, [](WindowRequests& t) { UserClick(t.form<Form9>(9).CmdSendMsg[3]); },
      [](WindowRequests&, const CanMsg& m) { return m.ID == 0x80u; }},
+    {"MessageScreenScriptNotYetBegun", 9, "Command1",
+     [](WindowRequests& t) {
+         Zrk(t);
+         t.form<Form9>(9).RichTextBox1_MsgBd[0]->setText(QStringLiteral("rd 2345 07"));
+     },
+     [](WindowRequests& t) { UserClick(t.form<Form9>(9).CmdSendScript); },
+     [](WindowRequests&, const CanMsg& m) { return isUploadRequest(m, 0x2345, 7); }},
     // register windows
     {"VelocityStrobe", 24, "CmdQ7kReg", Registers,
      [](WindowRequests& t) { UserClick(t.form<Form24>(24).Cmd_Wr_Vstrobe[0]); },

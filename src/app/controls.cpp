@@ -121,6 +121,11 @@ private:
 };
 } // namespace
 
+void ForgetWindow(QWidget* window)
+{
+    delete window->findChild<ClosingWatch*>(QString::fromLatin1(ClosingWatch::kName), Qt::FindDirectChildrenOnly);
+}
+
 void WithdrawOnClose(QWidget* control, const char* key, std::function<void()> withdraw)
 {
     QWidget* window = control->window();

@@ -52,6 +52,9 @@ namespace request {
 // replaces the earlier one, so a control holds one note per key. `withdraw` itself looks whether
 // the request still stands (it may have been served since).
 void WithdrawOnClose(QWidget* control, const char* key, std::function<void()> withdraw);
+// Drops the notes of a window that is being destroyed: its requests end with it, and no withdrawal
+// runs on a window whose own parts are already gone (destroying a shown window hides it).
+void ForgetWindow(QWidget* window);
 
 // Leaves `request` on the control. Setting it again before it is served changes nothing. Closing
 // the window while the control still holds it sets the text to `withdrawnTo` (the text the

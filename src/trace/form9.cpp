@@ -271,6 +271,13 @@ void Form9::CmdSendScript_Click()
     } else {
         CmdSendScript->setText(QStringLiteral("Stop Script"));
         SetTag(CmdSendScript, kExecute);
+        // A run asked for and not yet begun ends with the window, as every request does; a run under
+        // way pauses while the window is closed and goes on when it opens again.
+        request::WithdrawOnClose(CmdSendScript, "Tag", [this] {
+            if (runner.ScriptState != 0 || Tag(CmdSendScript) != kExecute) return;
+            SetTag(CmdSendScript, QString());
+            CmdSendScript->setText(QStringLiteral("Send Script"));
+        });
     }
 }
 
