@@ -288,7 +288,7 @@ void Form9::LabelMsgUnits_Click()
 
 void Form9::ServiceMessageScreen()
 {
-    // While the window is hidden a running script pauses and message requests wait.
+    // While the window is closed a running script pauses; the message requests ended as it closed.
     bool worked = false;
     if (isVisible() && Tag(CmdSendScript) == kExecute) {
         RunScriptStep();
