@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -79,6 +81,13 @@ void UserClick(QWidget* w, std::optional<QPoint> at)
     WindowOf(w); // a window that was never shown has no handle yet
     wsinput::Click(w, at.value_or(w->rect().center()));
     QApplication::processEvents();
+}
+
+QPoint CheckBoxSquare(const QCheckBox* box)
+{
+    QStyleOptionButton opt;
+    opt.initFrom(box);
+    return box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box).center();
 }
 
 void UserKey(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& text)

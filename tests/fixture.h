@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -123,6 +124,9 @@ inline void ClickWidget(QWidget* w)
 void ActivateWindow(QWidget* w);
 // Presses and releases the mouse button over `w` (at `at` in its coordinates, else its centre).
 void UserClick(QWidget* w, std::optional<QPoint> at = std::nullopt);
+// Where the user clicks a check box to tick or untick it: the middle of its square (the box may be
+// wider than its square and caption, and a click beside them changes nothing).
+QPoint CheckBoxSquare(const QCheckBox* box);
 // One key, pressed and released, to the active window: `text` is what it types.
 void UserKey(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString());
 // Types `text` into the active window, a key a character; "\n" is the Return key.

@@ -229,7 +229,10 @@ TEST_F(MotorRegistersWindow, HiddenWindowDoesNothingOnItsTurn)
     takeSent();
     turn(2);
     EXPECT_TRUE(sdo().isEmpty());
-    EXPECT_EQ(Tag(w->Cmd_Wr_Vstrobe[0]), QStringLiteral("32")) << "waits for a visible turn";
+    EXPECT_EQ(Tag(w->Cmd_Wr_Vstrobe[0]), QStringLiteral("0")) << "closing the window withdrew the strobe";
+    w->show();
+    turn();
+    EXPECT_FALSE(sdo().contains(QStringLiteral("W5302.2=20"))) << "nor is it written on the next opening";
 }
 
 } // namespace

@@ -529,8 +529,8 @@ TEST(RequestTag, ServedOnceAndReset)
     TestApp();
     QWidget button;
     int served = 0;
-    request::Post(&button, QStringLiteral("W"));
-    request::Post(&button, QStringLiteral("W")); // set twice before the turn
+    request::Post(&button, QStringLiteral("W"), QStringLiteral("R"));
+    request::Post(&button, QStringLiteral("W"), QStringLiteral("R")); // set twice before the turn
     EXPECT_FALSE(request::Serve(&button, QStringLiteral("w"), QStringLiteral("R"), [&] { ++served; }))
         << "exact, case-sensitive";
     EXPECT_TRUE(request::Serve(&button, QStringLiteral("W"), QStringLiteral("R"), [&] { ++served; }));
@@ -544,10 +544,10 @@ TEST(RequestTag, RequestPostedWhileServingWaitsForTheNextTurn)
     TestApp();
     QWidget button;
     int served = 0;
-    request::Post(&button, QStringLiteral("Execute"));
+    request::Post(&button, QStringLiteral("Execute"), QString());
     request::Serve(&button, QStringLiteral("Execute"), QString(), [&] {
         ++served;
-        request::Post(&button, QStringLiteral("Execute")); // the user clicks again during the bus wait
+        request::Post(&button, QStringLiteral("Execute"), QString()); // the user clicks again during the bus wait
     });
     EXPECT_EQ(Tag(&button), QStringLiteral("Execute"));
     request::Serve(&button, QStringLiteral("Execute"), QString(), [&] { ++served; });

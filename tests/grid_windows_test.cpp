@@ -200,7 +200,11 @@ TEST_P(ClosedEntry, IsNotWrittenWhenTheWindowOpensAgain)
 {
     const ClosedEntryCase& c = GetParam();
     SCOPED_TRACE(c.name);
-    if (c.cycleReadingOff) UserClick(f1().CheckMonitorSdo);
+    QCheckBox* cycleReading = f1().CheckMonitorSdo;
+    if (c.cycleReadingOff) {
+        UserClick(cycleReading, CheckBoxSquare(cycleReading));
+        ASSERT_FALSE(cycleReading->isChecked()) << "the user unticked cycle reading";
+    }
     const auto close = [&] { QWindowSystemInterface::handleCloseEvent<wsinput::Async>(w->windowHandle()); };
     if (c.duringTurn) {
         bus.replyDelayMs = 20;
@@ -226,8 +230,8 @@ TEST_P(ClosedEntry, IsNotWrittenWhenTheWindowOpensAgain)
     takeSent();
     UserClick(button);
     ASSERT_TRUE(w->isVisible());
-    if (c.cycleReadingOff) UserClick(f1().CheckMonitorSdo);
-    ASSERT_TRUE(f1().CheckMonitorSdo->isChecked());
+    if (c.cycleReadingOff) UserClick(cycleReading, CheckBoxSquare(cycleReading));
+    ASSERT_TRUE(cycleReading->isChecked());
     app->maxPasses = 29; // a round of the refresh cycle: every window's turn
     app->PollCanBus();
     for (const CanMsg& m : takeSent()) EXPECT_FALSE(isDownload(m, 0x6081, 0)) << "the entry was written";

@@ -167,11 +167,11 @@ TEST(KitRequests, NumericTagsAreServedWithTheirNumberAndReset)
 TEST(KitRequests, ANumberPostedDuringTheServiceIsKept)
 {
     QPushButton b;
-    request::PostNumber(&b, 16);
+    request::PostNumber(&b, 16, QStringLiteral("0"));
     std::vector<int> served;
     request::ServeNumber(&b, QStringLiteral("0"), [&](int n) {
         served.push_back(n);
-        request::PostNumber(&b, 16); // the same button clicked again while the value was written
+        request::PostNumber(&b, 16, QStringLiteral("0")); // the same button clicked again while the value was written
     });
     EXPECT_EQ(Tag(&b), QStringLiteral("16"));
     request::ServeNumber(&b, QStringLiteral("0"), [&](int n) { served.push_back(n); });

@@ -1,6 +1,7 @@
 // The PDO window on the simulated drive: the slider and captions, the four grids and their cell
 // requests, the RxPDO frame and the remote request built from the mapping and sent on the next
-// turn, the checks made before a frame goes out, and the monitor caption, board and help.
+// turn (or ended by closing the window), the checks made before a frame goes out, and the monitor
+// caption, board and help.
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -321,7 +322,7 @@ TEST_F(PdoWindow, RemoteRequestMakesTheDriveSendItsTpdo)
     for (const CanMsg& m : fromDrive) EXPECT_NE(uint32_t{m.ID}, 0x1C1u);
 }
 
-TEST_F(PdoWindow, SendWaitsForTheTurnWhileHiddenMonitorBoardAndHelp)
+TEST_F(PdoWindow, SendEndsWithTheWindowMonitorBoardAndHelp)
 {
     turn();
     ClickWidget(w->CmdSendPdo1);
@@ -329,8 +330,10 @@ TEST_F(PdoWindow, SendWaitsForTheTurnWhileHiddenMonitorBoardAndHelp)
     frames();
     turn();
     EXPECT_TRUE(frames().empty());
-    EXPECT_EQ(Tag(w->CmdSendPdo1), QStringLiteral("W")) << "the request waits";
+    EXPECT_EQ(Tag(w->CmdSendPdo1), QString()) << "closing the window withdrew the request";
     w->show();
+    turn();
+    EXPECT_TRUE(frames().empty()) << "nor is it sent on the next opening";
 
     ClickWidget(w->CmdPdoMonitorOnOff);
     EXPECT_EQ(w->CmdPdoMonitorOnOff->text(), QStringLiteral("Pdo_Monitor_Is_Off"));

@@ -2,6 +2,9 @@
 #include "app/layoutkit.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
+#include <QPointer>
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QStyle>
@@ -76,16 +79,76 @@ void SetCaption(QWidget* w, const QString& text)
 namespace request {
 
 namespace {
+// The notes of one window's requests, kept by a child of the window that watches it for closing.
+class ClosingWatch : public QObject {
+public:
+    explicit ClosingWatch(QWidget* window) : QObject(window), window_(window)
+    {
+        setObjectName(QString::fromLatin1(kName));
+        window->installEventFilter(this);
+    }
+    static constexpr const char* kName = "_requestsEndWithWindow";
+
+    void note(QWidget* control, const char* key, std::function<void()> withdraw)
+    {
+        notes_[{control, QByteArray(key)}] = Note{control, std::move(withdraw)};
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A minimized window stays visible: only a closed one has become invisible.
+        if (watched == window_ && event->type() == QEvent::Hide && !window_->isVisible()) withdrawAll();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    struct Note {
+        QPointer<QWidget> control;
+        std::function<void()> withdraw;
+    };
+    void withdrawAll()
+    {
+        // A withdrawal may note again (a grid row that goes back to polling): the notes taken
+        // first are the ones withdrawn.
+        std::map<std::pair<const QObject*, QByteArray>, Note> notes;
+        notes.swap(notes_);
+        for (auto& [key, n] : notes)
+            if (n.control && n.withdraw) n.withdraw();
+    }
+    QWidget* window_;
+    std::map<std::pair<const QObject*, QByteArray>, Note> notes_;
+};
+} // namespace
+
+void ForgetWindow(QWidget* window)
+{
+    delete window->findChild<ClosingWatch*>(QString::fromLatin1(ClosingWatch::kName), Qt::FindDirectChildrenOnly);
+}
+
+void WithdrawOnClose(QWidget* control, const char* key, std::function<void()> withdraw)
+{
+    QWidget* window = control->window();
+    auto* watch = window->findChild<ClosingWatch*>(QString::fromLatin1(ClosingWatch::kName), Qt::FindDirectChildrenOnly);
+    if (!watch) watch = new ClosingWatch(window);
+    watch->note(control, key, std::move(withdraw));
+}
+
+namespace {
 QString read(const QWidget* w, const char* property) { return w->property(property).toString(); }
 // Counts the posts on a control, so that a refresh routine sees a request made while it served one.
 QByteArray counterName(const char* property) { return QByteArray("_posted_") + property; }
 int posts(const QWidget* w, const char* property) { return w->property(counterName(property).constData()).toInt(); }
 } // namespace
 
-void Post(QWidget* w, const QString& req, const char* property)
+void Post(QWidget* w, const QString& req, const QString& withdrawnTo, const char* property)
 {
     w->setProperty(counterName(property).constData(), posts(w, property) + 1);
     w->setProperty(property, req);
+    const QByteArray name(property);
+    WithdrawOnClose(w, property, [w, req, withdrawnTo, name] {
+        if (read(w, name.constData()) == req) w->setProperty(name.constData(), withdrawnTo);
+    });
 }
 
 bool Is(const QWidget* w, const QString& req, const char* property) { return read(w, property) == req; }
@@ -100,7 +163,10 @@ bool Serve(QWidget* w, const QString& req, const QString& resetTo, const std::fu
     return true;
 }
 
-void PostNumber(QWidget* w, int number, const char* property) { Post(w, QString::number(number), property); }
+void PostNumber(QWidget* w, int number, const QString& withdrawnTo, const char* property)
+{
+    Post(w, QString::number(number), withdrawnTo, property);
+}
 
 bool ServeNumber(QWidget* w, const QString& resetTo, const std::function<void(int)>& serve, const char* property)
 {
@@ -145,7 +211,17 @@ void Advance(QWidget* w, CaptionCycle cycle)
     size_t at = 0;
     if (!stepOf(w, cycle, &at)) return;
     w->setProperty(kClicks, clicks(w) + 1);
-    SetCaption(w, QLatin1String(cycle[(at + 1) % cycle.size()].caption));
+    const CaptionStep& next = cycle[(at + 1) % cycle.size()];
+    SetCaption(w, QLatin1String(next.caption));
+    if (!next.requests) return;
+    const char* rest = next.afterServe;
+    for (size_t i = 0; !rest && i < cycle.size(); ++i)
+        if (!cycle[i].requests) rest = cycle[i].caption;
+    if (!rest) return;
+    const char* asked = next.caption;
+    request::WithdrawOnClose(w, "_caption", [w, asked, rest] {
+        if (Caption(w) == QLatin1String(asked)) SetCaption(w, QLatin1String(rest));
+    });
 }
 
 bool Requests(const QWidget* w, CaptionCycle cycle)

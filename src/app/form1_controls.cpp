@@ -532,13 +532,13 @@ void Form1::Form_Click()
 
 void Form1::cmdOperToggle_Click()
 {
-    if (CheckMonitorSdo->isChecked()) request::Post(cmdOperToggle, QStringLiteral("W"));
+    if (CheckMonitorSdo->isChecked()) request::Post(cmdOperToggle, QStringLiteral("W"), QString());
     else OperationEnableToggle402(app());
 }
 
 void Form1::CmdOperToggleBack_Click()
 {
-    if (CheckMonitorSdo->isChecked()) request::Post(CmdOperToggleBack, QStringLiteral("W"));
+    if (CheckMonitorSdo->isChecked()) request::Post(CmdOperToggleBack, QStringLiteral("W"), QString());
     else OperationEnableToggleBack402(app());
 }
 
@@ -546,7 +546,7 @@ void Form1::cmdHalt_Click()
 {
     cmdHalt->setText(cmdHalt->text() == QStringLiteral("Motion") ? QStringLiteral("Halt") : QStringLiteral("Motion"));
     if (CheckMonitorSdo->isChecked()) {
-        request::Post(cmdHalt, QStringLiteral("W"));
+        request::Post(cmdHalt, QStringLiteral("W"), QString());
         return;
     }
     WriteHaltBit402(app());
@@ -568,14 +568,16 @@ void Form1::cmdRelAbsN_Click()
 void Form1::Cmd_StartStopHoming_Click()
 {
     request::Post(Cmd_StartStopHoming,
-                  Cmd_StartStopHoming->text() == QStringLiteral("Start Homing") ? QStringLiteral("W1") : QStringLiteral("W0"));
+                  Cmd_StartStopHoming->text() == QStringLiteral("Start Homing") ? QStringLiteral("W1") : QStringLiteral("W0"),
+                  QString());
 }
 
 void Form1::Cmd_StartStopHomeMethod35_Click()
 {
     request::Post(Cmd_StartStopHomeMethod35, Cmd_StartStopHomeMethod35->text() == QStringLiteral("Start Home Method35")
                                           ? QStringLiteral("W1")
-                                          : QStringLiteral("W0"));
+                                          : QStringLiteral("W0"),
+                  QString());
 }
 
 void Form1::Cmd6060_Click(int index)

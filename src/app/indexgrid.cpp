@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPointer>
 #include <QVariant>
 
 #include "app/controls.h"
@@ -176,30 +177,14 @@ void IndexGrid::setState(int k, QChar st)
     QLineEdit* cell = TextOfIndex[k];
     if (st == u'W') {
         entries_[k] = {row(k).hex, ++entrySerial_};
-        watchWindow();
+        // Closing the window drops the entry (the row goes back to polling), whether a pass was on
+        // its way to it or the window's turn had not come.
+        request::WithdrawOnClose(cell, "_gridEntry", [grid = QPointer<IndexGrid>(this), k] {
+            if (grid && k < grid->rowCount() && grid->state(k) == u'W') grid->setState(k, u'R');
+        });
     }
     if (options_.cellTags == CellTags::StateOnly) SetTag(cell, st == u' ' ? QString() : QString(st));
     else celltag::setState(cell, st);
-}
-
-void IndexGrid::watchWindow()
-{
-    QWidget* window = TextOfIndex[0]->window();
-    if (window == window_) return;
-    if (window_) window_->removeEventFilter(this);
-    window_ = window;
-    window->installEventFilter(this);
-}
-
-bool IndexGrid::eventFilter(QObject* watched, QEvent* event)
-{
-    // The window closed (a minimized one stays visible): its entries waiting to be written are
-    // dropped, whether a pass was on its way to them or the window's turn had not come. The
-    // window's next opening shows what the drive holds by then.
-    if (watched == window_ && event->type() == QEvent::Hide && !window_->isVisible())
-        for (int k = 0; k < rowCount(); ++k)
-            if (state(k) == u'W') setState(k, u'R');
-    return QObject::eventFilter(watched, event);
 }
 
 bool IndexGrid::writable(int k) const

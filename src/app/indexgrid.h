@@ -220,13 +220,7 @@ public:
 
     void setAccess(std::unique_ptr<GridRowAccess> access);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    // Watches the window the rows stand in for its closing (from the first entry on: by then the
-    // container stands in its window).
-    void watchWindow();
     void writeStep(int k, const GridRow& r);
     // Reads the row and shows it; the value when it shows a number that the decoder may see.
     std::optional<double> readStep(int k, const GridRow& r);
@@ -252,7 +246,6 @@ private:
     };
     std::vector<Entry> entries_;
     unsigned entrySerial_ = 0;
-    QPointer<QWidget> window_; // the window watched for its closing
 };
 
 // Cell tag helpers: "RW"/"RO" access, then the state "R" (polled), "W" (write pending) or " ".

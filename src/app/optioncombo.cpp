@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QWheelEvent>
 
+#include "app/controls.h"
 #include "app/indexsupport.h"
 #include "app/unitfamily.h"
 #include "app/vantor.h"
@@ -143,7 +144,9 @@ bool OptionCodeOf(const QString& text, int& code)
 void OptionComboClick(QComboBox* combo)
 {
     int code = 0;
-    SetTag(combo, OptionCodeOf(combo->currentText(), code) ? QStringLiteral("W") : QStringLiteral("R"));
+    // Closing the window withdraws the write: the box goes back to showing the drive's value.
+    if (OptionCodeOf(combo->currentText(), code)) request::Post(combo, QStringLiteral("W"), QStringLiteral("R"));
+    else SetTag(combo, QStringLiteral("R"));
 }
 
 QString OptionTextFor(const QComboBox* combo, const OptionComboDef& def, int64_t code)

@@ -1,7 +1,8 @@
 #pragma once
 // Option-code combos: a drop-down list bound to one object, whose items are the object's codes in
 // order ("0 = No action", "1 = ..."). Item i stands for the code i - offset. Picking an item marks
-// the combo for writing (its Tag "W"); the window's refresh routine writes the code on its turn and
+// the combo for writing (its Tag "W", a request that closing the window withdraws: the box goes back
+// to reading); the window's refresh routine writes the code on its turn and
 // reads the object back into the box: the item of the code read, the number itself when no item
 // stands for it, "na" when the unit does not support the object.
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <QMoveEvent>
 #include <QShowEvent>
 
+#include "app/controls.h"
 #include "app/layoutkit.h"
 #include "app/vantor.h"
 
@@ -12,6 +13,12 @@ VForm::VForm(Vantor& app, int number, const QString& caption) : QWidget(nullptr)
 {
     setWindowTitle(caption);
     setObjectName(QStringLiteral("Form%1").arg(number));
+}
+
+VForm::~VForm()
+{
+    // The window's requests end with it; none is withdrawn from a window half destroyed.
+    request::ForgetWindow(this);
 }
 
 void VForm::closeEvent(QCloseEvent* e)

@@ -11,6 +11,7 @@ class VForm : public QWidget {
     Q_OBJECT
 public:
     VForm(Vantor& app, int number, const QString& caption);
+    ~VForm() override;
     int number() const { return number_; }
     Vantor& app() { return app_; }
     // The window's refresh routine (its contents' reads and writes).

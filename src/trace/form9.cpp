@@ -257,7 +257,7 @@ void Form9::CmdClearScreen9MsgBd_Click(int index)
 
 void Form9::CmdSendMsg_Click(int index)
 {
-    request::Post(CmdSendMsg[index], kExecute);
+    request::Post(CmdSendMsg[index], kExecute, QString());
 }
 
 void Form9::CmdSendScript_Click()
@@ -271,6 +271,13 @@ void Form9::CmdSendScript_Click()
     } else {
         CmdSendScript->setText(QStringLiteral("Stop Script"));
         SetTag(CmdSendScript, kExecute);
+        // A run asked for and not yet begun ends with the window, as every request does; a run under
+        // way pauses while the window is closed and goes on when it opens again.
+        request::WithdrawOnClose(CmdSendScript, "Tag", [this] {
+            if (runner.ScriptState != 0 || Tag(CmdSendScript) != kExecute) return;
+            SetTag(CmdSendScript, QString());
+            CmdSendScript->setText(QStringLiteral("Send Script"));
+        });
     }
 }
 
@@ -281,7 +288,7 @@ void Form9::LabelMsgUnits_Click()
 
 void Form9::ServiceMessageScreen()
 {
-    // While the window is hidden a running script pauses and message requests wait.
+    // While the window is closed a running script pauses; the message requests ended as it closed.
     bool worked = false;
     if (isVisible() && Tag(CmdSendScript) == kExecute) {
         RunScriptStep();

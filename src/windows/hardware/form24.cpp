@@ -128,7 +128,7 @@ void Form24::RefreshMotorRegistersWindow()
 void Form24::Cmd_Wr_Vstrobe_Click(int index)
 {
     if (index < 0 || index >= 4) return;
-    request::PostNumber(Cmd_Wr_Vstrobe[index], kStrobes[index].bit);
+    request::PostNumber(Cmd_Wr_Vstrobe[index], kStrobes[index].bit, QStringLiteral("0"));
 }
 
 // After the strobe register's row was read and shown (the cell keeps the value from before the

@@ -229,7 +229,7 @@ void Form10::CmdDsp402_Click(int index)
 {
     // With cycle reading on the request waits for the window's turn (bus traffic stays in the tick).
     if (app().form1().CheckMonitorSdo->isChecked()) {
-        request::PostNumber(CmdDsp402[index], index);
+        request::PostNumber(CmdDsp402[index], index, QString());
         return;
     }
     Fsa402Command(app(), index);

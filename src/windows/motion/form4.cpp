@@ -400,8 +400,9 @@ void Form4::Combo6098_HomingMode_Click() { OptionComboClick(Combo6098_HomingMode
 
 void Form4::Cmd4_StartStopHoming_Click()
 {
-    SetTag(Cmd4_StartStopHoming,
-           Cmd4_StartStopHoming->text() == QStringLiteral("Start Homing") ? QStringLiteral("W1") : QStringLiteral("W0"));
+    request::Post(Cmd4_StartStopHoming,
+                  Cmd4_StartStopHoming->text() == QStringLiteral("Start Homing") ? QStringLiteral("W1") : QStringLiteral("W0"),
+                  QString());
 }
 
 void Form4::Check4ExtOutput_Click(int)

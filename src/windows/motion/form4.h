@@ -39,7 +39,8 @@ public:
     QPushButton* CmdHelpOut;
     QPushButton* Cmd4TimingDiagram; // shows the bridge and brake timing diagram
 
-    // The turn runs hidden too: inputs, bridge label, homing requests and caption.
+    // The turn runs hidden too: inputs, bridge label, homing requests and caption (a homing
+    // request left when the window closed has ended with the close).
     void turn() override { RefreshHomingIoWindow(); }
     void refresh() override { RefreshHomingIoWindow(); }
     void RefreshHomingIoWindow();

@@ -239,7 +239,8 @@ Form7::Form7(Vantor& app) : VForm(app, 7, QStringLiteral("Factory Unit Configura
     // Word boxes: any key holds the box; Enter asks for the write.
     auto wordKeys = [](QWidget* box, QWidget* keysFrom) {
         OnKeyPress(keysFrom, [box](int key) {
-            SetTag(box, key == 13 ? QStringLiteral("W") : QString());
+            if (key == 13) request::Post(box, QStringLiteral("W"), QStringLiteral("R"));
+            else SetTag(box, QString());
         });
     };
     wordKeys(Text5001h1_ConfigOptions, Text5001h1_ConfigOptions);
@@ -252,7 +253,7 @@ Form7::Form7(Vantor& app) : VForm(app, 7, QStringLiteral("Factory Unit Configura
             SetTag(box, QString());
             if (key == 13) {
                 box->setText(vb::Left(box->text(), cut));
-                SetTag(box, QStringLiteral("W"));
+                request::Post(box, QStringLiteral("W"), QStringLiteral("R"));
             }
         });
     };
@@ -417,7 +418,7 @@ void Form7::Cmd500xh0Write_Click()
     for (QWidget* w : {static_cast<QWidget*>(Text5001h1_ConfigOptions), static_cast<QWidget*>(Text5002h1_AsciiSerialNumber),
                        static_cast<QWidget*>(Text5003h1_AsciiPartNum), static_cast<QWidget*>(Combo5004h1_MotorConfigParam),
                        static_cast<QWidget*>(Text5005h1_MotherBd_AsciiSerialNumber)})
-        SetTag(w, QStringLiteral("W"));
+        request::Post(w, QStringLiteral("W"), QStringLiteral("R"));
 }
 
 void Form7::CmdKeyCode_Click(int index)

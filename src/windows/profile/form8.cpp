@@ -128,7 +128,7 @@ Form8::Form8(Vantor& app) : VForm(app, 8, QStringLiteral("PDOs"))
                 SetTag(c, QString());
                 if (key == 13) {
                     c->setText(vb::Left(c->text(), kCellCut));
-                    SetTag(c, QStringLiteral("W"));
+                    request::Post(c, QStringLiteral("W"), QStringLiteral("R"));
                 }
             });
         };
@@ -451,7 +451,7 @@ void Form8::CmdSendPdo1_Click()
     for (int p = pos; p < 8; ++p) TextPdoRx[p]->setText(QStringLiteral("0"));
     TextPdoRx[8]->setText(vb::CStr(*id));
     TextPdoRx[9]->setText(vb::CStr(static_cast<int64_t>(pos)));
-    SetTag(CmdSendPdo1, QStringLiteral("W"));
+    request::Post(CmdSendPdo1, QStringLiteral("W"), QString());
 }
 
 void Form8::CmdSendPdo1AutoRtr_Click()
@@ -470,5 +470,5 @@ void Form8::CmdSendPdo1AutoRtr_Click()
     for (int bytes : *mapped) pos += bytes;
     TextPdo1TxAutoRtr[0]->setText(vb::CStr(*id));
     TextPdo1TxAutoRtr[1]->setText(vb::CStr(static_cast<int64_t>(pos)));
-    SetTag(CmdSendPdo1AutoRtr, QStringLiteral("W"));
+    request::Post(CmdSendPdo1AutoRtr, QStringLiteral("W"), QString());
 }
