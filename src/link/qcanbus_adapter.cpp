@@ -119,13 +119,30 @@ uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
         device_.reset();
         return RESOURCE | NOVXD;
     }
+    if (refusedByOwnBus()) {
+        // The bus this program serves is full: the connection came about, but the host let it go.
+        lastError_ = VirtualCanBusFullText();
+        device_->disconnectDevice();
+        device_.reset();
+        return RESOURCE | NOVXD;
+    }
     setLowDelay();
     lastError_.clear();
     return 0;
 }
 
+bool QCanBusAdapter::refusedByOwnBus() const
+{
+    if (!device_ || servedPort_ == 0) return false;
+    for (const QAbstractSocket* socket : device_->findChildren<QAbstractSocket*>())
+        if (socket->state() == QAbstractSocket::ConnectedState && VirtualCanBusRefused(servedPort_, socket->localPort()))
+            return true;
+    return false;
+}
+
 void QCanBusAdapter::hostVirtualBus()
 {
+    servedPort_ = 0;
     if (plugin_ != QLatin1String("virtualcan")) return;
     // Where the plugin would start its own server: a bus on the local host, at the port of the
     // interface's address ("tcp://127.0.0.1:PORT/can0"), by default its standard port.
@@ -133,7 +150,7 @@ void QCanBusAdapter::hostVirtualBus()
     const QHostAddress address = url.host().isEmpty() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(url.host());
     if (!address.isLoopback()) return;
     const int port = url.port(kVirtualCanDefaultPort);
-    if (port > 0 && port <= 0xFFFF) HostVirtualCanBus(static_cast<uint16_t>(port));
+    if (port > 0 && port <= 0xFFFF && HostVirtualCanBus(static_cast<uint16_t>(port))) servedPort_ = static_cast<uint16_t>(port);
 }
 
 void QCanBusAdapter::setLowDelay()
