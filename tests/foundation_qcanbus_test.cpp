@@ -751,19 +751,28 @@ TEST_F(ProgramServedBus, AClientPastTheBoundsOnAFloodedChannelIsLetGoAtOnce)
             client.read();
             return !client.received.isEmpty();
         }));
+        // The flood starts; the client reads nothing until half its queue waits for it.
+        long sent = 0;
+        ASSERT_TRUE(waitFor([&] {
+            if (flooder.flush()) {
+                flooder.send(NumberedFrames("can0", 1, sent, 1000));
+                sent += 1000;
+            }
+            return LoadOf(busPort, client.port()).queuedBytes >= kVirtualCanClientQueueBytes / 2;
+        }, 20000));
         QByteArray joins;
         for (int i = 1; i <= kVirtualCanMaxChannels; ++i) joins += "connect:ch" + QByteArray::number(i) + "\n";
         client.send(joins);
         // The flood goes on, the host's clock a millisecond a turn, until the server has let the
         // client go (and its connection has ended, for the client that reads), or 200,000 frames.
-        long sent = 0;
         bool closed = false;
         const auto gone = [&] {
             for (const VirtualCanClientLoad& l : VirtualCanBusClients(busPort))
                 if (l.peerPort == client.port()) return false;
             return true;
         };
-        while (sent < 200'000 && !(gone() && (closed || !c.readsOn))) {
+        const long before = sent;
+        while (sent - before < 200'000 && !(gone() && (closed || !c.readsOn))) {
             if (flooder.flush()) {
                 flooder.send(NumberedFrames("can0", 1, sent, 1000));
                 sent += 1000;
