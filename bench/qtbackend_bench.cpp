@@ -30,11 +30,14 @@
 // clients that were sent a line (an error) or refused. Goal: no growth beyond a few MB, none
 // refused.
 //
-// VirtualCanBusPacedReaders: one client sends numbered 8-byte frames at the pace of a 1 Mbit/s bus
-// (9,009 frames/s) for 10 s; one client reads all that comes, another only 100 frames/s. Reports
-// the frames each lost (keeper_lost, slow_lost) and after how many seconds of traffic the slow
-// reader lost its first (slow_first_loss_s). Goal: the reader that keeps up loses nothing; the
-// slow one loses frames once its queue (256 kB) and the system's buffers are full.
+// VirtualCanBusPacedReaders: on the bus the program serves, one client sends numbered 8-byte frames
+// at the pace of a 1 Mbit/s bus (9,009 frames/s); one client reads all that comes, another only 100
+// frames/s. The traffic goes on until 2 s after the slow reader's first loss (120 s at most).
+// Reports after how many seconds of traffic the slow reader lost its first frame
+// (slow_first_loss_s), the frames the server dropped for each (keeper_dropped, slow_dropped), and
+// the frames missing from what the keeper read (keeper_lost). Goal: the reader that keeps up loses
+// nothing; the slow one loses frames, counted, once its queue (256 kB) and the system's buffers
+// are full.
 //
 // VirtualCanBusConnectionFlood: the server's processor share while 400 connections wait to be
 // taken, its file limit 256. Goal: near 0 (it refuses what it cannot serve, and never spins).
@@ -573,15 +576,20 @@ void VirtualCanBusPacedReaders(benchmark::State& state)
     // 8-byte frames with 11-bit identifiers, 111 bits each with the space between frames (without
     // stuffing bits): the most a 1 Mbit/s bus carries.
     const double kFramesPerSecond = 1e6 / 111;
-    const double kSeconds = 10;
+    const double kMostSeconds = 120, kAfterFirstLossSeconds = 2;
     const double kSlowFramesPerSecond = 100;
     for (auto _ : state) {
-        OtherBusServer other;
-        if (!other.serve(state)) return;
-        const int port = other.port();
-        RawBusClient sender(port, "can0"), keeper(port, "can0"), slow(port, "can0");
+        // The program serves the bus, as it does for --adapter virtualcan:... when no one serves it.
+        const QString bus = PrivateVirtualCanBus();
+        QCanBusAdapter adapter(QStringLiteral("virtualcan:") + bus);
+        if (bus.isEmpty() || adapter.CAN_Init(0x14, 0) != 0) {
+            state.SkipWithError("virtual bus not available");
+            return;
+        }
+        const uint16_t port = static_cast<uint16_t>(QUrl(bus).port());
+        RawBusClient sender(port, "can1"), keeper(port, "can1"), slow(port, "can1");
         if (sender.fd < 0 || keeper.fd < 0 || slow.fd < 0 || !waitFor([&] {
-                sender.send("can0:2047##\n");
+                sender.send("can1:2047##\n");
                 keeper.read();
                 slow.read();
                 return keeper.received.contains("2047##") && slow.received.contains("2047##");
@@ -591,20 +599,42 @@ void VirtualCanBusPacedReaders(benchmark::State& state)
         }
         keeper.received.clear();
         slow.received.clear();
+        const auto dropped = [&](const RawBusClient& c) {
+            for (const VirtualCanClientLoad& l : VirtualCanBusClients(port))
+                if (l.peerPort == c.port()) return l.droppedFrames;
+            return qint64(-1);
+        };
         const qsizetype kLineBytes = 22; // "291##" and 16 digits, '\n'
         QElapsedTimer clock;
         clock.start();
         long sent = 0;
         qint64 slowTaken = 0;
+        double firstLoss = -1;
         char buf[65536];
-        const long total = long(kFramesPerSecond * kSeconds);
-        while (sent < total) {
+        const auto numbers = [](const QByteArray& received, long& next, long& missing) {
+            qsizetype end;
+            qsizetype from = 0;
+            while ((end = received.indexOf('\n', from)) >= 0) {
+                const QByteArray line = received.mid(from, end - from);
+                from = end + 1;
+                if (!line.startsWith("291##")) continue;
+                const long n = long(line.mid(5).toULongLong(nullptr, 16));
+                if (n > next) missing += n - next;
+                next = n + 1;
+            }
+            return from;
+        };
+        long keeperNext = 0, keeperMissing = 0;
+        for (;;) {
             const double t = clock.nsecsElapsed() / 1e9;
+            if (t > kMostSeconds || (firstLoss >= 0 && t > firstLoss + kAfterFirstLossSeconds)) break;
             QByteArray lines;
-            for (; sent < total && sent < long(t * kFramesPerSecond); ++sent)
-                lines += "can0:291##" + QByteArray::number(qulonglong(sent), 16).rightJustified(16, '0') + '\n';
+            for (; sent < long(t * kFramesPerSecond); ++sent)
+                lines += "can1:291##" + QByteArray::number(qulonglong(sent), 16).rightJustified(16, '0') + '\n';
             sender.send(lines);
+            QCoreApplication::processEvents();
             keeper.read();
+            keeper.received.remove(0, numbers(keeper.received, keeperNext, keeperMissing));
             // The slow reader takes at most its pace's worth of bytes.
             const qint64 due = qint64(t * kSlowFramesPerSecond * kLineBytes) - slowTaken;
             if (due > 0) {
@@ -614,39 +644,26 @@ void VirtualCanBusPacedReaders(benchmark::State& state)
                     slowTaken += n;
                 }
             }
-            for (RawBusClient* c : {&sender}) {
-                c->read();
-                c->received.clear();
-            }
+            sender.read();
+            sender.received.clear();
+            if (firstLoss < 0 && dropped(slow) > 0) firstLoss = t;
             ::usleep(200);
         }
         const double seconds = clock.nsecsElapsed() / 1e9;
-        // Both read what is left.
         waitFor([&] {
             sender.flush();
             keeper.read();
-            slow.read();
-            return false;
-        }, 1500);
-        const auto numbers = [](const RawBusClient& c) {
-            std::vector<long> out;
-            for (const QByteArray& line : c.lines())
-                if (line.startsWith("291##")) out.push_back(long(line.mid(5).toULongLong(nullptr, 16)));
-            return out;
-        };
-        const std::vector<long> kept = numbers(keeper), slowGot = numbers(slow);
-        long firstGap = -1;
-        for (size_t i = 0; i < slowGot.size(); ++i)
-            if (slowGot[i] != long(i)) {
-                firstGap = long(i);
-                break;
-            }
+            keeper.received.remove(0, numbers(keeper.received, keeperNext, keeperMissing));
+            return keeperNext >= sent;
+        }, 3000);
         state.counters["frames_per_s"] = kFramesPerSecond;
         state.counters["frames_sent"] = static_cast<double>(sent);
         state.counters["send_s"] = seconds;
-        state.counters["keeper_lost"] = static_cast<double>(sent - long(kept.size()));
-        state.counters["slow_lost"] = static_cast<double>(sent - long(slowGot.size()));
-        state.counters["slow_first_loss_s"] = firstGap < 0 ? -1 : firstGap / kFramesPerSecond;
+        state.counters["keeper_lost"] = static_cast<double>(keeperMissing + (sent - keeperNext));
+        state.counters["keeper_dropped"] = static_cast<double>(dropped(keeper));
+        state.counters["slow_dropped"] = static_cast<double>(dropped(slow));
+        state.counters["slow_first_loss_s"] = firstLoss;
+        adapter.CAN_Close();
     }
 }
 

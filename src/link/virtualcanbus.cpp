@@ -188,6 +188,11 @@ public:
         recheck_.setSingleShot(true);
         QObject::connect(&recheck_, &QTimer::timeout, this, [this] { resume(); });
     }
+    // The connections still open end with the host (as the application ends), without telling it.
+    ~VirtualCanHost() override
+    {
+        for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>()) QObject::disconnect(socket, nullptr, this, nullptr);
+    }
     bool listen() { return server_.listen(QHostAddress::LocalHost, port_); }
 
     std::vector<VirtualCanClientLoad> load() const
