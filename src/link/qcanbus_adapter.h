@@ -51,7 +51,8 @@ private:
     void hostVirtualBus();
     // Whether the bus this program serves turned the open device's connection away (it was full).
     bool refusedByOwnBus() const;
-    uint16_t servedPort_ = 0; // the port of the bus this program serves for the device; 0: none
+    uint16_t servedPort_ = 0;   // the port of the bus this program serves for the device; 0: none
+    uint16_t ownLocalPort_ = 0; // the device's own port on that bus, once its connection came about
     static constexpr int kVirtualCanDefaultPort = 35468; // the plugin's standard port
     // Takes what the plugin received into the receive queue; what does not fit is lost.
     void takeReceived();

@@ -296,7 +296,8 @@ private:
     }
 
     // A client that loses frames: the message list says so when it starts to, and how many it
-    // lost once it keeps up again (or leaves).
+    // lost once it has taken all its queue (or leaves): once for a stretch of losses, however
+    // often it falls behind and catches up within it.
     void dropFor(Client& to)
     {
         ++to.droppedFrames;
@@ -313,11 +314,7 @@ private:
         say(QStringLiteral("the client on port %1 lost %2 frames").arg(c.socket->peerPort()).arg(c.episodeDropped));
         c.episodeDropped = -1;
     }
-    void keepsUp(Client& c)
-    {
-        c.pace = Pace::Keeps;
-        endDropEpisode(c);
-    }
+    static void keepsUp(Client& c) { c.pace = Pace::Keeps; }
 
     // Lets a client go: it leaves every channel at once, nothing more is queued for it, and its
     // connection closes once it has taken its output and `reply`, or is cut after a short while.
@@ -332,6 +329,7 @@ private:
         client.leaving = true;
         client.leavingSinceMs = client.lastTakenMs = StallClockMs();
         keepsUp(client);
+        endDropEpisode(client);
         recheck_.start(0); // the senders that waited for it go on
         if (!reply.isEmpty()) socket->write(reply + '\n');
         socket->disconnectFromHost(); // may end the connection (and the record) at once
@@ -423,6 +421,7 @@ private:
         if (c == clients_.end()) return;
         Client& client = c->second;
         client.lastTakenMs = StallClockMs();
+        if (client.socket->bytesToWrite() == 0) endDropEpisode(client);
         if (client.pace == Pace::Keeps || client.socket->bytesToWrite() > kVirtualCanClientQueueBytes / 2) return;
         keepsUp(client);
         if (!held_.empty()) recheck_.start(0);

@@ -21,8 +21,8 @@
 // taken nothing of for a short while (kVirtualCanStallMs) is behind: it is sent what fits into its
 // queue, and the frames that would overflow it are lost to that client alone, and counted, as a
 // CAN controller whose receive buffer is full loses them; the message list says when a client
-// starts to lose frames and how many it lost once it keeps up again. The others go on at full
-// speed. So a client that reads as fast as the frames come loses nothing, and one that reads
+// starts to lose frames and how many it lost once it has taken all its queue. The others go on
+// at full speed. So a client that reads as fast as the frames come loses nothing, and one that reads
 // slower than the traffic for longer than its queue (and the system's buffers) cover loses frames.
 //
 // What one client can cost the program is bounded as well: a client joins at most
