@@ -199,7 +199,7 @@ public:
     {
         std::vector<VirtualCanClientLoad> out;
         for (const auto& [id, c] : clients_)
-            out.push_back({c.socket->peerPort(), c.socket->bytesToWrite(), c.mostQueuedBytes, c.droppedFrames});
+            out.push_back({c.port, c.socket->bytesToWrite(), c.mostQueuedBytes, c.droppedFrames});
         return out;
     }
 
@@ -215,6 +215,7 @@ private:
     enum class Pace { Keeps, Behind, Stopped };
     struct Client {
         QTcpSocket* socket = nullptr;
+        uint16_t port = 0; // the client's own (the socket forgets it once closed)
         Pace pace = Pace::Keeps;
         double lastTakenMs = 0; // while Behind: when it fell behind or last took output
         qint64 mostQueuedBytes = 0;
@@ -254,7 +255,7 @@ private:
             if (g_receiveBufferBytes > 0)
                 socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, g_receiveBufferBytes);
             const int id = nextId_++;
-            clients_.emplace(id, Client{socket});
+            clients_.emplace(id, Client{socket, socket->peerPort()});
             relay_.addClient(id);
             QObject::connect(socket, &QIODevice::readyRead, this, [this, id, socket] { read(id, socket); });
             QObject::connect(socket, &QIODevice::bytesWritten, this, [this, id] { taken(id); });
@@ -304,14 +305,14 @@ private:
         if (to.episodeDropped < 0) {
             to.episodeDropped = 0;
             say(QStringLiteral("the client on port %1 does not read what comes to it; frames for it are dropped")
-                    .arg(to.socket->peerPort()));
+                    .arg(to.port));
         }
         ++to.episodeDropped;
     }
     void endDropEpisode(Client& c)
     {
         if (c.episodeDropped < 0) return;
-        say(QStringLiteral("the client on port %1 lost %2 frames").arg(c.socket->peerPort()).arg(c.episodeDropped));
+        say(QStringLiteral("the client on port %1 lost %2 frames").arg(c.port).arg(c.episodeDropped));
         c.episodeDropped = -1;
     }
     static void keepsUp(Client& c) { c.pace = Pace::Keeps; }
