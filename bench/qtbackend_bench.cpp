@@ -24,8 +24,20 @@
 // than 20 and more than 100 ms late, and how many did not come. Goal: on the other channel none
 // late; on the same one a single wait of at most the server's stall time (100 ms).
 //
-// VirtualCanBusJoins: the server's memory after one client sends 50,000 joins of channels with
-// names of 3.6 kB. Goal: no growth beyond a few MB.
+// VirtualCanBusJoins: the server's memory after 300 rounds of the bus full of clients (64), each
+// joining 16 channels with names of 32 bytes (the most the bounds allow) and leaving: some 300,000
+// joins. Reports the joins, the server's resident memory before and after and its growth, and the
+// clients that were sent a line (an error) or refused. Goal: no growth beyond a few MB, none
+// refused.
+//
+// VirtualCanBusPacedReaders: on the bus the program serves, one client sends numbered 8-byte frames
+// at the pace of a 1 Mbit/s bus (9,009 frames/s); one client reads all that comes, another only 100
+// frames/s. The traffic goes on until 2 s after the slow reader's first loss (120 s at most).
+// Reports after how many seconds of traffic the slow reader lost its first frame
+// (slow_first_loss_s), the frames the server dropped for each (keeper_dropped, slow_dropped), and
+// the frames missing from what the keeper read (keeper_lost). Goal: the reader that keeps up loses
+// nothing; the slow one loses frames, counted, once its queue (256 kB) and the system's buffers
+// are full.
 //
 // VirtualCanBusConnectionFlood: the server's processor share while 400 connections wait to be
 // taken, its file limit 256. Goal: near 0 (it refuses what it cannot serve, and never spins).
@@ -53,6 +65,7 @@
 #include "app/dialogs.h"
 #include "app/form1.h"
 #include "link/qcanbus_adapter.h"
+#include "link/virtualcanbus.h"
 #include "program/program.h"
 #include "sim/boot/bootloader.h"
 #include "sim/setup.h"
@@ -511,27 +524,146 @@ void VirtualCanBusJoins(benchmark::State& state)
         OtherBusServer other;
         if (!other.serve(state)) return;
         const int port = other.port();
-        RawBusClient joiner(port, "can0");
-        if (joiner.fd < 0) {
-            state.SkipWithError("no connection");
-            return;
-        }
+        // A round: the bus full of clients, each joining 16 channels of 32-byte names and leaving
+        // (the server closes the connection once it has left a channel).
+        long joins = 0, answered = 0;
+        const auto round = [&](int r) {
+            std::vector<std::unique_ptr<RawBusClient>> clients;
+            for (int i = 0; i < kVirtualCanMaxClients; ++i) {
+                const auto name = [&](int j) {
+                    return QByteArray::number((r * 100 + i) * 100 + j).rightJustified(kVirtualCanMaxChannelName, 'c');
+                };
+                clients.push_back(std::make_unique<RawBusClient>(port, name(0).constData()));
+                QByteArray lines;
+                for (int j = 1; j < kVirtualCanMaxChannels; ++j) lines += "connect:" + name(j) + '\n';
+                clients.back()->send(lines + "disconnect:" + name(0) + '\n');
+                joins += kVirtualCanMaxChannels;
+            }
+            // Until the server has closed every connection.
+            const auto closed = [](RawBusClient& c) {
+                char buf[256];
+                ssize_t n;
+                while ((n = ::recv(c.fd, buf, sizeof buf, 0)) > 0) c.received.append(buf, n);
+                return c.fd < 0 || n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+            };
+            waitFor([&] {
+                return std::all_of(clients.begin(), clients.end(), [&](const auto& c) { return c->flush() && closed(*c); });
+            }, 5000);
+            for (const auto& c : clients) answered += !c->received.isEmpty() || c->fd < 0;
+        };
+        round(0);
         waitFor([] { return false; }, 300);
         const double before = ResidentMb(other.process.processId());
-        const int kJoins = 50000;
-        for (int i = 0; i < kJoins && joiner.fd >= 0; i += 100) {
-            QByteArray lines;
-            for (int j = i; j < i + 100; ++j) lines += "connect:" + QByteArray::number(j).rightJustified(3600, 'c') + '\n';
-            joiner.send(lines);
-            if (!waitFor([&] { return joiner.flush() || ::send(joiner.fd, "", 0, MSG_NOSIGNAL) < 0; }, 3000)) break;
-        }
+        const int kRounds = 300;
+        for (int r = 1; r <= kRounds; ++r) round(r);
         waitFor([] { return false; }, 500);
         const double after = ResidentMb(other.process.processId());
+        state.counters["joins"] = static_cast<double>(joins);
         state.counters["server_before_mb"] = before;
         state.counters["server_after_mb"] = after;
         state.counters["server_growth_mb"] = after - before;
-        joiner.read();
-        state.counters["refused"] = joiner.received.isEmpty() ? 0 : 1;
+        state.counters["refused_or_answered"] = static_cast<double>(answered);
+    }
+}
+
+// VirtualCanBusPacedReaders: what readers lose against traffic at the pace of a 1 Mbit/s bus.
+void VirtualCanBusPacedReaders(benchmark::State& state)
+{
+    if (!HasVirtualCanPlugin()) {
+        state.SkipWithError("no virtualcan plugin");
+        return;
+    }
+    // 8-byte frames with 11-bit identifiers, 111 bits each with the space between frames (without
+    // stuffing bits): the most a 1 Mbit/s bus carries.
+    const double kFramesPerSecond = 1e6 / 111;
+    const double kMostSeconds = 120, kAfterFirstLossSeconds = 2;
+    const double kSlowFramesPerSecond = 100;
+    for (auto _ : state) {
+        // The program serves the bus, as it does for --adapter virtualcan:... when no one serves it.
+        const QString bus = PrivateVirtualCanBus();
+        QCanBusAdapter adapter(QStringLiteral("virtualcan:") + bus);
+        if (bus.isEmpty() || adapter.CAN_Init(0x14, 0) != 0) {
+            state.SkipWithError("virtual bus not available");
+            return;
+        }
+        const uint16_t port = static_cast<uint16_t>(QUrl(bus).port());
+        RawBusClient sender(port, "can1"), keeper(port, "can1"), slow(port, "can1");
+        if (sender.fd < 0 || keeper.fd < 0 || slow.fd < 0 || !waitFor([&] {
+                sender.send("can1:2047##\n");
+                keeper.read();
+                slow.read();
+                return keeper.received.contains("2047##") && slow.received.contains("2047##");
+            }, 3000)) {
+            state.SkipWithError("clients did not join");
+            return;
+        }
+        keeper.received.clear();
+        slow.received.clear();
+        const auto dropped = [&](const RawBusClient& c) {
+            for (const VirtualCanClientLoad& l : VirtualCanBusClients(port))
+                if (l.peerPort == c.port()) return l.droppedFrames;
+            return qint64(-1);
+        };
+        const qsizetype kLineBytes = 22; // "291##" and 16 digits, '\n'
+        QElapsedTimer clock;
+        clock.start();
+        long sent = 0;
+        qint64 slowTaken = 0;
+        double firstLoss = -1;
+        char buf[65536];
+        const auto numbers = [](const QByteArray& received, long& next, long& missing) {
+            qsizetype end;
+            qsizetype from = 0;
+            while ((end = received.indexOf('\n', from)) >= 0) {
+                const QByteArray line = received.mid(from, end - from);
+                from = end + 1;
+                if (!line.startsWith("291##")) continue;
+                const long n = long(line.mid(5).toULongLong(nullptr, 16));
+                if (n > next) missing += n - next;
+                next = n + 1;
+            }
+            return from;
+        };
+        long keeperNext = 0, keeperMissing = 0;
+        for (;;) {
+            const double t = clock.nsecsElapsed() / 1e9;
+            if (t > kMostSeconds || (firstLoss >= 0 && t > firstLoss + kAfterFirstLossSeconds)) break;
+            QByteArray lines;
+            for (; sent < long(t * kFramesPerSecond); ++sent)
+                lines += "can1:291##" + QByteArray::number(qulonglong(sent), 16).rightJustified(16, '0') + '\n';
+            sender.send(lines);
+            QCoreApplication::processEvents();
+            keeper.read();
+            keeper.received.remove(0, numbers(keeper.received, keeperNext, keeperMissing));
+            // The slow reader takes at most its pace's worth of bytes.
+            const qint64 due = qint64(t * kSlowFramesPerSecond * kLineBytes) - slowTaken;
+            if (due > 0) {
+                const ssize_t n = ::recv(slow.fd, buf, size_t(std::min<qint64>(due, sizeof buf)), 0);
+                if (n > 0) {
+                    slow.received.append(buf, n);
+                    slowTaken += n;
+                }
+            }
+            sender.read();
+            sender.received.clear();
+            if (firstLoss < 0 && dropped(slow) > 0) firstLoss = t;
+            ::usleep(200);
+        }
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        waitFor([&] {
+            sender.flush();
+            keeper.read();
+            keeper.received.remove(0, numbers(keeper.received, keeperNext, keeperMissing));
+            return keeperNext >= sent;
+        }, 3000);
+        state.counters["frames_per_s"] = kFramesPerSecond;
+        state.counters["frames_sent"] = static_cast<double>(sent);
+        state.counters["send_s"] = seconds;
+        state.counters["keeper_lost"] = static_cast<double>(keeperMissing + (sent - keeperNext));
+        state.counters["keeper_dropped"] = static_cast<double>(dropped(keeper));
+        state.counters["slow_dropped"] = static_cast<double>(dropped(slow));
+        state.counters["slow_first_loss_s"] = firstLoss;
+        adapter.CAN_Close();
     }
 }
 
@@ -631,5 +763,6 @@ BENCHMARK(VirtualCanBusFlood)->Iterations(1)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK_CAPTURE(VirtualCanBusStalledClient, SameChannel, true)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(VirtualCanBusStalledClient, OtherChannel, false)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(VirtualCanBusJoins)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(VirtualCanBusPacedReaders)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(VirtualCanBusConnectionFlood)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(QtBackendConnectWait)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

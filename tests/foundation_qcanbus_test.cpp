@@ -23,6 +23,19 @@
 #include <cerrno>
 #include <fcntl.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define HAS_ALLOCATOR_INTERFACE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HAS_ALLOCATOR_INTERFACE 1
+#endif
+#endif
+#if HAS_ALLOCATOR_INTERFACE
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 namespace {
 
 bool waitFor(const std::function<bool()>& done, int ms = 3000)
@@ -360,6 +373,27 @@ TEST(VirtualCanRelayLines, AClientJoinsBoundedChannelsOfBoundedNames)
     EXPECT_EQ(relay.channelCount(1), size_t(kVirtualCanMaxChannels));
 }
 
+// Raw clients join the bus on `busPort` until it has `total` clients, each taken before the next
+// comes (the system queues only so many connections for the server).
+void JoinUntil(uint16_t busPort, std::vector<std::unique_ptr<RawBusClient>>& clients, size_t total)
+{
+    while (VirtualCanBusClients(busPort).size() < total) {
+        const size_t before = VirtualCanBusClients(busPort).size();
+        clients.push_back(std::make_unique<RawBusClient>(busPort, "can0"));
+        ASSERT_GE(clients.back()->fd, 0);
+        ASSERT_TRUE(waitFor([&] { return VirtualCanBusClients(busPort).size() == before + 1; }));
+    }
+}
+
+// Whether the other end has closed a raw client's connection (what came before is read first).
+bool ClosedByServer(RawBusClient& c)
+{
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::recv(c.fd, buf, sizeof buf, 0)) > 0) c.received.append(buf, n);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
 // The program's adapter opened first on a private local virtual bus, which it therefore serves.
 struct ProgramServedBus : ::testing::Test {
     QString bus;
@@ -481,7 +515,7 @@ TEST_F(ProgramServedBus, PluginClientsShareTheBusTheProgramServes)
 }
 
 // Over the socket: a client that joins past the bounds gets the line that says why, then the server
-// closes its connection; 50,000 joins of long names leave the server as small as it was.
+// closes its connection.
 TEST_F(ProgramServedBus, AClientThatJoinsPastTheBoundsIsToldWhyAndLetGo)
 {
     const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
@@ -510,6 +544,54 @@ TEST_F(ProgramServedBus, AClientThatJoinsPastTheBoundsIsToldWhyAndLetGo)
     }
 }
 
+// The bytes the process holds on its heap now.
+size_t HeapBytes()
+{
+#if HAS_ALLOCATOR_INTERFACE
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// What the bounds allow a client: 63 clients (the bus's bound, with the program's own) that each
+// join 16 channels with names of 32 bytes and leave, over and over. The server's memory after 20 rounds is what it was after the
+// first (the sockets it let go deleted): nothing of a client or its channels stays behind.
+TEST_F(ProgramServedBus, ClientsJoiningAndLeavingWithinTheBoundsLeaveTheServerAsItWas)
+{
+    const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
+    const auto round = [&] {
+        // Clients in batches of 16, fewer than the system queues for the server at once.
+        for (int batch = 0; batch < 4; ++batch) {
+            std::vector<std::unique_ptr<RawBusClient>> clients;
+            for (int i = batch * 16; i < batch * 16 + 16 && i + 1 < kVirtualCanMaxClients; ++i) {
+                const auto name = [&](int j) { return QByteArray::number(i * 100 + j).rightJustified(kVirtualCanMaxChannelName, 'c'); };
+                clients.push_back(std::make_unique<RawBusClient>(busPort, name(0).constData()));
+                ASSERT_GE(clients.back()->fd, 0);
+                QByteArray lines;
+                for (int j = 1; j < kVirtualCanMaxChannels; ++j) lines += "connect:" + name(j) + '\n';
+                clients.back()->send(lines + "disconnect:" + name(0) + '\n');
+            }
+            // Each leaves a channel once it has joined them all: the server closes every connection.
+            ASSERT_TRUE(waitFor([&] {
+                return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->flush() && ClosedByServer(*c); });
+            }));
+            for (auto& c : clients) EXPECT_TRUE(c->received.isEmpty()) << c->received.toStdString();
+        }
+        ASSERT_TRUE(waitFor([&] { return VirtualCanBusClients(busPort).size() == 1; }));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    round();
+    const size_t before = HeapBytes();
+    for (int i = 0; i < 20; ++i) {
+        round();
+        if (HasFatalFailure()) return;
+    }
+    const size_t after = HeapBytes();
+    EXPECT_LT(double(after) - double(before), 64.0 * 1024) << before << " bytes before, " << after << " after";
+}
+
 // The bus takes kVirtualCanMaxClients clients (the program's own connection among them): a further
 // connection is closed at once, and the message list says so once, however many come; once a
 // client has left, the next is taken.
@@ -521,12 +603,8 @@ TEST_F(ProgramServedBus, ConnectionsPastTheBoundAreRefusedAndTheMessageListSaysS
     Link link(*adapter, clock, pump, ui);
     const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
     std::vector<std::unique_ptr<RawBusClient>> clients;
-    while (clients.size() + 1 < size_t(kVirtualCanMaxClients)) {
-        clients.push_back(std::make_unique<RawBusClient>(busPort, "can0"));
-        ASSERT_GE(clients.back()->fd, 0);
-        // Taken before the next comes (the system queues only so many connections for the server).
-        ASSERT_TRUE(waitFor([&] { return VirtualCanBusClients(busPort).size() == clients.size() + 1; }));
-    }
+    JoinUntil(busPort, clients, size_t(kVirtualCanMaxClients));
+    ASSERT_EQ(clients.size() + 1, size_t(kVirtualCanMaxClients));
     EXPECT_TRUE(ui.lines.isEmpty());
 
     // Connections past the bound: each is closed at once.
@@ -610,6 +688,145 @@ std::vector<long> Count(long n)
     std::vector<long> v(static_cast<size_t>(n));
     for (long i = 0; i < n; ++i) v[static_cast<size_t>(i)] = i;
     return v;
+}
+
+// A tool that connects and closes again and again (never more than one connection open) while
+// the bus has some clients: the connections it has closed already, taken by the server in one
+// batch before the event loop tells of their end, do not count toward the bound, so a client
+// that joins between its bursts is always taken and the message list says nothing.
+TEST_F(ProgramServedBus, ConnectionsTheirClientsClosedDoNotCountTowardTheBound)
+{
+    FakeClock clock;
+    FakeEventPump pump(clock);
+    PlainLinkUi ui;
+    Link link(*adapter, clock, pump, ui);
+    const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
+    std::vector<std::unique_ptr<RawBusClient>> clients;
+    JoinUntil(busPort, clients, size_t(kVirtualCanMaxClients / 2));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(busPort);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        // A burst of connections, each closed at once, then a client that joins; the server takes
+        // them all in one turn of the event loop (fewer than the system queues for it).
+        for (int i = 0; i < 40; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+            ::close(fd);
+        }
+        RawBusClient joiner(busPort, "can0");
+        ASSERT_GE(joiner.fd, 0);
+        bool refused = false;
+        ASSERT_TRUE(waitFor([&] {
+            clients.front()->send("can0:291##01\n");
+            refused = refused || ClosedByServer(joiner);
+            return refused || joiner.received.contains("291#");
+        }));
+        EXPECT_FALSE(refused);
+    }
+    EXPECT_TRUE(ui.lines.isEmpty()) << ui.lines.join(u'\n').toStdString();
+}
+
+// A client that joins past the bounds while its channel floods is let go at once: it leaves every
+// channel, so that the line saying why is the last it gets, and the server closes the connection
+// while the flood goes on: once the client has taken that line, or, if it reads no more, once it
+// has taken nothing for the stall time on the host's clock.
+TEST_F(ProgramServedBus, AClientPastTheBoundsOnAFloodedChannelIsLetGoAtOnce)
+{
+    const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
+    struct Case {
+        const char* what;
+        bool readsOn;
+    } const cases[] = {{"reads on", true}, {"reads no more", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StallClock stall;
+        SmallSocketBuffers small;
+        RawBusClient flooder(busPort, "can0"), client(busPort, "can0", 4096);
+        ASSERT_TRUE(flooder.fd >= 0 && client.fd >= 0);
+        ASSERT_TRUE(waitFor([&] {
+            flooder.send("can0:2047##\n");
+            client.read();
+            return !client.received.isEmpty();
+        }));
+        // The flood starts; the client reads nothing until half its queue waits for it.
+        long sent = 0;
+        ASSERT_TRUE(waitFor([&] {
+            if (flooder.flush()) {
+                flooder.send(NumberedFrames("can0", 1, sent, 1000));
+                sent += 1000;
+            }
+            return LoadOf(busPort, client.port()).queuedBytes >= kVirtualCanClientQueueBytes / 2;
+        }, 20000));
+        QByteArray joins;
+        for (int i = 1; i <= kVirtualCanMaxChannels; ++i) joins += "connect:ch" + QByteArray::number(i) + "\n";
+        client.send(joins);
+        // The flood goes on, the host's clock a millisecond a turn, until the server has let the
+        // client go (and its connection has ended, for the client that reads), or 200,000 frames.
+        bool closed = false;
+        const auto gone = [&] {
+            for (const VirtualCanClientLoad& l : VirtualCanBusClients(busPort))
+                if (l.peerPort == client.port()) return false;
+            return true;
+        };
+        const long before = sent;
+        while (sent - before < 200'000 && !(gone() && (closed || !c.readsOn))) {
+            if (flooder.flush()) {
+                flooder.send(NumberedFrames("can0", 1, sent, 1000));
+                sent += 1000;
+            }
+            QCoreApplication::processEvents();
+            stall.clock.advance(0.001);
+            flooder.read();
+            flooder.received.clear();
+            if (c.readsOn) closed = closed || ClosedByServer(client);
+        }
+        EXPECT_TRUE(gone()) << sent << " frames sent";
+        if (c.readsOn) {
+            ASSERT_TRUE(closed) << sent << " frames sent";
+            const QList<QByteArray> lines = client.lines();
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_EQ(lines.back(), "error: a client joins at most 16 channels; connection closed");
+        }
+    }
+}
+
+// The program serves the bus and closes its port; the bus fills meanwhile. Opening the port again,
+// its own connection is turned away: the port label shows the failed open's status and the message
+// list says why; once a client has left, the next open is taken.
+TEST(VirtualCanBusServed, TheProgramTurnedAwayByItsFullBusSaysWhyInTheMainWindow)
+{
+    TestApp();
+    if (!HasVirtualCanPlugin()) GTEST_SKIP() << "no virtualcan plugin";
+    const QString bus = PrivateVirtualCanBus();
+    ASSERT_FALSE(bus.isEmpty());
+    const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
+    ProgramOnAdapter p(QStringLiteral("virtualcan:") + bus);
+    Form1& f = p.openAtFirstBitRate();
+    ASSERT_EQ(f.Label2->text(), QStringLiteral("Initted, 0, 1M"));
+    ClickWidget(f.CAN_CloseKey);
+    ASSERT_TRUE(f.Label2->text().startsWith(QStringLiteral("Closed"))) << f.Label2->text().toStdString();
+    std::vector<std::unique_ptr<RawBusClient>> clients;
+    JoinUntil(busPort, clients, size_t(kVirtualCanMaxClients));
+
+    ClickWidget(f.CAN_InitKey);
+    EXPECT_TRUE(f.Label2->text().startsWith(QStringLiteral("Initted, "))) << f.Label2->text().toStdString();
+    EXPECT_NE(f.Label2->text(), QStringLiteral("Initted, 0, 1M"));
+    ASSERT_EQ(f.List1->count(), 1);
+    EXPECT_EQ(f.List1->item(0)->text(), QStringLiteral("Cannot open CAN adapter virtualcan:%1: %2 clients on the bus, further connections refused")
+                                            .arg(bus)
+                                            .arg(kVirtualCanMaxClients));
+    EXPECT_EQ(VirtualCanBusClients(busPort).size(), size_t(kVirtualCanMaxClients));
+
+    ClickWidget(f.CAN_CloseKey);
+    clients.pop_back();
+    ASSERT_TRUE(waitFor([&] { return VirtualCanBusClients(busPort).size() < size_t(kVirtualCanMaxClients); }));
+    ClickWidget(f.CAN_InitKey);
+    EXPECT_EQ(f.Label2->text(), QStringLiteral("Initted, 0, 1M"));
+    EXPECT_EQ(f.List1->count(), 0);
+    ClickWidget(f.CAN_CloseKey);
 }
 
 // The program serves the bus; on its second channel a client that stops reading, one that reads
@@ -716,6 +933,11 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingHoldsBackOnlyItsOwnChannelAndOn
         const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
         QCanBusAdapter adapter(QStringLiteral("virtualcan:") + bus);
         ASSERT_EQ(adapter.CAN_Init(0x14, 0), 0u) << adapter.lastError().toStdString();
+        // The message list, where the bus tells of the frames a client loses.
+        FakeClock linkClock;
+        FakeEventPump pump(linkClock);
+        PlainLinkUi ui;
+        Link link(adapter, linkClock, pump, ui);
         RawBusClient stalled(busPort, c.stalledChannel, 4096), slow(busPort, c.stalledChannel, 4096),
             burst(busPort, c.stalledChannel, 0, 4096), sender(busPort, "can0"), receiver(busPort, "can0");
         ASSERT_TRUE(stalled.fd >= 0 && slow.fd >= 0 && burst.fd >= 0 && sender.fd >= 0 && receiver.fd >= 0);
@@ -801,6 +1023,12 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingHoldsBackOnlyItsOwnChannelAndOn
             return got() + dropped >= addressed;
         }, 20000));
         EXPECT_EQ(got() + dropped, addressed);
+        // The message list told when it started to lose frames, and once it kept up again, how
+        // many: two lines, whatever the number of frames lost.
+        const QString busName = QStringLiteral("Virtual CAN bus on 127.0.0.1:%1: the client on port %2 ").arg(busPort).arg(stalled.port());
+        ASSERT_TRUE(waitFor([&] { return ui.lines.size() >= 2; })) << ui.lines.join(u'\n').toStdString();
+        EXPECT_EQ(ui.lines, QStringList({busName + QStringLiteral("does not read what comes to it; frames for it are dropped"),
+                                         busName + QStringLiteral("lost %1 frames").arg(dropped)}));
         adapter.CAN_Close();
     }
 }

@@ -76,6 +76,7 @@ uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
     sticky_ = 0;
     received_.clear();
     lost_ = 0;
+    ownLocalPort_ = 0;
     if (plugin_.isEmpty() || interface_.isEmpty()) {
         lastError_ = QStringLiteral("no PLUGIN:INTERFACE given");
         return ILLPARAMVAL;
@@ -92,7 +93,10 @@ uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
     }
     // A connection made again later (after the plugin lost it) is switched to low delay as well.
     QObject::connect(device_.get(), &QCanBusDevice::stateChanged, device_.get(), [this](QCanBusDevice::CanBusDeviceState s) {
-        if (s == QCanBusDevice::ConnectedState) setLowDelay();
+        if (s != QCanBusDevice::ConnectedState) return;
+        setLowDelay();
+        for (const QAbstractSocket* socket : device_->findChildren<QAbstractSocket*>())
+            if (socket->state() == QAbstractSocket::ConnectedState) ownLocalPort_ = socket->localPort();
     });
     // Frames are taken from the plugin as they come, so that its own queue stays short.
     QObject::connect(device_.get(), &QCanBusDevice::framesReceived, device_.get(), [this] { takeReceived(); });
@@ -114,8 +118,13 @@ uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
     for (qint64 left = kConnectWaitMs; device_ && device_->state() == QCanBusDevice::ConnectingState && left > 0;
          left = kConnectWaitMs - t.elapsed())
         pump.WaitForInput(static_cast<int>(left));
-    if (!device_ || device_->state() != QCanBusDevice::ConnectedState) {
-        lastError_ = device_ ? OrNoReason(device_->errorString()) : QStringLiteral("closed while connecting");
+    // The bus this program serves, when full, turns the connection away once it has come about
+    // (before or after the plugin saw it come about): that is the reason then.
+    const bool refused = refusedByOwnBus();
+    if (!device_ || device_->state() != QCanBusDevice::ConnectedState || refused) {
+        if (refused) lastError_ = VirtualCanBusFullText();
+        else lastError_ = device_ ? OrNoReason(device_->errorString()) : QStringLiteral("closed while connecting");
+        if (device_) device_->disconnectDevice();
         device_.reset();
         return RESOURCE | NOVXD;
     }
@@ -124,8 +133,19 @@ uint32_t QCanBusAdapter::CAN_Init(uint16_t bitTimingCode, int)
     return 0;
 }
 
+bool QCanBusAdapter::refusedByOwnBus() const
+{
+    if (servedPort_ == 0) return false;
+    if (device_)
+        for (const QAbstractSocket* socket : device_->findChildren<QAbstractSocket*>())
+            if (socket->state() == QAbstractSocket::ConnectedState && VirtualCanBusRefused(servedPort_, socket->localPort()))
+                return true;
+    return ownLocalPort_ != 0 && VirtualCanBusRefused(servedPort_, ownLocalPort_);
+}
+
 void QCanBusAdapter::hostVirtualBus()
 {
+    servedPort_ = 0;
     if (plugin_ != QLatin1String("virtualcan")) return;
     // Where the plugin would start its own server: a bus on the local host, at the port of the
     // interface's address ("tcp://127.0.0.1:PORT/can0"), by default its standard port.
@@ -133,7 +153,7 @@ void QCanBusAdapter::hostVirtualBus()
     const QHostAddress address = url.host().isEmpty() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(url.host());
     if (!address.isLoopback()) return;
     const int port = url.port(kVirtualCanDefaultPort);
-    if (port > 0 && port <= 0xFFFF) HostVirtualCanBus(static_cast<uint16_t>(port));
+    if (port > 0 && port <= 0xFFFF && HostVirtualCanBus(static_cast<uint16_t>(port))) servedPort_ = static_cast<uint16_t>(port);
 }
 
 void QCanBusAdapter::setLowDelay()

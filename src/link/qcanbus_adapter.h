@@ -49,6 +49,10 @@ private:
     // A virtualcan bus on the local host that no one serves yet is served by this program, with
     // its connections at low delay as well (the plugin's own server would not set them so).
     void hostVirtualBus();
+    // Whether the bus this program serves turned the open device's connection away (it was full).
+    bool refusedByOwnBus() const;
+    uint16_t servedPort_ = 0;   // the port of the bus this program serves for the device; 0: none
+    uint16_t ownLocalPort_ = 0; // the device's own port on that bus, once its connection came about
     static constexpr int kVirtualCanDefaultPort = 35468; // the plugin's standard port
     // Takes what the plugin received into the receive queue; what does not fit is lost.
     void takeReceived();

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <poll.h>
 
 #include "link/clock.h"
 
@@ -119,6 +121,32 @@ constexpr qint64 kReadBufferBytes = 16 * kMaxLineBytes;
 // connections again once a client has left, or after this long.
 constexpr int kAcceptRetryMs = 1000;
 
+// A client that is let go has this long on the host's clock to take what is queued for it and
+// the line that says why; after that, or once it has taken nothing for kVirtualCanStallMs, its
+// connection is cut.
+constexpr double kLeaveMs = 1000;
+
+// The refused connections the host remembers, for its own process to ask about (the newest).
+constexpr size_t kRefusalsKept = 64;
+
+// Whether the client at the other end of a connection has closed it (or the connection is
+// broken), whether or not the event loop has told of it yet.
+bool PeerClosed(const QTcpSocket* socket)
+{
+    pollfd p{};
+    p.fd = static_cast<int>(socket->socketDescriptor());
+    if (p.fd < 0) return true;
+#ifdef POLLRDHUP
+    p.events = POLLRDHUP;
+    if (::poll(&p, 1, 0) < 0) return false;
+    return p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL);
+#else
+    char b;
+    const ssize_t n = ::recv(p.fd, &b, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+#endif
+}
+
 std::function<void(const QString&)>& Notices()
 {
     static std::function<void(const QString&)> notices;
@@ -160,35 +188,63 @@ public:
         recheck_.setSingleShot(true);
         QObject::connect(&recheck_, &QTimer::timeout, this, [this] { resume(); });
     }
+    // The connections still open end with the host (as the application ends), without telling it.
+    ~VirtualCanHost() override
+    {
+        for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>()) QObject::disconnect(socket, nullptr, this, nullptr);
+    }
     bool listen() { return server_.listen(QHostAddress::LocalHost, port_); }
 
     std::vector<VirtualCanClientLoad> load() const
     {
         std::vector<VirtualCanClientLoad> out;
         for (const auto& [id, c] : clients_)
-            out.push_back({c.socket->peerPort(), c.socket->bytesToWrite(), c.mostQueuedBytes, c.droppedFrames});
+            out.push_back({c.port, c.socket->bytesToWrite(), c.mostQueuedBytes, c.droppedFrames});
         return out;
+    }
+
+    // Whether the host refused the connection from `clientPort` (a connection on its way is taken
+    // first, as the event loop would).
+    bool refused(uint16_t clientPort)
+    {
+        if (!acceptPaused_) server_.waitForNewConnection(0);
+        return std::find(refused_.begin(), refused_.end(), clientPort) != refused_.end();
     }
 
 private:
     enum class Pace { Keeps, Behind, Stopped };
     struct Client {
         QTcpSocket* socket = nullptr;
+        uint16_t port = 0; // the client's own (the socket forgets it once closed)
         Pace pace = Pace::Keeps;
         double lastTakenMs = 0; // while Behind: when it fell behind or last took output
         qint64 mostQueuedBytes = 0;
         qint64 droppedFrames = 0;
         QByteArray waitingLine{}; // a line read from it that waits for a client it goes to
+        bool leaving = false;     // let go: it has left every channel and is closed once it has its output
+        double leavingSinceMs = 0;
+        qint64 episodeDropped = -1; // frames lost since it last kept up (-1: it keeps up)
     };
+
+    // The clients that count toward the bound: those whose connection their client has closed
+    // (the event loop has not yet told of it) hold nothing for long and do not count.
+    size_t liveClients() const
+    {
+        size_t live = 0;
+        for (const auto& [id, c] : clients_) live += !PeerClosed(c.socket);
+        return live;
+    }
 
     void accept()
     {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
-            if (clients_.size() >= size_t(kVirtualCanMaxClients)) {
+            if (clients_.size() >= size_t(kVirtualCanMaxClients) && liveClients() >= size_t(kVirtualCanMaxClients)) {
                 // Closed at once, without a line: a plugin client would take any line for a frame.
+                refused_.push_back(socket->peerPort());
+                if (refused_.size() > kRefusalsKept) refused_.pop_front();
                 socket->abort();
                 socket->deleteLater();
-                tell(QStringLiteral("%1 clients on the bus, further connections refused").arg(kVirtualCanMaxClients));
+                tell(VirtualCanBusFullText());
                 continue;
             }
             // Each frame goes out at once: a peer standing for a CAN node answers frame by frame.
@@ -199,16 +255,22 @@ private:
             if (g_receiveBufferBytes > 0)
                 socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, g_receiveBufferBytes);
             const int id = nextId_++;
-            clients_.emplace(id, Client{socket});
+            clients_.emplace(id, Client{socket, socket->peerPort()});
             relay_.addClient(id);
             QObject::connect(socket, &QIODevice::readyRead, this, [this, id, socket] { read(id, socket); });
             QObject::connect(socket, &QIODevice::bytesWritten, this, [this, id] { taken(id); });
             QObject::connect(socket, &QAbstractSocket::disconnected, this, [this, id, socket] {
                 relay_.removeClient(id);
-                clients_.erase(id);
+                const auto c = clients_.find(id);
+                if (c != clients_.end()) {
+                    endDropEpisode(c->second);
+                    clients_.erase(c);
+                }
                 held_.erase(id);
                 socket->deleteLater();
-                if (clients_.size() <= size_t(kVirtualCanMaxClients / 2)) told_ = false;
+                // A new refusal is told once the bus has had room for many: a client that comes and
+                // goes at the bound is not told of again and again.
+                if (told_ && liveClients() <= size_t(kVirtualCanMaxClients / 2)) told_ = false;
                 if (acceptPaused_) acceptAgain();
                 recheck_.start(0); // the senders that waited for it go on
             });
@@ -227,7 +289,72 @@ private:
     {
         if (told_) return;
         told_ = true;
+        say(what);
+    }
+    void say(const QString& what) const
+    {
         if (Notices()) Notices()(QStringLiteral("Virtual CAN bus on 127.0.0.1:%1: ").arg(port_) + what);
+    }
+
+    // A client that loses frames: the message list says so when it starts to, and how many it
+    // lost once it has taken all its queue (or leaves): once for a stretch of losses, however
+    // often it falls behind and catches up within it.
+    void dropFor(Client& to)
+    {
+        ++to.droppedFrames;
+        if (to.episodeDropped < 0) {
+            to.episodeDropped = 0;
+            say(QStringLiteral("the client on port %1 does not read what comes to it; frames for it are dropped")
+                    .arg(to.port));
+        }
+        ++to.episodeDropped;
+    }
+    void endDropEpisode(Client& c)
+    {
+        if (c.episodeDropped < 0) return;
+        say(QStringLiteral("the client on port %1 lost %2 frames").arg(c.port).arg(c.episodeDropped));
+        c.episodeDropped = -1;
+    }
+    static void keepsUp(Client& c) { c.pace = Pace::Keeps; }
+
+    // Lets a client go: it leaves every channel at once, nothing more is queued for it, and its
+    // connection closes once it has taken its output and `reply`, or is cut after a short while.
+    void letGo(int id, QTcpSocket* socket, const QByteArray& reply)
+    {
+        relay_.removeClient(id);
+        held_.erase(id);
+        const auto c = clients_.find(id);
+        if (c == clients_.end()) return;
+        Client& client = c->second;
+        client.waitingLine.clear();
+        client.leaving = true;
+        client.leavingSinceMs = client.lastTakenMs = StallClockMs();
+        keepsUp(client);
+        endDropEpisode(client);
+        recheck_.start(0); // the senders that waited for it go on
+        if (!reply.isEmpty()) socket->write(reply + '\n');
+        socket->disconnectFromHost(); // may end the connection (and the record) at once
+        if (clients_.count(id)) recheckLater();
+    }
+
+    // Cuts the connections of the clients let go that have had their time.
+    void cutLeavers()
+    {
+        const double now = StallClockMs();
+        std::vector<int> leaving;
+        for (const auto& [id, c] : clients_)
+            if (c.leaving) leaving.push_back(id);
+        for (const int id : leaving) {
+            auto c = clients_.find(id);
+            if (c == clients_.end()) continue;
+            // What the system takes now counts (a connection found broken here is gone at once).
+            const bool took = c->second.socket->flush();
+            c = clients_.find(id);
+            if (c == clients_.end()) continue;
+            if (took) c->second.lastTakenMs = now;
+            if (now - c->second.lastTakenMs >= kVirtualCanStallMs || now - c->second.leavingSinceMs >= kLeaveMs)
+                c->second.socket->abort();
+        }
     }
 
     // Whether the senders of lines for this client wait for it; marks it as stopped once it has
@@ -243,7 +370,7 @@ private:
         if (c == clients_.end()) return false;
         Client& client = c->second;
         if (took) client.lastTakenMs = StallClockMs();
-        if (client.socket->bytesToWrite() <= kVirtualCanClientQueueBytes / 2) client.pace = Pace::Keeps;
+        if (client.socket->bytesToWrite() <= kVirtualCanClientQueueBytes / 2) keepsUp(client);
         if (client.pace != Pace::Behind) return false;
         if (StallClockMs() - client.lastTakenMs < kVirtualCanStallMs) return true;
         client.pace = Pace::Stopped;
@@ -255,14 +382,17 @@ private:
     {
         double soonest = kVirtualCanStallMs;
         const double now = StallClockMs();
-        for (const auto& [id, c] : clients_)
-            if (c.pace == Pace::Behind) soonest = std::min(soonest, kVirtualCanStallMs - (now - c.lastTakenMs));
+        for (const auto& [id, c] : clients_) {
+            if (c.pace == Pace::Behind || c.leaving) soonest = std::min(soonest, kVirtualCanStallMs - (now - c.lastTakenMs));
+            if (c.leaving) soonest = std::min(soonest, kLeaveMs - (now - c.leavingSinceMs));
+        }
         const int ms = std::max(1, static_cast<int>(std::ceil(soonest)));
         if (!recheck_.isActive() || recheck_.remainingTime() > ms) recheck_.start(ms);
     }
 
     void resume()
     {
+        cutLeavers();
         std::set<int> held;
         held.swap(held_);
         for (const int id : held) {
@@ -277,6 +407,11 @@ private:
                 socket->setReadBufferSize(kReadBufferBytes);
             }
         }
+        for (const auto& [id, c] : clients_)
+            if (c.leaving) {
+                recheckLater();
+                break;
+            }
     }
 
     // The system took some of a client's output. The senders that wait for it go on once it has
@@ -287,8 +422,9 @@ private:
         if (c == clients_.end()) return;
         Client& client = c->second;
         client.lastTakenMs = StallClockMs();
+        if (client.socket->bytesToWrite() == 0) endDropEpisode(client);
         if (client.pace == Pace::Keeps || client.socket->bytesToWrite() > kVirtualCanClientQueueBytes / 2) return;
-        client.pace = Pace::Keeps;
+        keepsUp(client);
         if (!held_.empty()) recheck_.start(0);
     }
 
@@ -317,8 +453,7 @@ private:
                 if (to != clients_.end()) send(to->second, d.line);
             }
             if (out.closeSender) {
-                if (!out.reply.isEmpty()) socket->write(out.reply + '\n');
-                socket->disconnectFromHost();
+                letGo(id, socket, out.reply);
                 return;
             }
         }
@@ -328,11 +463,12 @@ private:
     // What the system has not yet taken of a client's output stays queued here. A client that has
     // stopped reading loses the frames that would take its queue beyond the bound; for the others
     // the senders wait once the queue is full, so it holds at most one frame more.
-    static void send(Client& to, const QByteArray& line)
+    void send(Client& to, const QByteArray& line)
     {
+        if (to.leaving) return;
         const qint64 queued = to.socket->bytesToWrite() + line.size() + 1;
         if (to.pace == Pace::Stopped && queued > kVirtualCanClientQueueBytes) {
-            ++to.droppedFrames;
+            dropFor(to);
             return;
         }
         to.socket->write(line + '\n');
@@ -347,6 +483,7 @@ private:
     VirtualCanRelay relay_;
     std::map<int, Client> clients_;
     std::set<int> held_; // senders whose next line waits
+    std::deque<uint16_t> refused_; // the ports of the latest connections refused
     QTimer recheck_;     // looks again at the clients waited for while senders wait
     QTimer retryAccept_;
     bool acceptPaused_ = false;
@@ -362,6 +499,17 @@ QHash<uint16_t, QPointer<VirtualCanHost>>& Hosts()
 }
 
 } // namespace
+
+QString VirtualCanBusFullText()
+{
+    return QStringLiteral("%1 clients on the bus, further connections refused").arg(kVirtualCanMaxClients);
+}
+
+bool VirtualCanBusRefused(uint16_t busPort, uint16_t clientPort)
+{
+    VirtualCanHost* host = Hosts().value(busPort);
+    return host && host->refused(clientPort);
+}
 
 void SetVirtualCanBusNotices(std::function<void(const QString&)> notice)
 {

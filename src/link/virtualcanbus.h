@@ -15,18 +15,23 @@
 // identifier, F CAN FD, B bit-rate switch, E error state indicator (B and E mark a CAN FD frame
 // as well), L local echo; its data is two hexadecimal digits a byte.
 //
-// Each client's queue of output is bounded. A client that reads slower than the frames come is
-// waited for as long as it still reads: the senders of frames for it are held back (those of
-// frames for other clients alone, on its channel or another, go on). One that has taken nothing
-// for a short while (kVirtualCanStallMs) has stopped reading: it is sent what fits into its queue,
-// and the frames that would overflow it are lost to that client alone, and counted, as a CAN
-// controller whose receive buffer is full loses them. The others go on at full speed.
+// Each client's queue of output is bounded. A client whose queue fills up is waited for while the
+// system still takes its output: the senders of frames for it are held back (those of frames for
+// other clients alone, on its channel or another, go on). One whose full queue the system has
+// taken nothing of for a short while (kVirtualCanStallMs) is behind: it is sent what fits into its
+// queue, and the frames that would overflow it are lost to that client alone, and counted, as a
+// CAN controller whose receive buffer is full loses them; the message list says when a client
+// starts to lose frames and how many it lost once it has taken all its queue. The others go on
+// at full speed. So a client that reads as fast as the frames come loses nothing, and one that reads
+// slower than the traffic for longer than its queue (and the system's buffers) cover loses frames.
 //
 // What one client can cost the program is bounded as well: a client joins at most
 // kVirtualCanMaxChannels channels, with names of at most kVirtualCanMaxChannelName bytes (past
-// either it is sent a line that says so and let go), and the bus takes at most
-// kVirtualCanMaxClients clients (a further connection is closed at once, and the message list
-// says so once).
+// either it is sent a line that says so and let go: it leaves every channel at once, nothing more
+// is queued for it, and its connection closes once it has taken that line, or is cut soon after),
+// and the bus takes at most kVirtualCanMaxClients clients (a further connection is closed at once,
+// and the message list says so once until the bus has had room again; connections their clients
+// have closed already do not count).
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -116,3 +121,8 @@ struct VirtualCanClientLoad {
     qint64 droppedFrames;    // frames not sent to it because it had stopped reading
 };
 std::vector<VirtualCanClientLoad> VirtualCanBusClients(uint16_t port);
+
+// Whether the host of the bus on `busPort` in this process turned away the connection from
+// `clientPort` (the program's own device, say) because the bus was full; what it says then.
+bool VirtualCanBusRefused(uint16_t busPort, uint16_t clientPort);
+QString VirtualCanBusFullText();
