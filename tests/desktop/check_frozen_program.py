@@ -3,7 +3,7 @@
 # bus) asks while the program is stopped (SIGSTOP) for 25 s, longer than a call is given, and fails
 # naming the call within the time a call is given; stopped for 8 s, the slowest answers seen under
 # load, the call is answered and the check goes on.
-# sizes: 1366x768
+# sizes: 1920x1080
 import os
 import signal
 import subprocess
