@@ -246,6 +246,48 @@ TEST_F(Placing, AWindowGrownPastTheScreenAndTallerStaysOnTheScreen)
     ASSERT_NE(w->findChild<QScrollArea*>(), nullptr);
 }
 
+// The window system's answers to the program's requests come late under load, and the last one
+// may be an answer to an earlier request: a window the program grew and the kit moved onto the
+// screen is reported at its place before the move with its grown size, partly off the screen,
+// and no report follows. Once the window system has been quiet a while, the window is kept on the
+// screen (the place is no move of the user's: the program asked for it).
+TEST_F(Placing, AWindowLateAnswersLeftPartlyOffTheScreenIsKeptOnIt)
+{
+    const std::shared_ptr<void> quiet(nullptr, [q = layoutkit::SetSizeNoticeQuietMs(0)](void*) { layoutkit::SetSizeNoticeQuietMs(q); });
+    const QRect screen = layoutkit::AvailableScreen();
+    struct Case {
+        const char* what;
+        bool bottom; // the window's frame touches the screen's bottom, else its right edge
+        QSize grown; // the contents' least size after a value arrived (from 600 x 400)
+    };
+    const Case cases[] = {
+        {"at the bottom, a few pixels taller", true, {600, 404}},
+        {"at the right, wider", false, {680, 400}},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<VForm> w = window();
+        auto* value = new QLabel(QStringLiteral("value"));
+        value->setMinimumSize(600, 400);
+        (new QVBoxLayout(w.get()))->addWidget(value);
+        Open(*w, QPoint(0, 0));
+        const QSize frame = Frame(*w).size();
+        const QPoint edge = c.bottom ? QPoint(40, screen.bottom() + 1 - frame.height())
+                                     : QPoint(screen.right() + 1 - frame.width(), 100);
+        Open(*w, edge);
+        ASSERT_EQ(Frame(*w).topLeft(), edge) << c.what;
+        ASSERT_EQ(layoutkit::PlacementOf(w.get()), layoutkit::Placement::WindowManager) << c.what;
+        const QPoint before = w->geometry().topLeft();
+        value->setMinimumSize(c.grown);
+        LaidOut(*w); // the window grows, and the kit moves it onto the screen
+        ASSERT_TRUE(screen.contains(Frame(*w))) << c.what << ": " << Rect(Frame(*w));
+        ASSERT_NE(w->geometry().topLeft(), before) << c.what;
+        Report(*w, QRect(before, w->size())); // the late answer, and nothing after it
+        Pump();
+        EXPECT_TRUE(screen.contains(Frame(*w))) << c.what << ": " << Rect(Frame(*w));
+        EXPECT_EQ(layoutkit::PlacementOf(w.get()), layoutkit::Placement::WindowManager) << c.what;
+    }
+}
+
 // A window the window system leaves smaller than its contents (below its least size, or with its
 // controls placed by position beyond its edge) keeps that size and scrolls to them.
 TEST_F(Placing, AWindowLeftSmallerThanItsContentsScrolls)
@@ -436,6 +478,51 @@ TEST_F(TwoScreens, AWindowOnAMonitorSmallerThanItFitsThereAndScrolls)
         const QRect smaller(w->geometry().topLeft(), QSize(700, 500)); // the user's resize
         Report(*w, smaller);
         EXPECT_EQ(Rect(w->geometry()), Rect(smaller)) << dragged;
+    }
+}
+
+// The fit to a monitor smaller than the window waits until the user has let the window be: while a
+// mouse button is down (the user dropped the window there and took its title bar again at once,
+// or is still dragging it) the window keeps its place and size however quiet the window system
+// is; once the button is up, a window standing on the smaller monitor fits it, and one the user
+// took back to the first monitor stays as it is.
+TEST_F(TwoScreens, AFitToASmallerMonitorWaitsWhileAMouseButtonIsDown)
+{
+    const std::shared_ptr<void> quiet(nullptr, [q = layoutkit::SetSizeNoticeQuietMs(0)](void*) { layoutkit::SetSizeNoticeQuietMs(q); });
+    const QRect area = second->availableGeometry();
+    const auto button = [](QWidget& w, bool down) {
+        const QPoint at(5, 5);
+        QWindowSystemInterface::handleMouseEvent<wsinput::Async>(w.windowHandle(), at, w.mapToGlobal(at),
+                                                                 down ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton,
+                                                                 down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease);
+        Pump();
+    };
+    for (const bool back : {false, true}) {
+        const std::unique_ptr<VForm> w = window();
+        auto* value = new QLabel(QStringLiteral("value"));
+        value->setMinimumSize(900, 900); // higher than the second monitor
+        (new QVBoxLayout(w.get()))->addWidget(value);
+        Open(*w, QPoint(200, 50));
+        const QSize size = w->size();
+        const QRect dropped(QPoint(area.left() + 40, area.top() + 30), size);
+        button(*w, true);
+        Report(*w, dropped); // on the second monitor, the button still down (or down again)
+        for (int k = 0; k < 3; ++k) Pump();
+        EXPECT_EQ(Rect(w->geometry()), Rect(dropped)) << back << ": no fit while the button is down";
+        const QRect home(QPoint(300, 60), size);
+        if (back) {
+            Report(*w, home); // dragged back to the first monitor before letting go
+            Pump();
+        }
+        button(*w, false);
+        Pump();
+        if (back) {
+            EXPECT_EQ(Rect(w->geometry()), Rect(home)) << "back on the first monitor: as it was";
+            EXPECT_EQ(w->findChild<QScrollArea*>(), nullptr);
+        } else {
+            EXPECT_TRUE(area.contains(Frame(*w))) << "let go on the second monitor: fitted, " << Rect(Frame(*w));
+            EXPECT_NE(w->findChild<QScrollArea*>(), nullptr);
+        }
     }
 }
 

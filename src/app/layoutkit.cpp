@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -27,6 +28,8 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <cstdlib>
+#include <xcb/xcb.h>
 #include <xcb/xproto.h>
 
 #include "winsys/windowsystem_hold.h"
@@ -285,8 +288,9 @@ public:
         look_->start(noticeQuietMs);
     }
     static int noticeQuietMs;
-    // The window system moved the window: once its reports have been quiet a while (the user's
-    // drag is over), a window that came to stand on another screen is fitted to it.
+    // The window system moved or resized the window (or framed it anew): once its reports have
+    // been quiet a while and no mouse button is down (the user's drag is over), a window that came
+    // to stand on another screen is fitted to it, and one the kit keeps is kept on its screen.
     void fitLater()
     {
         if (!fit_) {
@@ -339,24 +343,57 @@ public:
     {
         if (type != "xcb_generic_event_t") return false;
         const auto* e = static_cast<const xcb_generic_event_t*>(message);
-        if ((e->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return false;
-        const auto* c = static_cast<const xcb_configure_notify_event_t*>(message);
-        for (PlacementRecord* r : PlacementRecord::All()) {
-            const QWidget* w = r->window();
-            if (!w->testAttribute(Qt::WA_WState_Created) || w->internalWinId() != c->window) continue;
-            const qreal ratio = w->devicePixelRatioF();
-            r->noticed(QSize(qRound(c->width / ratio), qRound(c->height / ratio)));
-            break;
+        const uint8_t kind = e->response_type & 0x7f;
+        if (kind == XCB_CONFIGURE_NOTIFY) {
+            const auto* c = static_cast<const xcb_configure_notify_event_t*>(message);
+            if (PlacementRecord* r = Of(c->window)) {
+                const qreal ratio = r->window()->devicePixelRatioF();
+                r->noticed(QSize(qRound(c->width / ratio), qRound(c->height / ratio)));
+                r->fitLater();
+            }
+        } else if (kind == XCB_PROPERTY_NOTIFY) {
+            // the window manager framed the window anew (a frame of another size: what the window
+            // takes on the screen changed, and nothing else tells)
+            const auto* p = static_cast<const xcb_property_notify_event_t*>(message);
+            if (p->atom == frameExtents_ && frameExtents_ != XCB_ATOM_NONE)
+                if (PlacementRecord* r = Of(p->window)) r->fitLater();
         }
         return false;
     }
+    explicit SizeNotices(xcb_atom_t frameExtents) : frameExtents_(frameExtents) {}
+
+private:
+    static PlacementRecord* Of(xcb_window_t id)
+    {
+        for (PlacementRecord* r : PlacementRecord::All()) {
+            const QWidget* w = r->window();
+            if (w->testAttribute(Qt::WA_WState_Created) && w->internalWinId() == id) return r;
+        }
+        return nullptr;
+    }
+    xcb_atom_t frameExtents_;
 };
+
+// The X server's connection, where the program runs on X.
+xcb_connection_t* XConnection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
 
 void WatchSizeNotices()
 {
     static SizeNotices* notices = nullptr;
     if (notices || !qApp) return;
-    notices = new SizeNotices;
+    xcb_atom_t frameExtents = XCB_ATOM_NONE;
+    if (xcb_connection_t* c = XConnection()) {
+        static const char name[] = "_NET_FRAME_EXTENTS";
+        if (xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr)) {
+            frameExtents = a->atom;
+            std::free(a);
+        }
+    }
+    notices = new SizeNotices(frameExtents);
     qApp->installNativeEventFilter(notices);
 }
 
@@ -512,22 +549,54 @@ void Mapped(QWidget* w)
     if (w->testAttribute(Qt::WA_Moved) || r.grew) Keep(w);
 }
 
-// The window system's moves are over: a window that came to stand on another screen (the user
-// dragged it there, the window manager placed it there) and is larger than that screen's available
-// area is fitted to it the ways it is larger, and scrolls. Where the user put it otherwise, and the
-// size the user gives it later on that screen, stay.
+// Whether a mouse button is down: the user may be dragging or resizing a window by its frame,
+// which the window manager reports late (some only once the drag is over, none before the pointer
+// has moved). The X server's pointer, where the program runs on X (a press on the window
+// manager's frame reaches no window of the program's), and the buttons Qt saw pressed.
+bool ButtonsDown(const QWidget* w)
+{
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) return true;
+    xcb_connection_t* c = XConnection();
+    if (!c || !w->testAttribute(Qt::WA_WState_Created)) return false;
+    xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(c, xcb_query_pointer(c, xcb_window_t(w->internalWinId())), nullptr);
+    if (!p) return false;
+    const bool down = p->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3);
+    std::free(p);
+    return down;
+}
+
+// The window system's moves and resizes are over, and the user has let the window be (no mouse
+// button is down; while one is, the kit looks again a quiet while later):
+// - a window that came to stand on another screen (the user dragged it there, the window manager
+//   placed it there) and is larger than that screen's available area is fitted to it the ways it
+//   is larger, and scrolls. Where the user put it otherwise, and the size the user gives it later
+//   on that screen, stay;
+// - a window the kit keeps (placed by the window manager, not moved by the user) that the window
+//   system's late answers to the program's requests, or a frame of another size, left partly off
+//   its screen is kept on it.
 void FitScreen(QWidget* w)
 {
     PlacementRecord& r = PlacementRecord::Of(w);
+    if (!w->isVisible()) return;
+    if (ButtonsDown(w)) {
+        r.fitLater();
+        return;
+    }
     const QScreen* s = ScreenOf(w);
-    if (!w->isVisible() || !s || s == r.screen) return;
-    r.screen = s;
+    if (!s) return;
     // (a maximized window the program resized is still the window manager's)
-    if (WindowManagers(w) || r.state == Placement::Maximized) return;
-    const QSize room = s->availableGeometry().size();
-    const QSize frame = FrameRect(w, FrameOf(w)).size();
-    const bool wide = frame.width() > room.width(), tall = frame.height() > room.height();
-    if (wide || tall) Keep(w, wide, tall);
+    const bool managers = WindowManagers(w) || r.state == Placement::Maximized;
+    if (s != r.screen) {
+        r.screen = s;
+        if (managers) return;
+        const QSize room = s->availableGeometry().size();
+        const QSize frame = FrameRect(w, FrameOf(w)).size();
+        const bool wide = frame.width() > room.width(), tall = frame.height() > room.height();
+        if (wide || tall) Keep(w, wide, tall);
+        return;
+    }
+    if (!managers && r.state == Placement::WindowManager && !AvailableScreen(w).contains(FrameRect(w, FrameOf(w))))
+        Keep(w);
 }
 } // namespace
 
@@ -598,6 +667,7 @@ void Settle(QWidget* w, const QEvent* e)
         // the check is made against the size the window stands at once the reports at hand are in.
         if (!r.sizes.answers(resize->size()) && r.state == Placement::WindowManager) r.state = Placement::User;
         QMetaObject::invokeMethod(w, [w] { ScrollWhenSmaller(w); }, Qt::QueuedConnection);
+        r.fitLater();
         return;
     }
     r.sizes.add(resize->size());

@@ -56,14 +56,16 @@ void KeepOnScreen(QWidget* window);
 //   screen scrolls;
 // - moved or resized by the window system (the user, the window manager): left so; a window left
 //   smaller than its contents scrolls; one that came to stand on another screen and is larger than
-//   its available area is fitted to it (once the moves are over) and scrolls;
+//   its available area is fitted to it and scrolls, once the moves are over and no mouse button is
+//   down (the user may have taken the window again); one the kit keeps that the window system's
+//   late answers left partly off its screen is kept on it then;
 // - maximized or full screen: the window manager's until restored.
 void Settle(QWidget* window, const QEvent* e);
 // How long the kit waits after the X server's last notice of a window's size, or the program's
 // last resize of it, before it gives the widget the size the window stands at when the two
-// differ (a notice Qt kept from the widget); and after the window system's last move of a window
-// before it looks at the screen the window came to stand on. Tests shorten it; gives the
-// wait it replaces.
+// differ (a notice Qt kept from the widget); and after the window system's last move or resize of
+// a window before it looks at the screen the window came to stand on (and again as long as a mouse
+// button is down). Tests shorten it; gives the wait it replaces.
 int SetSizeNoticeQuietMs(int ms);
 // The position a window was given (from the settings file or its own place) before
 // KeepOnScreen moved it; the window's position once the user has moved it. Windows write this

@@ -3,10 +3,15 @@
 # opens there again on the next start (its place kept in the settings file); a window dragged onto
 # the second monitor stays there while its values widen it. A window dragged onto a monitor smaller
 # than it ("Hybrid Registers" and "Q7k Motor Registers", and the main window, on a 1280x720 one)
-# fits that monitor and scrolls; the user can make it smaller still, and it stays so.
+# fits that monitor and scrolls; the user can make it smaller still, and it stays so. The fit waits
+# until the user has let the window be: dropped on the smaller monitor and grabbed again at once by
+# its title bar, held there and dragged back, the window stays under the pointer at its size.
 # sizes: 1366x768+1366x768 1920x1080+1280x720
+import re
+import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import desktop as d
@@ -80,6 +85,80 @@ def drag_to(r, c, title, monitor, when):
     return after
 
 
+def client_rect(wid):
+    """The window's client area on the screen, (x, y, w, h), as the X server has it now."""
+    out = subprocess.run(["xwininfo", "-id", str(wid)], capture_output=True, text=True).stdout
+    v = dict(re.findall(r"^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s*(-?\d+)", out, re.M))
+    return tuple(int(v[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")) if len(v) == 4 else None
+
+
+def pointer():
+    v = dict(p.split(":") for p in d.xdotool("getmouselocation").split() if ":" in p)
+    return int(v["x"]), int(v["y"])
+
+
+def move_pointer(frm, to, steps):
+    for k in range(1, steps + 1):
+        d.xdotool("mousemove", "--sync", frm[0] + (to[0] - frm[0]) * k // steps, frm[1] + (to[1] - frm[1]) * k // steps)
+        time.sleep(0.02)
+
+
+def regrab(r, title, monitor, hold_s=0.6, steps=40):
+    """The user drags the window onto the monitor, smaller than it, lets go, and at once (0.1 s later)
+    takes its title bar again, holds it a moment and drags it back. While the button is down the
+    window keeps its size and stays under the pointer (a fit to the smaller monitor waits until the
+    user lets the window be); back on its monitor, it stays as it was."""
+    w = wait_still(r, r.frames()[title]["id"])
+    d.xdotool("windowactivate", "--sync", w["id"])
+    f = w["frame"]
+    grip = (f[0] + min(60, f[2] // 4), f[1] + 8)
+    over = (monitor[0] + 40 + grip[0] - f[0], grip[1])
+    d.xdotool("mousemove", "--sync", *grip)
+    d.xdotool("mousedown", 1)
+    move_pointer(grip, over, 10)
+    d.xdotool("mouseup", 1)
+    time.sleep(0.1)
+    samples, done = [], threading.Event()
+
+    def sample():
+        while not done.is_set():
+            samples.append((time.monotonic(), pointer(), client_rect(w["id"])))
+
+    sampler = threading.Thread(target=sample)
+    sampler.start()
+    try:
+        down = time.monotonic()
+        d.xdotool("mousedown", 1)
+        time.sleep(hold_s)
+        moving = time.monotonic()
+        move_pointer(over, grip, steps)
+        up = time.monotonic()
+        d.xdotool("mouseup", 1)
+        time.sleep(0.5)
+    finally:
+        done.set()
+        sampler.join()
+    held = [(t, p, c) for t, p, c in samples if down + 0.05 < t < up and c]
+    if not held:
+        r.fault(f'"{title}" grabbed again: no look at the window while the button was down')
+        return
+    _, p0, c0 = held[0]
+    offset = (p0[0] - c0[0], p0[1] - c0[1])
+    step = max(abs(over[0] - grip[0]), abs(over[1] - grip[1])) // steps + 4
+    for t, p, c in held:
+        slack = 2 if t < moving else step  # the window follows the pointer a step behind
+        apart = max(abs(p[0] - c[0] - offset[0]), abs(p[1] - c[1] - offset[1]))
+        if c[2:] != c0[2:] or apart > slack:
+            r.fault(f'"{title}" dropped on {wos.rect(monitor)} and grabbed again {0.1} s later: '
+                    f"{t - down:.2f} s after the grab, with the button down, the window stood at {wos.rect(c)} "
+                    f"with the pointer at {p[0]},{p[1]} (grabbed at {wos.rect(c0)}, pointer {p0[0]},{p0[1]})")
+            break
+    after = wait_still(r, w["id"])
+    if after["client"][2:] != w["client"][2:] or not on(after["frame"], d.monitors()[0]):
+        r.fault(f'"{title}" dragged back to the first monitor: {wos.rect(after["client"])}, it was {wos.rect(w["client"])}')
+    print(f'"{title}" grabbed again: {len(held)} looks while the button was down', flush=True)
+
+
 def made_smaller(r, title, monitor):
     """The user makes the window on the monitor SMALL: it stays so (while the program refreshes
     it), within the monitor, its contents reached by scrolling."""
@@ -112,6 +191,11 @@ def main(program):
     c = Check(r)
     main_title = r.titles[1]
     try:
+        w = c.window(main_title)
+        if larger(w["frame"], second):
+            t1 = time.monotonic()
+            regrab(r, main_title, second)
+            print(f"grabbed again: {time.monotonic() - t1:.0f} s", flush=True)
         w = c.window(main_title)
         f = w["frame"]
         # centred on the second monitor, as far as it fits there

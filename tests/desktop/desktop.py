@@ -23,20 +23,18 @@ def fail(text):
 # Every call on the accessibility bus waits for the program's answer, which the program gives from
 # its event loop. The accessibility library gives up on an answer after 0.8 s (15 s in the first
 # seconds after it finds the program), less than the program takes on a machine loaded by other
-# builds, where it waits for a processor most of the time (answers of 2 to 4 s were seen at a load
-# of 20 on 8 cores); CALL_S is the time each call is given here. A call that goes unanswered is
-# asked again, up to ANSWER_S in all; a program that leaves a call unanswered that long, or leaves
-# calls unanswered for UNANSWERED_S over the whole check, fails it.
-CALL_S = 8.0
-ANSWER_S = 60.0
-UNANSWERED_S = 180.0
+# builds, where it waits for a processor most of the time (answers of up to 8 s were seen at a load
+# of 20 on 8 cores). Each call is given ANSWER_S here, once: asking again would not help, for the
+# program answers its calls in the order they came, and the first is still before the second. A
+# program that leaves a call unanswered that long (a program that stopped, or hangs in a loop)
+# fails the check at once, the call named; a check therefore loses at most ANSWER_S to a program
+# that does not answer.
+ANSWER_S = 20.0
 
 
 class _Answers:
-    """How the program answered the accessibility calls: the calls asked again, the time lost to
-    unanswered calls, and the slowest answer."""
-    retried = 0
-    unanswered_s = 0.0
+    """How the program answered the accessibility calls: the slowest answer, and the answers that
+    took longer than the library's own limit."""
     slowest = (0.0, "")
     found = None  # when the program was found on the bus
     late = 0      # answers that took longer than the library's own limit, past its first 15 s
@@ -48,32 +46,20 @@ def _unanswered(error):
 
 def _answered(call, name):
     def ask(*args, **kwargs):
-        start = time.monotonic()
-        while True:
-            t = time.monotonic()
-            try:
-                value = call(*args, **kwargs)
-            except Exception as e:
-                if not _unanswered(e):
-                    raise
-                lost = time.monotonic() - t
-                _Answers.unanswered_s += lost
-                _Answers.retried += 1
-                waited = time.monotonic() - start
-                print(f"the program left '{name}' unanswered for {lost:.1f} s on the accessibility bus: "
-                      f"asked again", flush=True)
-                if waited >= ANSWER_S:
-                    fail(f"the program leaves '{name}' unanswered on the accessibility bus ({waited:.0f} s)")
-                if _Answers.unanswered_s >= UNANSWERED_S:
-                    fail(f"the program left accessibility calls unanswered for {_Answers.unanswered_s:.0f} s "
-                         f"in all, the last '{name}'")
-                continue
-            took = time.monotonic() - t
-            if took > _Answers.slowest[0]:
-                _Answers.slowest = (took, name)
-            if took > 0.8 and _Answers.found is not None and t > _Answers.found + 15:
-                _Answers.late += 1
-            return value
+        t = time.monotonic()
+        try:
+            value = call(*args, **kwargs)
+        except Exception as e:
+            if not _unanswered(e):
+                raise
+            fail(f"the program left '{name}' unanswered on the accessibility bus for "
+                 f"{time.monotonic() - t:.1f} s (it is given {ANSWER_S:.0f} s)")
+        took = time.monotonic() - t
+        if took > _Answers.slowest[0]:
+            _Answers.slowest = (took, name)
+        if took > 0.8 and _Answers.found is not None and t > _Answers.found + 15:
+            _Answers.late += 1
+        return value
     ask.__name__ = name
     return ask
 
@@ -81,7 +67,7 @@ def _answered(call, name):
 def _answer_everywhere():
     """Routes every method of the accessibility library's objects (and pyatspi's names for them)
     through _answered."""
-    Atspi.set_timeout(int(CALL_S * 1000), int(max(CALL_S, 15.0) * 1000))
+    Atspi.set_timeout(int(ANSWER_S * 1000), int(ANSWER_S * 1000))
     for cls in (Atspi.Accessible, Atspi.Action, Atspi.Collection, Atspi.Component, Atspi.Document,
                 Atspi.EditableText, Atspi.Hyperlink, Atspi.Hypertext, Atspi.Image, Atspi.Selection,
                 Atspi.Table, Atspi.TableCell, Atspi.Text, Atspi.Value):
@@ -103,10 +89,9 @@ _answer_everywhere()
 
 @atexit.register
 def _report_answers():
-    if _Answers.retried or _Answers.slowest[0] > 0.8:
+    if _Answers.slowest[0] > 0.8:
         print(f"accessibility bus: slowest answer {_Answers.slowest[0]:.1f} s ('{_Answers.slowest[1]}'), "
-              f"{_Answers.late} answers over 0.8 s after the first 15 s, "
-              f"{_Answers.retried} calls asked again after {_Answers.unanswered_s:.0f} s unanswered", flush=True)
+              f"{_Answers.late} answers over 0.8 s after the first 15 s", flush=True)
 
 
 
@@ -128,13 +113,19 @@ def checked(node):
 
 
 def wait_for(what, timeout, poll=0.05):
-    """Whether what() comes true within timeout seconds (asked every poll seconds)."""
+    """Whether what() comes true within timeout seconds (asked every poll seconds, and once when the
+    timeout has passed). The bound is on the asking: the answer of the last asking is waited for. A
+    what() that reads the program through the accessibility bus may take up to ANSWER_S for each
+    call it makes (else the check fails), so wait_for returns at the latest timeout seconds after it
+    began plus the time of one what()."""
     end = time.monotonic() + timeout
-    while time.monotonic() < end:
+    while True:
         if what():
             return True
-        time.sleep(poll)
-    return what()
+        now = time.monotonic()
+        if now >= end:
+            return False
+        time.sleep(min(poll, end - now))
 
 
 def stays(what, seconds, poll=0.05):
