@@ -63,13 +63,6 @@ struct Schedule {
     std::mt19937 ticks; // lengths of the refresh's groups, box answers
 };
 
-// Boxes in the schedules: VANTOR_HOLD_BOXES=1 (their rules do not all hold yet).
-bool WithBoxes()
-{
-    static const bool with = std::getenv("VANTOR_HOLD_BOXES") != nullptr;
-    return with;
-}
-
 Schedule MakeSchedule(unsigned seed)
 {
     std::mt19937 r(seed);
@@ -83,7 +76,7 @@ Schedule MakeSchedule(unsigned seed)
         b.wholeHold = n > 0 && pick(0, 4) == 0;
         b.waitBetween = n > 1 && pick(0, 2) == 0;
         const int box = pick(0, 9);
-        b.box = !WithBoxes() || box < 6 ? BoxAt::None : box < 8 ? BoxAt::Click : BoxAt::End;
+        b.box = box < 6 ? BoxAt::None : box < 8 ? BoxAt::Click : BoxAt::End;
     }
     const int inputs = pick(2, 12);
     const int spread = pick(2, 24); // small: several inputs come in one group
@@ -130,7 +123,7 @@ struct Group {
 
 struct Box {
     int owner;
-    bool atClick;
+    bool atClick; // opened at once, no pump between the click and the box
     long openedAt, closedAt = -1;
 };
 
@@ -157,6 +150,7 @@ struct HeldInputRules : ::testing::TestWithParam<int> {
     int boxNumber = -1;
     int boxSteps = 0;
     int boxAnswerAfter = 0;
+    bool boxAnswered = false; // the user has clicked its OK
     std::vector<std::string> faults;
 
     struct KeyWatch : QObject {
@@ -214,7 +208,7 @@ struct HeldInputRules : ::testing::TestWithParam<int> {
         }
         m.key = kKeyChars[int(keyOf.size()) % kKeyChars.size()];
         keyOf[m.key] = seq;
-        if (p.kind == Kind::BoxKey && !box) m.kind = Kind::Key; // no box up: the user types into the window
+        if (p.kind == Kind::BoxKey && (!box || boxAnswered)) m.kind = Kind::Key; // no box up: into the window
         if (m.kind == Kind::BoxKey) m.target = boxNumber;
         made.push_back(m);
         QWidget* into = m.kind == Kind::BoxKey ? static_cast<QWidget*>(boxEdit) : edits[p.target];
@@ -260,24 +254,26 @@ struct HeldInputRules : ::testing::TestWithParam<int> {
         }
         const int seq = clicksOn[b].front();
         clicksOn[b].erase(clicksOn[b].begin());
+        made[std::size_t(seq)].landedWindow = b / kButtonsPerWindow;
         started(seq);
         running.push_back(seq);
         const Behaviour& how = plan->buttons[b];
+        const long pumped = pump.doEventsCount; // a box opened before any pump is opened at once
         if (how.box == BoxAt::Click) openBox(seq, true);
         {
             std::optional<UserInputHold> whole;
             if (how.wholeHold) {
                 whole.emplace(pump);
                 groups.push_back({tick(), seq, 0});
-                made[seq].workBegunAt = now;
+                if (made[std::size_t(seq)].workBegunAt < 0) made[std::size_t(seq)].workBegunAt = now;
             }
             for (std::size_t i = 0; i < how.groups.size(); ++i) {
                 if (i > 0 && how.waitBetween) pump.DoEvents(); // a wait of its own
                 group(seq, int(i), how.groups[i]);
             }
-            if (how.box == BoxAt::End && how.wholeHold) openBox(seq, false);
+            if (how.box == BoxAt::End && how.wholeHold) openBox(seq, pump.doEventsCount == pumped);
         }
-        if (how.box == BoxAt::End && !how.wholeHold) openBox(seq, false);
+        if (how.box == BoxAt::End && !how.wholeHold) openBox(seq, pump.doEventsCount == pumped);
         running.pop_back();
     }
     // A modal box with a text box, as the program's boxes: the window manager hands it the keyboard
@@ -295,18 +291,20 @@ struct HeldInputRules : ::testing::TestWithParam<int> {
         dialog.resize(200, 100);
         QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
         edit->setFocus();
+        DeliverHeldUserInputBeforeBox(); // (as the program's boxes do)
         const QPointer<QDialog> outer = box;
         QLineEdit* outerEdit = boxEdit;
         const int outerNumber = boxNumber, outerSteps = boxSteps, outerAnswer = boxAnswerAfter;
-        boxes.push_back({owner, atClick, 0});
+        const bool outerAnswered = boxAnswered;
+        boxes.push_back({owner, atClick, 0, -1});
         KeyWatch watch(this, -1, int(boxes.size()) - 1);
         edit->installEventFilter(&watch);
         boxNumber = int(boxes.size()) - 1;
         box = &dialog;
         boxEdit = edit;
         boxSteps = 0;
+        boxAnswered = false;
         boxAnswerAfter = std::uniform_int_distribution<int>(1, 4)(plan->ticks);
-        DeliverHeldUserInputBeforeBox();
         boxes.back().openedAt = tick();
         if (made[owner].workBegunAt < 0) made[owner].workBegunAt = now;
         std::function<void()> turn = [&] {
@@ -323,7 +321,10 @@ struct HeldInputRules : ::testing::TestWithParam<int> {
                 return;
             }
             if (boxSteps == boxAnswerAfter || (boxSteps > boxAnswerAfter && allMade() && boxSteps % 8 == 0))
+            {
                 wsinput::Click(ok, QPoint(3, 3));
+                boxAnswered = true;
+            }
             refresh();
             QTimer::singleShot(0, &dialog, turn);
         };
@@ -336,6 +337,7 @@ struct HeldInputRules : ::testing::TestWithParam<int> {
             boxNumber = outerNumber;
             boxSteps = outerSteps;
             boxAnswerAfter = outerAnswer;
+            boxAnswered = outerAnswered;
         });
         dialog.exec();
     }
@@ -433,12 +435,12 @@ struct HeldInputRules : ::testing::TestWithParam<int> {
             if (m.kind == Kind::BoxKey && m.landedBox != m.target)
                 faults.push_back(Name(m, seq) + " did not reach its box");
             // order: no input takes effect before one made earlier, but input for a box that is up
-            // goes past input for the windows it blocks
+            // goes past input for the windows it blocks (and for a box opened after it)
             for (std::size_t j = i + 1; j < made.size(); ++j) {
                 const Made& later = made[j];
                 if (later.starts != 1 || later.startedAt > m.startedAt) continue;
                 const bool forABox = later.landedWindow < 0 && later.kind != Kind::Click;
-                if (forABox && m.landedWindow >= 0) continue;
+                if (forABox && (m.landedWindow >= 0 || m.landedBox != later.landedBox)) continue;
                 faults.push_back(Name(later, int(j)) + " took effect before " + Name(m, seq) + ", made earlier");
             }
             // the work too: none begins before that of an input made earlier has begun
@@ -480,6 +482,7 @@ struct HeldInputRules : ::testing::TestWithParam<int> {
         }
         for (std::size_t i = 0; i < made.size(); ++i)
             o << "  " << Name(made[i], int(i)) << " made at " << made[i].madeAt << ", took effect at " << made[i].startedAt
+              << (made[i].landedWindow < 0 ? " in box " + std::to_string(made[i].landedBox) : std::string(" in window ") + std::to_string(made[i].landedWindow))
               << "\n";
         for (const Group& g : groups) o << "  group at " << g.at << " of " << g.owner << " (" << g.index << ")\n";
         for (const Box& b : boxes) o << "  box of #" << b.owner << " " << b.openedAt << ".." << b.closedAt << "\n";
