@@ -385,6 +385,17 @@ void JoinUntil(uint16_t busPort, std::vector<std::unique_ptr<RawBusClient>>& cli
     }
 }
 
+// Closes raw clients and waits until the host of the bus has let them go (the program's own
+// connection may stay), so that nothing it says of them reaches a later test's message list.
+void LeaveBus(uint16_t busPort, std::initializer_list<RawBusClient*> clients)
+{
+    for (RawBusClient* c : clients) {
+        if (c->fd >= 0) ::close(c->fd);
+        c->fd = -1;
+    }
+    EXPECT_TRUE(waitFor([&] { return VirtualCanBusClients(busPort).size() <= 1; }));
+}
+
 // Whether the other end has closed a raw client's connection (what came before is read first).
 bool ClosedByServer(RawBusClient& c)
 {
@@ -790,6 +801,7 @@ TEST_F(ProgramServedBus, AClientPastTheBoundsOnAFloodedChannelIsLetGoAtOnce)
             ASSERT_FALSE(lines.isEmpty());
             EXPECT_EQ(lines.back(), "error: a client joins at most 16 channels; connection closed");
         }
+        LeaveBus(busPort, {&flooder, &client});
     }
 }
 
@@ -906,6 +918,7 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersG
         for (long i = 0; i < sent; ++i)
             ASSERT_EQ(got[i], "1##" + QByteArray::number(qulonglong(i), 16).rightJustified(8, '0')) << "frame " << i;
     }
+    LeaveBus(busPort, {&silent, &reader, &slow, &flooder});
     adapter.CAN_Close();
 }
 
@@ -1029,6 +1042,7 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingHoldsBackOnlyItsOwnChannelAndOn
         ASSERT_TRUE(waitFor([&] { return ui.lines.size() >= 2; })) << ui.lines.join(u'\n').toStdString();
         EXPECT_EQ(ui.lines, QStringList({busName + QStringLiteral("does not read what comes to it; frames for it are dropped"),
                                          busName + QStringLiteral("lost %1 frames").arg(dropped)}));
+        LeaveBus(busPort, {&stalled, &slow, &burst, &sender, &receiver});
         adapter.CAN_Close();
     }
 }
