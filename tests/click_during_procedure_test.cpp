@@ -286,20 +286,32 @@ struct HeldInOneGroup : MainWindowOpen {
     }
 };
 
+// A button the user clicks: a device-control transition (its row), or one of the main window's.
+struct Button {
+    int transition = -1;
+    QPushButton* Form1::*main = nullptr;
+};
+constexpr Button kEnable{2}, kShutdown{0}, kSwitchOn{1};
+const Button kToggle{-1, &Form1::cmdOperToggle}, kToggleBack{-1, &Form1::CmdOperToggleBack};
+
 struct HeldInOneGroupCase {
     const char* name;
     QPushButton* Form1::*procedure;
-    std::vector<int> transitions; // device-control buttons clicked, in order
-    std::vector<int> words;       // the control words written, in order (bits 0-3 and 7)
+    std::vector<Button> clicks; // clicked, in order
+    std::vector<int> words;     // the control words written, in order (bits 0-3 and 7)
 };
 
 void PrintTo(const HeldInOneGroupCase& c, std::ostream* out) { *out << c.name; }
 
 const HeldInOneGroupCase kHeldInOneGroup[] = {
-    {"Store To NVM, then Switch On + Enable Operation and Shutdown", &Form1::Cmd1SaveWindow, {2, 0}, {0x0F, 0x0E}},
-    {"Store To NVM, then Switch On + Enable Operation, Shutdown and Switch On", &Form1::Cmd1SaveWindow, {2, 0, 1}, {0x0F, 0x0E, 0x07}},
-    {"ReStore Defaults, then Switch On + Enable Operation and Shutdown", &Form1::Cmd1LoadWindow, {2, 0}, {0x0F, 0x0E}},
-    {"ReStore Defaults, then Shutdown, Switch On and Switch On + Enable Operation", &Form1::Cmd1LoadWindow, {0, 1, 2}, {0x06, 0x07, 0x0F}},
+    {"Store To NVM, then Switch On + Enable Operation and Shutdown", &Form1::Cmd1SaveWindow, {kEnable, kShutdown}, {0x0F, 0x0E}},
+    {"Store To NVM, then Switch On + Enable Operation, Shutdown and Switch On", &Form1::Cmd1SaveWindow,
+     {kEnable, kShutdown, kSwitchOn}, {0x0F, 0x0E, 0x07}},
+    {"ReStore Defaults, then Switch On + Enable Operation and Shutdown", &Form1::Cmd1LoadWindow, {kEnable, kShutdown}, {0x0F, 0x0E}},
+    {"ReStore Defaults, then Shutdown, Switch On and Switch On + Enable Operation", &Form1::Cmd1LoadWindow,
+     {kShutdown, kSwitchOn, kEnable}, {0x06, 0x07, 0x0F}},
+    {"Store To NVM, then Switch On + Enable Operation, Operation_Toggle and Toggle Back", &Form1::Cmd1SaveWindow,
+     {kEnable, kToggle, kToggleBack}, {0x0F, 0x06, 0x0B}},
 };
 
 struct HeldInOneGroupOf : HeldInOneGroup, ::testing::WithParamInterface<HeldInOneGroupCase> {};
@@ -312,7 +324,11 @@ TEST_P(HeldInOneGroupOf, TheClicksTransfersGoOutInClickOrder)
     int frames = 0;
     bus.onProgramFrame = [&](const CanMsg&) {
         if (++frames != 1) return;
-        for (int t : c.transitions) wsinput::Click(f10->CmdDsp402[std::size_t(t)]);
+        for (const Button& b : c.clicks) {
+            QPushButton* button = b.main ? f1().*b.main : f10->CmdDsp402[std::size_t(b.transition)];
+            wsinput::Activate(button);
+            wsinput::Click(button);
+        }
     };
     wsinput::Click(f1().*c.procedure);
     pump.DoEvents();

@@ -6,7 +6,8 @@
 // answers each box after a while. The drive answers (short groups) or not (groups as long as a
 // time-out). What each handler did, and when, is recorded and every rule checked on every schedule.
 //
-// A failing schedule prints its seed; VANTOR_HOLD_SEED=<seed> runs that schedule alone.
+// 16 cases of 250 schedules each (4,000 a run), shared by the test shards. A failing schedule
+// prints its seed; VANTOR_HOLD_SEED=<seed> runs that schedule alone (in the first case).
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDialog>

@@ -108,7 +108,8 @@ private:
 // handler's own steps after the group (a short handler's last lines, which show what its transfers
 // did, come before what the user did next), but no longer than until the handler's next group
 // begins: a procedure a click started makes the user wait for one group at most, as one the
-// refresh runs does. Long procedures that the user must be able to stop take no hold over their
+// refresh runs does. A held click's own first group is its own: what was held behind the click
+// follows at its next group, so what the user did takes effect in the order they did it. Long procedures that the user must be able to stop take no hold over their
 // whole run (only over their own groups of transfers), so their stop buttons keep working; one
 // that must not be interrupted holds over its whole run, and the input waits for its end.
 class UserInputHold {
@@ -147,7 +148,8 @@ void PumpQtEvents(bool holdInput);
 // Delivers the user's input held so far, in order, to the windows it was aimed at.
 void DeliverHeldUserInput();
 // Before a group of transfers begins: the input still held is delivered now, also inside the
-// handler of a click or key (where the end of the previous group left it held).
+// handler of a click or key (where the end of the previous group left it held), except before
+// that handler's first group.
 void DeliverHeldUserInputBeforeGroup();
 // Before a modal box takes the screen: the held input is delivered now, unless a hold lives (the
 // procedure that holds must not be interrupted, and the input waits for its end) or the box is

@@ -212,7 +212,7 @@ public:
         }
         return r;
     }
-    // Delivers what was held, in order, until a hold closes the way again (a held click may
+    // Delivers what was held, in order (rule 1), until a hold closes the way again (a held click may
     // start bus work of its own). Held input for a window a modal box blocks stays held, in its
     // order, until the box has gone; what was held behind it for the box goes on to the box.
     void release()
@@ -259,13 +259,13 @@ public:
     // code after the hold belongs to the earlier input and runs first; what came later is
     // delivered when the handler returns, or by a wait of the handler's that does not hold.
     bool insideInputHandler() const { return inputLevel_ >= 0 && inputLevel_ == LoopLevel() && inputPumpDepth_ == pumpDepth_; }
-    // Whether the code running now is the handler of a click or key (in its event loop, a wait of
-    // its own included) that has not yet begun its work: no group of transfers of its own, no box.
-    // Nothing the user did after that click or key starts before it: what is held waits, and so
-    // does new input.
+    // Rules 1 and 5: whether the code running now is the handler of a click or key (in its
+    // event loop, a wait of its own included) that has not yet begun its work: no group of
+    // transfers of its own, no box. Nothing the user did after that click or key starts before
+    // it: what is held waits, and so does new input.
     bool beforeHandlersWork() const { return inputLevel_ >= 0 && inputLevel_ == LoopLevel() && !inputWorkBegun_; }
-    // A group of transfers begins: in the handler of a click or key, the first one is its own work,
-    // before which nothing held goes; at the next one the input held meanwhile goes first.
+    // Rules 3 and 5: a group of transfers begins. In the handler of a click or key the first one
+    // is its own work, before which nothing held goes; at the next one what is held goes first.
     void groupBeginning()
     {
         if (insideInputHandler() && !inputWorkBegun_) {
@@ -325,7 +325,7 @@ public:
 
 private:
     bool closed() const { return closedLevel_ >= 0 && LoopLevel() == closedLevel_; }
-    // A key the user typed right after a click that opens a box, held behind the click: the
+    // Rule 4: a key the user typed right after a click that opens a box, held behind the click: the
     // platform aimed it at the window the click was in (the box was not there yet), which the box
     // now blocks, or at the menu the click closed. It goes to the box, as it would have had the
     // click not waited. Only to a box the click opened at once (see noteBox): the box that ends a
@@ -363,8 +363,8 @@ private:
     {
         return box_ && e->type == Wsi::ActivatedWindow && static_cast<const Wsi::ActivatedWindowEvent*>(e)->activated == box_;
     }
-    // Whether a key waits for the box opened by the user's click to have the keyboard (a key for
-    // the window clicked is aimed at the box).
+    // Rule 4: whether a key waits for the box opened by the user's click to have the keyboard (a
+    // key for the window clicked is aimed at the box).
     bool waitsForBox(Wsi::WindowSystemEvent* e) const
     {
         if (e->type != Wsi::Key || !box_ || boxActive_ || !boxOfInput_) return false;
@@ -372,18 +372,19 @@ private:
         if (ForTheBox(e)) k->window = box_;
         return k->window == box_;
     }
-    // Whether a held event may go now: where no pump holds and no procedure holds, or where a
-    // procedure holds around a box's own loop and the event is for the box (as new input for it
-    // goes at once, the input held for it while bus work in its loop held goes first).
+    // Rules 1 and 3: whether a held event may go now: where no pump holds and no procedure holds,
+    // or where a procedure holds around a box's own loop and the event is for the box (as new
+    // input for it goes at once, the input held for it while bus work in its loop held goes
+    // first); never inside a handler before its work (rule 5).
     bool mayRelease(const Wsi::WindowSystemEvent* e) const
     {
         if (closed() || beforeHandlersWork()) return false;
         if (UserInputHold::live() == 0) return true;
         return QGuiApplication::modalWindow() && !Blocked(e);
     }
-    // Whether new input waits: where held input may not go (while a pump holds; while a procedure
-    // holds around a dialog's own loop, unless it is for the modal box that is up), and behind
-    // held input that a box blocks, when it is blocked too.
+    // Rule 1: whether new input waits: where held input may not go (while a pump holds; while a
+    // procedure holds around a dialog's own loop, unless it is for the modal box that is up), and
+    // behind held input that a box blocks, when it is blocked too.
     bool mustWait(const Wsi::WindowSystemEvent* e) const { return !mayRelease(e) || (!held_.empty() && Blocked(e)); }
     // Whether an event comes while another is being delivered, within the same pump and event loop.
     bool insideDelivery() const { return delivering_ > 0 && deliveryPump_ == pumps_ && deliveryLevel_ == LoopLevel(); }
