@@ -242,9 +242,7 @@ public:
             const bool activatesBox = activatesTheBox(e.get());
             const int level = releasedLevel_;
             releasedLevel_ = LoopLevel();
-            ++releasedDepth_;
             deliver(e.get());
-            --releasedDepth_;
             releasedLevel_ = level;
             if (activatesBox) boxActive_ = true; // (held behind other input, it has come now)
             i = 0; // (the box may have gone: what it blocked goes first)
@@ -252,18 +250,18 @@ public:
     }
     // A box opened by a released event (a held click on a menu's "Save"): the input behind that
     // event belongs to the box, not before it.
-    bool deliveringReleased() const { return releasedDepth_ > 0; }
+    bool deliveringReleased() const { return releasedLevel_ >= 0; }
     bool holding() const { return !held_.empty(); }
     // Whether the code running now is the handler of a click or key, in this event loop, outside
     // any wait's pump of its own. A hold that ends there leaves the input held: the handler's own
     // code after the hold belongs to the earlier input and runs first; what came later is
     // delivered when the handler returns, or by a wait of the handler's that does not hold.
-    bool insideInputHandler() const { return inputLevel_ >= 0 && inputLevel_ == LoopLevel() && inputPumpDepth_ == pumpDepth_; }
+    bool insideInputHandler() const { return inputLevel_ == LoopLevel() && inputPumpDepth_ == pumpDepth_; }
     // Rules 1 and 5: whether the code running now is the handler of a click or key (in its
     // event loop, a wait of its own included) that has not yet begun its work: no group of
     // transfers of its own, no box. Nothing the user did after that click or key starts before
     // it: what is held waits, and so does new input.
-    bool beforeHandlersWork() const { return inputLevel_ >= 0 && inputLevel_ == LoopLevel() && !inputWorkBegun_; }
+    bool beforeHandlersWork() const { return inputLevel_ == LoopLevel() && !inputWorkBegun_; }
     // Rules 3 and 5: a group of transfers begins. In the handler of a click or key the first one
     // is its own work, before which nothing held goes; at the next one what is held goes first.
     void groupBeginning()
@@ -332,7 +330,7 @@ private:
     // procedure the held click started (Repeat Upgrade's) opens after keys typed for other windows.
     void toBoxOpenedByReleased(Wsi::WindowSystemEvent* e) const
     {
-        if (e->type != Wsi::Key || releasedDepth_ == 0 || LoopLevel() <= releasedLevel_) return;
+        if (e->type != Wsi::Key || !deliveringReleased() || LoopLevel() <= releasedLevel_) return;
         QWindow* box = QGuiApplication::modalWindow();
         if (box && box == box_ && boxOfInput_ && ForTheBox(e)) static_cast<Wsi::KeyEvent*>(e)->window = box;
     }
@@ -351,7 +349,7 @@ private:
         if (box != box_) {
             box_ = box;
             boxActive_ = !box || QGuiApplication::focusWindow() == box;
-            boxOfInput_ = box && inputLevel_ >= 0 && inputPump_ == pumps_;
+            boxOfInput_ = box && inputPump_ == pumps_;
             if (box) inputWorkBegun_ = true;
         }
         return box && e && !boxActive_ && e->type == Wsi::ActivatedWindow &&
@@ -387,7 +385,7 @@ private:
     // behind held input that a box blocks, when it is blocked too.
     bool mustWait(const Wsi::WindowSystemEvent* e) const { return !mayRelease(e) || (!held_.empty() && Blocked(e)); }
     // Whether an event comes while another is being delivered, within the same pump and event loop.
-    bool insideDelivery() const { return delivering_ > 0 && deliveryPump_ == pumps_ && deliveryLevel_ == LoopLevel(); }
+    bool insideDelivery() const { return deliveryLevel_ == LoopLevel() && deliveryPump_ == pumps_; }
     // A key pressed or released, a click, a move or a wheel turn: what the user did, not what Qt
     // sends of its own from inside another delivery (the shortcut override of a key press, an
     // activation). Such input that the platform hands over from its queue during another delivery
@@ -402,11 +400,11 @@ private:
     }
     bool deliver(Wsi::WindowSystemEvent* e)
     {
-        const int depth = delivering_, pump = deliveryPump_, level = deliveryLevel_;
+        const long pump = deliveryPump_;
+        const int level = deliveryLevel_;
         const int inputLevel = inputLevel_, inputDepth = inputPumpDepth_;
         const bool input = e->type & Wsi::UserInputEvent;
         const bool nestedHere = insideDelivery();
-        ++delivering_;
         deliveryPump_ = pumps_;
         deliveryLevel_ = LoopLevel();
         const long inputPump = inputPump_;
@@ -418,7 +416,6 @@ private:
             inputWorkBegun_ = false;
         }
         const bool r = QWindowSystemEventHandler::sendEvent(e);
-        delivering_ = depth;
         deliveryPump_ = pump;
         deliveryLevel_ = level;
         inputLevel_ = inputLevel;
@@ -428,21 +425,20 @@ private:
         // The handler of a click or key has finished: what the user did after it follows now, in
         // order (a hold that ended inside the handler left it held, see insideInputHandler). So
         // does input held behind another event's delivery.
-        if ((input || !nestedHere) && !held_.empty() && releasedDepth_ == 0 && !insideInputHandler()) release();
+        if ((input || !nestedHere) && !held_.empty() && !deliveringReleased() && !insideInputHandler()) release();
         return r;
     }
 
     bool active_ = true;
     int closedLevel_ = -1;
     long pumps_ = 0;         // pumps begun (a new one may take new input from the queue)
-    int releasedDepth_ = 0;  // held events being delivered, one inside another
-    int releasedLevel_ = -1; // the loop level of the innermost
-    int delivering_ = 0;     // events being delivered, one inside another
-    long deliveryPump_ = -1; // the pump and loop level of the innermost delivery
-    int deliveryLevel_ = -1;
+    // (Qt's loop levels count from 0: a level of -1 says "none".)
+    int releasedLevel_ = -1; // the loop level of the innermost held event being delivered; -1: none
+    long deliveryPump_ = -1; // the pumps begun and loop level of the innermost event being delivered
+    int deliveryLevel_ = -1; // (-1: none)
     int inputLevel_ = -1;    // the loop level and pump depth of the innermost click or key being delivered
-    int inputPumpDepth_ = 0;
-    long inputPump_ = -1;    // the pumps begun when it began
+    int inputPumpDepth_ = 0; // (-1: none)
+    long inputPump_ = -1;    // the pumps begun when it began (-1: none)
     bool inputWorkBegun_ = true; // whether its handler has begun a group of its own or opened a box
     int pumpDepth_ = 0;      // pumps running, one inside another
     std::deque<std::unique_ptr<Wsi::WindowSystemEvent>> held_;
