@@ -256,18 +256,18 @@ public:
     // any wait's pump of its own. A hold that ends there leaves the input held: the handler's own
     // code after the hold belongs to the earlier input and runs first; what came later is
     // delivered when the handler returns, or by a wait of the handler's that does not hold.
-    bool insideInputHandler() const { return handlerLevel_ == LoopLevel() && handlerPumpsRunning_ == pumpsRunning_; }
+    bool insideInputHandler() const { return handler_.level == LoopLevel() && handler_.pumpsRunning == pumpsRunning_; }
     // Rules 1 and 5: whether the code running now is the handler of a click or key (in its
     // event loop, a wait of its own included) that has not yet begun its work: no group of
     // transfers of its own, no box. Nothing the user did after that click or key starts before
     // it: what is held waits, and so does new input.
-    bool beforeHandlersWork() const { return handlerLevel_ == LoopLevel() && !handlerWorkBegun_; }
+    bool beforeHandlersWork() const { return handler_.level == LoopLevel() && !handler_.workBegun; }
     // Rules 3 and 5: a group of transfers begins. In the handler of a click or key the first one
     // is its own work, before which nothing held goes; at the next one what is held goes first.
     void groupBeginning()
     {
-        if (insideInputHandler() && !handlerWorkBegun_) {
-            handlerWorkBegun_ = true;
+        if (insideInputHandler() && !handler_.workBegun) {
+            handler_.workBegun = true;
             return;
         }
         release();
@@ -349,8 +349,8 @@ private:
         if (box != box_) {
             box_ = box;
             boxHasKeyboard_ = !box || QGuiApplication::focusWindow() == box;
-            boxOpenedByInput_ = box && handlerPumpsBegun_ == pumpsBegun_;
-            if (box) handlerWorkBegun_ = true;
+            boxOpenedByInput_ = box && handler_.pumpsBegun == pumpsBegun_;
+            if (box) handler_.workBegun = true;
         }
         return box && e && !boxHasKeyboard_ && e->type == Wsi::ActivatedWindow &&
                static_cast<const Wsi::ActivatedWindowEvent*>(e)->activated == box;
@@ -385,7 +385,7 @@ private:
     // behind held input that a box blocks, when it is blocked too.
     bool mustWait(const Wsi::WindowSystemEvent* e) const { return !mayRelease(e) || (!held_.empty() && Blocked(e)); }
     // Whether an event comes while another is being delivered, within the same pump and event loop.
-    bool insideDelivery() const { return deliveryLevel_ == LoopLevel() && deliveryPumpsBegun_ == pumpsBegun_; }
+    bool insideDelivery() const { return delivery_.level == LoopLevel() && delivery_.pumpsBegun == pumpsBegun_; }
     // A key pressed or released, a click, a move or a wheel turn: what the user did, not what Qt
     // sends of its own from inside another delivery (the shortcut override of a key press, an
     // activation). Such input that the platform hands over from its queue during another delivery
@@ -400,28 +400,15 @@ private:
     }
     bool deliver(Wsi::WindowSystemEvent* e)
     {
-        const long pump = deliveryPumpsBegun_;
-        const int level = deliveryLevel_;
-        const int inputLevel = handlerLevel_, inputDepth = handlerPumpsRunning_;
+        const Delivery outerDelivery = delivery_;
+        const Handler outerHandler = handler_;
         const bool input = e->type & Wsi::UserInputEvent;
         const bool nestedHere = insideDelivery();
-        deliveryPumpsBegun_ = pumpsBegun_;
-        deliveryLevel_ = LoopLevel();
-        const long inputPump = handlerPumpsBegun_;
-        const bool inputWorkBegun = handlerWorkBegun_;
-        if (input) {
-            handlerLevel_ = LoopLevel();
-            handlerPumpsRunning_ = pumpsRunning_;
-            handlerPumpsBegun_ = pumpsBegun_;
-            handlerWorkBegun_ = false;
-        }
+        delivery_ = {LoopLevel(), pumpsBegun_};
+        if (input) handler_ = {LoopLevel(), pumpsRunning_, pumpsBegun_, false};
         const bool r = QWindowSystemEventHandler::sendEvent(e);
-        deliveryPumpsBegun_ = pump;
-        deliveryLevel_ = level;
-        handlerLevel_ = inputLevel;
-        handlerPumpsRunning_ = inputDepth;
-        handlerPumpsBegun_ = inputPump;
-        handlerWorkBegun_ = inputWorkBegun;
+        delivery_ = outerDelivery;
+        handler_ = outerHandler;
         // The handler of a click or key has finished: what the user did after it follows now, in
         // order (a hold that ended inside the handler left it held, see insideInputHandler). So
         // does input held behind another event's delivery.
@@ -436,14 +423,19 @@ private:
     int pumpsRunning_ = 0;          // pumps running, one inside another
     std::deque<std::unique_ptr<Wsi::WindowSystemEvent>> held_; // the held input, in the order made
     int releasedLevel_ = -1;        // the loop level of the innermost held event being delivered
-    int deliveryLevel_ = -1;        // the loop level and pumps begun of the innermost event being
-    long deliveryPumpsBegun_ = -1;  // delivered (any event)
+    // The innermost event being delivered (any event): its loop level and the pumps begun by then.
+    struct Delivery {
+        int level = -1;
+        long pumpsBegun = -1;
+    } delivery_;
     // The handler of the innermost click or key being delivered: its loop level, the pumps running
     // and begun when it began, and whether it has begun its work (a group of its own, or a box).
-    int handlerLevel_ = -1;
-    int handlerPumpsRunning_ = 0;
-    long handlerPumpsBegun_ = -1;
-    bool handlerWorkBegun_ = true;
+    struct Handler {
+        int level = -1;
+        int pumpsRunning = 0;
+        long pumpsBegun = -1;
+        bool workBegun = true;
+    } handler_;
     // The modal box last seen (null: none), whether it has had the keyboard, and whether a click or
     // key opened it at once (no pump ran between them).
     QPointer<QWindow> box_;
