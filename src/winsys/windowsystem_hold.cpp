@@ -463,8 +463,17 @@ void Deliver(When now)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     if (HeldUserInput* held = HeldUserInput::instance()) {
-        if (now == When::GroupBegins) held->groupBeginning();
-        else if (now == When::BoxOpens ? !held->deliveringReleased() : !held->insideInputHandler()) held->release();
+        switch (now) {
+        case When::GroupBegins: held->groupBeginning(); break;
+        // rule 4: a box that a held click opens as it is delivered gets the input held behind it
+        case When::BoxOpens:
+            if (!held->deliveringReleased()) held->release();
+            break;
+        // rule 3: input waits for the group it came in; in a handler, for the handler's own steps too
+        case When::GroupEnded:
+            if (!held->insideInputHandler()) held->release();
+            break;
+        }
     }
     else if (now != When::GroupEnded || UserInputHold::live() == 0)
         QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents); // what the filter kept back
