@@ -199,7 +199,7 @@ struct HeldInputRules : ::testing::TestWithParam<int> {
 
     void make(const Planned& p)
     {
-        Made m{p.kind, p.target, tick(), QChar()};
+        Made m{.kind = p.kind, .target = p.target, .madeAt = tick(), .key = QChar(), .enclosing = {}};
         const int seq = int(made.size());
         if (p.kind == Kind::Click) {
             clicksOn[p.target].push_back(seq);

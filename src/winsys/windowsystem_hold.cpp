@@ -207,7 +207,7 @@ public:
         }
         const bool r = deliver(e);
         if (activatesBox) {
-            boxActive_ = true;
+            boxHasKeyboard_ = true;
             release(); // the keys that waited for the box
         }
         return r;
@@ -217,7 +217,7 @@ public:
     // order, until the box has gone; what was held behind it for the box goes on to the box.
     void release()
     {
-        for (std::size_t i = 0; i < held_.size() && !closed();) {
+        for (std::size_t i = 0; i < held_.size() && !pumpHolds();) {
             Wsi::WindowSystemEvent* next = held_[i].get();
             toBoxOpenedByReleased(next);
             if (waitsForBox(next)) {
@@ -228,7 +228,7 @@ public:
                 const std::unique_ptr<Wsi::WindowSystemEvent> a = std::move(*activation);
                 held_.erase(activation);
                 deliver(a.get());
-                boxActive_ = true;
+                boxHasKeyboard_ = true;
                 i = 0;
                 continue;
             }
@@ -242,59 +242,57 @@ public:
             const bool activatesBox = activatesTheBox(e.get());
             const int level = releasedLevel_;
             releasedLevel_ = LoopLevel();
-            ++releasedDepth_;
             deliver(e.get());
-            --releasedDepth_;
             releasedLevel_ = level;
-            if (activatesBox) boxActive_ = true; // (held behind other input, it has come now)
+            if (activatesBox) boxHasKeyboard_ = true; // (held behind other input, it has come now)
             i = 0; // (the box may have gone: what it blocked goes first)
         }
     }
     // A box opened by a released event (a held click on a menu's "Save"): the input behind that
     // event belongs to the box, not before it.
-    bool deliveringReleased() const { return releasedDepth_ > 0; }
+    bool deliveringReleased() const { return releasedLevel_ >= 0; }
     bool holding() const { return !held_.empty(); }
     // Whether the code running now is the handler of a click or key, in this event loop, outside
     // any wait's pump of its own. A hold that ends there leaves the input held: the handler's own
     // code after the hold belongs to the earlier input and runs first; what came later is
     // delivered when the handler returns, or by a wait of the handler's that does not hold.
-    bool insideInputHandler() const { return inputLevel_ >= 0 && inputLevel_ == LoopLevel() && inputPumpDepth_ == pumpDepth_; }
+    bool insideInputHandler() const { return handler_.level == LoopLevel() && handler_.pumpsRunning == pumpsRunning_; }
     // Rules 1 and 5: whether the code running now is the handler of a click or key (in its
     // event loop, a wait of its own included) that has not yet begun its work: no group of
     // transfers of its own, no box. Nothing the user did after that click or key starts before
     // it: what is held waits, and so does new input.
-    bool beforeHandlersWork() const { return inputLevel_ >= 0 && inputLevel_ == LoopLevel() && !inputWorkBegun_; }
+    bool beforeHandlersWork() const { return handler_.level == LoopLevel() && !handler_.workBegun; }
     // Rules 3 and 5: a group of transfers begins. In the handler of a click or key the first one
     // is its own work, before which nothing held goes; at the next one what is held goes first.
     void groupBeginning()
     {
-        if (insideInputHandler() && !inputWorkBegun_) {
-            inputWorkBegun_ = true;
+        if (insideInputHandler() && !handler_.workBegun) {
+            handler_.workBegun = true;
             return;
         }
         release();
     }
     // Holds input for as long as it lives, within the event loop it was made in: a dialog's own
     // loop run inside the held pump still gets its input.
-    class Closed {
+    class Pump {
     public:
-        Closed(HeldUserInput& h, bool hold) : h_(h), old_(h.closedLevel_)
+        Pump(HeldUserInput& h, bool hold) : h_(h), old_(h.holdLevel_)
         {
             // a box the click or key being handled opened is noted as such before this pump runs:
             // bus work that pumps while the box waits for the keyboard (a tick's transfer inside
             // the box's own loop) comes after the box, not between the click and the box
             h_.noteBox(nullptr);
-            ++h_.pumps_;
-            ++h_.pumpDepth_;
-            if (hold) h_.closedLevel_ = LoopLevel();
+            ++h_.pumpsBegun_;
+            ++h_.pumpsRunning_;
+            if (hold) h_.holdLevel_ = LoopLevel();
         }
-        ~Closed()
+        ~Pump()
         {
-            --h_.pumpDepth_;
-            h_.closedLevel_ = old_;
+            --h_.pumpsRunning_;
+            h_.holdLevel_ = old_;
         }
-        Closed(const Closed&) = delete;
-        Closed& operator=(const Closed&) = delete;
+        Pump(const Pump&) = delete;
+        Pump& operator=(const Pump&) = delete;
 
     private:
         HeldUserInput& h_;
@@ -324,7 +322,7 @@ public:
     }
 
 private:
-    bool closed() const { return closedLevel_ >= 0 && LoopLevel() == closedLevel_; }
+    bool pumpHolds() const { return LoopLevel() == holdLevel_; }
     // Rule 4: a key the user typed right after a click that opens a box, held behind the click: the
     // platform aimed it at the window the click was in (the box was not there yet), which the box
     // now blocks, or at the menu the click closed. It goes to the box, as it would have had the
@@ -332,9 +330,9 @@ private:
     // procedure the held click started (Repeat Upgrade's) opens after keys typed for other windows.
     void toBoxOpenedByReleased(Wsi::WindowSystemEvent* e) const
     {
-        if (e->type != Wsi::Key || releasedDepth_ == 0 || LoopLevel() <= releasedLevel_) return;
+        if (e->type != Wsi::Key || !deliveringReleased() || LoopLevel() <= releasedLevel_) return;
         QWindow* box = QGuiApplication::modalWindow();
-        if (box && box == box_ && boxOfInput_ && ForTheBox(e)) static_cast<Wsi::KeyEvent*>(e)->window = box;
+        if (box && box == box_ && boxOpenedByInput_ && ForTheBox(e)) static_cast<Wsi::KeyEvent*>(e)->window = box;
     }
     // A box that a click or key opens at once (a menu's "Save" and its file dialog) is shown
     // before the window manager hands it the keyboard: until then the platform aims the keys the
@@ -350,11 +348,11 @@ private:
         QWindow* box = QGuiApplication::modalWindow();
         if (box != box_) {
             box_ = box;
-            boxActive_ = !box || QGuiApplication::focusWindow() == box;
-            boxOfInput_ = box && inputLevel_ >= 0 && inputPump_ == pumps_;
-            if (box) inputWorkBegun_ = true;
+            boxHasKeyboard_ = !box || QGuiApplication::focusWindow() == box;
+            boxOpenedByInput_ = box && handler_.pumpsBegun == pumpsBegun_;
+            if (box) handler_.workBegun = true;
         }
-        return box && e && !boxActive_ && e->type == Wsi::ActivatedWindow &&
+        return box && e && !boxHasKeyboard_ && e->type == Wsi::ActivatedWindow &&
                static_cast<const Wsi::ActivatedWindowEvent*>(e)->activated == box;
     }
     // Whether an event is the activation of the modal box last seen (by the window manager, as
@@ -367,7 +365,7 @@ private:
     // key for the window clicked is aimed at the box).
     bool waitsForBox(Wsi::WindowSystemEvent* e) const
     {
-        if (e->type != Wsi::Key || !box_ || boxActive_ || !boxOfInput_) return false;
+        if (e->type != Wsi::Key || !box_ || boxHasKeyboard_ || !boxOpenedByInput_) return false;
         auto* k = static_cast<Wsi::KeyEvent*>(e);
         if (ForTheBox(e)) k->window = box_;
         return k->window == box_;
@@ -378,7 +376,7 @@ private:
     // first); never inside a handler before its work (rule 5).
     bool mayRelease(const Wsi::WindowSystemEvent* e) const
     {
-        if (closed() || beforeHandlersWork()) return false;
+        if (pumpHolds() || beforeHandlersWork()) return false;
         if (UserInputHold::live() == 0) return true;
         return QGuiApplication::modalWindow() && !Blocked(e);
     }
@@ -387,7 +385,7 @@ private:
     // behind held input that a box blocks, when it is blocked too.
     bool mustWait(const Wsi::WindowSystemEvent* e) const { return !mayRelease(e) || (!held_.empty() && Blocked(e)); }
     // Whether an event comes while another is being delivered, within the same pump and event loop.
-    bool insideDelivery() const { return delivering_ > 0 && deliveryPump_ == pumps_ && deliveryLevel_ == LoopLevel(); }
+    bool insideDelivery() const { return delivery_.level == LoopLevel() && delivery_.pumpsBegun == pumpsBegun_; }
     // A key pressed or released, a click, a move or a wheel turn: what the user did, not what Qt
     // sends of its own from inside another delivery (the shortcut override of a key press, an
     // activation). Such input that the platform hands over from its queue during another delivery
@@ -402,53 +400,47 @@ private:
     }
     bool deliver(Wsi::WindowSystemEvent* e)
     {
-        const int depth = delivering_, pump = deliveryPump_, level = deliveryLevel_;
-        const int inputLevel = inputLevel_, inputDepth = inputPumpDepth_;
+        const Delivery outerDelivery = delivery_;
+        const Handler outerHandler = handler_;
         const bool input = e->type & Wsi::UserInputEvent;
         const bool nestedHere = insideDelivery();
-        ++delivering_;
-        deliveryPump_ = pumps_;
-        deliveryLevel_ = LoopLevel();
-        const long inputPump = inputPump_;
-        const bool inputWorkBegun = inputWorkBegun_;
-        if (input) {
-            inputLevel_ = LoopLevel();
-            inputPumpDepth_ = pumpDepth_;
-            inputPump_ = pumps_;
-            inputWorkBegun_ = false;
-        }
+        delivery_ = {LoopLevel(), pumpsBegun_};
+        if (input) handler_ = {LoopLevel(), pumpsRunning_, pumpsBegun_, false};
         const bool r = QWindowSystemEventHandler::sendEvent(e);
-        delivering_ = depth;
-        deliveryPump_ = pump;
-        deliveryLevel_ = level;
-        inputLevel_ = inputLevel;
-        inputPumpDepth_ = inputDepth;
-        inputPump_ = inputPump;
-        inputWorkBegun_ = inputWorkBegun;
+        delivery_ = outerDelivery;
+        handler_ = outerHandler;
         // The handler of a click or key has finished: what the user did after it follows now, in
         // order (a hold that ended inside the handler left it held, see insideInputHandler). So
         // does input held behind another event's delivery.
-        if ((input || !nestedHere) && !held_.empty() && releasedDepth_ == 0 && !insideInputHandler()) release();
+        if ((input || !nestedHere) && !held_.empty() && !deliveringReleased() && !insideInputHandler()) release();
         return r;
     }
 
-    bool active_ = true;
-    int closedLevel_ = -1;
-    long pumps_ = 0;         // pumps begun (a new one may take new input from the queue)
-    int releasedDepth_ = 0;  // held events being delivered, one inside another
-    int releasedLevel_ = -1; // the loop level of the innermost
-    int delivering_ = 0;     // events being delivered, one inside another
-    long deliveryPump_ = -1; // the pump and loop level of the innermost delivery
-    int deliveryLevel_ = -1;
-    int inputLevel_ = -1;    // the loop level and pump depth of the innermost click or key being delivered
-    int inputPumpDepth_ = 0;
-    long inputPump_ = -1;    // the pumps begun when it began
-    bool inputWorkBegun_ = true; // whether its handler has begun a group of its own or opened a box
-    int pumpDepth_ = 0;      // pumps running, one inside another
-    std::deque<std::unique_ptr<Wsi::WindowSystemEvent>> held_;
-    QPointer<QWindow> box_;   // the modal box last seen: whether it has had the keyboard, and
-    bool boxActive_ = true;   // whether the user's click or key opened it
-    bool boxOfInput_ = false;
+    // (Qt's loop levels count from 0: a level of -1 says "none".)
+    bool active_ = true;            // whether the program runs on the Qt it was built with
+    int holdLevel_ = -1;            // the loop level where a pump now holds the user's input
+    long pumpsBegun_ = 0;           // pumps begun so far (a new one may take new input from the queue)
+    int pumpsRunning_ = 0;          // pumps running, one inside another
+    std::deque<std::unique_ptr<Wsi::WindowSystemEvent>> held_; // the held input, in the order made
+    int releasedLevel_ = -1;        // the loop level of the innermost held event being delivered
+    // The innermost event being delivered (any event): its loop level and the pumps begun by then.
+    struct Delivery {
+        int level = -1;
+        long pumpsBegun = -1;
+    } delivery_;
+    // The handler of the innermost click or key being delivered: its loop level, the pumps running
+    // and begun when it began, and whether it has begun its work (a group of its own, or a box).
+    struct Handler {
+        int level = -1;
+        int pumpsRunning = 0;
+        long pumpsBegun = -1;
+        bool workBegun = true;
+    } handler_;
+    // The modal box last seen (null: none), whether it has had the keyboard, and whether a click or
+    // key opened it at once (no pump ran between them).
+    QPointer<QWindow> box_;
+    bool boxHasKeyboard_ = true;
+    bool boxOpenedByInput_ = false;
 };
 } // namespace
 
@@ -463,7 +455,7 @@ void ProcessEvents(bool holdInput, QEventLoop::ProcessEventsFlags extra, QAbstra
         return;
     }
     if (!holdInput) held->release();
-    const HeldUserInput::Closed closed(*held, holdInput);
+    const HeldUserInput::Pump pump(*held, holdInput);
     dispatcher->processEvents(QEventLoop::AllEvents | extra);
 }
 
@@ -471,8 +463,17 @@ void Deliver(When now)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     if (HeldUserInput* held = HeldUserInput::instance()) {
-        if (now == When::GroupBegins) held->groupBeginning();
-        else if (now == When::BoxOpens ? !held->deliveringReleased() : !held->insideInputHandler()) held->release();
+        switch (now) {
+        case When::GroupBegins: held->groupBeginning(); break;
+        // rule 4: a box that a held click opens as it is delivered gets the input held behind it
+        case When::BoxOpens:
+            if (!held->deliveringReleased()) held->release();
+            break;
+        // rule 3: input waits for the group it came in; in a handler, for the handler's own steps too
+        case When::GroupEnded:
+            if (!held->insideInputHandler()) held->release();
+            break;
+        }
     }
     else if (now != When::GroupEnded || UserInputHold::live() == 0)
         QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents); // what the filter kept back
