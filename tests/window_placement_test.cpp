@@ -46,6 +46,22 @@ struct Placing : ProgramFixture {
         wsinput::Geometry(&w, client);
         Pump();
     }
+    // A notice of the window's size as the X server sends it, seen by the kit's filter only (Qt
+    // keeps it).
+    static void Notice(QWidget& w, QSize size)
+    {
+        xcb_configure_notify_event_t e{};
+        e.response_type = XCB_CONFIGURE_NOTIFY;
+        e.event = e.window = xcb_window_t(w.winId());
+        e.width = uint16_t(size.width());
+        e.height = uint16_t(size.height());
+        qintptr result = 0;
+        QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &e, &result);
+        Pump();
+    }
+    // A report Qt takes for its window but keeps from the widget (it agrees with the last one Qt
+    // passed on): Qt's window stands there, the widget hears nothing.
+    static void KeptFromWidget(QWidget& w, const QRect& client) { w.windowHandle()->handle()->QPlatformWindow::setGeometry(client); }
     static QRect Frame(const QWidget& w) { return layoutkit::FrameGeometry(&w); }
     // The window's layout takes a change of its contents: the request the change posted reaches
     // the window.
@@ -85,8 +101,10 @@ TEST_F(Placing, TheUsersMovesAndResizesStay)
 // A window the program grows twice while the window manager's answers are on their way: its
 // answer to the first growth comes late, at the window's old place. The kit asks for nothing on
 // it (neither that size nor the place that came with it), and the window stands at the size the
-// window system reported last: the later growth when its answer follows, else the earlier size,
-// where the contents it is too small for scroll.
+// window system reported last: the later growth when its answer follows (a while later: the
+// window does not scroll meanwhile, and so keeps growing with its values), else, once the reports
+// are quiet, the earlier size, where the contents it is too small for scroll (and the window, left
+// partly off the screen, is kept on it).
 TEST_F(Placing, ALateReportOfAnEarlierSizeIsNotAskedForAgain)
 {
     const QRect screen = layoutkit::AvailableScreen();
@@ -105,12 +123,22 @@ TEST_F(Placing, ALateReportOfAnEarlierSizeIsNotAskedForAgain)
         ASSERT_TRUE(screen.contains(Frame(*w))) << Rect(Frame(*w));
         const QRect grown = w->geometry();
         const QRect late(at, QSize(910, 300));
-        wsinput::Geometry(w.get(), late);
-        if (followed) wsinput::Geometry(w.get(), grown);
-        Pump();
-        const QRect last = followed ? grown : late;
-        EXPECT_EQ(Rect(w->windowHandle()->geometry()), Rect(last)) << followed << ": the program asked nothing";
-        EXPECT_EQ(Rect(w->geometry()), Rect(last)) << followed;
+        if (followed) {
+            Pump();
+            Report(*w, late);
+            Report(*w, grown); // a while later
+        } else {
+            // nothing follows: the reports are quiet a while after it
+            const std::shared_ptr<void> quiet(nullptr, [q = layoutkit::SetSizeNoticeQuietMs(0)](void*) { layoutkit::SetSizeNoticeQuietMs(q); });
+            Report(*w, late);
+        }
+        EXPECT_EQ(Rect(w->windowHandle()->geometry()), Rect(w->geometry())) << followed;
+        if (followed) {
+            EXPECT_EQ(Rect(w->geometry()), Rect(grown)) << "the program asked nothing";
+        } else {
+            EXPECT_EQ(w->size(), late.size());
+            EXPECT_TRUE(screen.contains(Frame(*w))) << Rect(Frame(*w)) << ": kept on the screen";
+        }
         auto* scroll = w->findChild<QScrollArea*>();
         EXPECT_EQ(scroll != nullptr, !followed) << followed << ": it scrolls only when smaller than its contents";
         if (scroll) {
@@ -180,17 +208,6 @@ TEST_F(Placing, ALateAnswerToTheProgramsMoveIsNotTheUsers)
 TEST_F(Placing, AWindowTheWindowManagerLeftAtItsEarlierSizeTakesItAndScrolls)
 {
     const std::shared_ptr<void> quiet(nullptr, [q = layoutkit::SetSizeNoticeQuietMs(0)](void*) { layoutkit::SetSizeNoticeQuietMs(q); });
-    // a notice as the X server sends it, seen by the kit's filter only (Qt keeps it)
-    const auto notice = [](QWidget& w, QSize size) {
-        xcb_configure_notify_event_t e{};
-        e.response_type = XCB_CONFIGURE_NOTIFY;
-        e.event = e.window = xcb_window_t(w.winId());
-        e.width = uint16_t(size.width());
-        e.height = uint16_t(size.height());
-        qintptr result = 0;
-        QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &e, &result);
-        Pump();
-    };
     struct Case {
         const char* what;
         std::vector<bool> grownNoticed; // the notices after the growth: of the grown size or the earlier
@@ -208,13 +225,13 @@ TEST_F(Placing, AWindowTheWindowManagerLeftAtItsEarlierSizeTakesItAndScrolls)
         (new QVBoxLayout(w.get()))->addWidget(value);
         Open(*w, QPoint(100, 100));
         const QSize opened = w->size();
-        notice(*w, opened); // mapped at the size it opened with
+        Notice(*w, opened); // mapped at the size it opened with
         // a wide value arrives: the program grows the window
         value->setMinimumWidth(450);
         LaidOut(*w);
         const QSize grown = w->size();
         ASSERT_GT(grown.width(), opened.width()) << c.what;
-        for (const bool g : c.grownNoticed) notice(*w, g ? grown : opened);
+        for (const bool g : c.grownNoticed) Notice(*w, g ? grown : opened);
         auto* scroll = w->findChild<QScrollArea*>();
         EXPECT_EQ(w->size(), c.keepsEarlier ? opened : grown) << c.what;
         EXPECT_EQ(scroll != nullptr, c.keepsEarlier) << c.what << ": it scrolls only when smaller than its contents";
@@ -285,6 +302,45 @@ TEST_F(Placing, AWindowLateAnswersLeftPartlyOffTheScreenIsKeptOnIt)
         Pump();
         EXPECT_TRUE(screen.contains(Frame(*w))) << c.what << ": " << Rect(Frame(*w));
         EXPECT_EQ(layoutkit::PlacementOf(w.get()), layoutkit::Placement::WindowManager) << c.what;
+    }
+}
+
+// Qt asks the window system for a window's new size at the place its own window last heard of. A
+// late answer to an earlier request, which Qt keeps from the widget, sets that place back to where
+// the window stood before the kit moved it up to keep its bottom on the screen. Neither the next
+// growth (a wider value) nor the quiet after the reports leaves the window there: it stands where
+// the widget is, wholly on the screen.
+TEST_F(Placing, ALateAnswerQtKeepsFromTheWidgetDoesNotTakeTheWindowBack)
+{
+    const QRect screen = layoutkit::AvailableScreen();
+    for (const bool widened : {true, false}) {
+        const std::unique_ptr<VForm> w = window();
+        auto* value = new QLabel(QStringLiteral("value"));
+        value->setMinimumSize(600, 400);
+        (new QVBoxLayout(w.get()))->addWidget(value);
+        Open(*w, QPoint(0, 0));
+        Open(*w, QPoint(40, screen.bottom() + 1 - Frame(*w).height()));
+        Notice(*w, w->size());
+        const QPoint before = w->geometry().topLeft();
+        value->setMinimumHeight(404);
+        LaidOut(*w); // a few pixels taller: the kit moves it up
+        Pump();
+        const QPoint moved = w->geometry().topLeft();
+        ASSERT_NE(moved, before) << widened;
+        KeptFromWidget(*w, QRect(before, w->size()));
+        if (widened) {
+            value->setMinimumWidth(680);
+            LaidOut(*w);
+            Pump();
+        } else {
+            // nothing follows: once the reports have been quiet a while
+            const std::shared_ptr<void> quiet(nullptr, [q = layoutkit::SetSizeNoticeQuietMs(0)](void*) { layoutkit::SetSizeNoticeQuietMs(q); });
+            Notice(*w, w->size());
+            Pump();
+        }
+        EXPECT_EQ(Rect(w->windowHandle()->geometry()), Rect(w->geometry())) << widened;
+        EXPECT_EQ(w->geometry().topLeft(), moved) << widened;
+        EXPECT_TRUE(screen.contains(Frame(*w))) << widened << ": " << Rect(Frame(*w));
     }
 }
 

@@ -180,6 +180,7 @@ const QScreen* ScreenOf(const QWidget* w)
 bool WindowManagers(const QWidget* w) { return w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen); }
 
 void Mapped(QWidget* w);
+bool ButtonsDown(const QWidget* w);
 void FitScreen(QWidget* w);
 void WatchSizeNotices();
 
@@ -442,21 +443,29 @@ void PlacementRecord::look()
 {
     QWidget* w = window_;
     if (!given_ || !w->isVisible() || WindowManagers(w)) return;
-    if (w->size() == *given_) {
+    // (the place the native window last heard of, when no request is waiting for its answer: a
+    // late answer the widget was not told of leaves it elsewhere than the widget, see AskWhole)
+    const QWindow* h = w->windowHandle();
+    const QPoint off = h ? w->geometry().topLeft() - h->position() : QPoint();
+    if (w->size() == *given_ && off.isNull()) {
         reasked_ = false;
         corrected_.reset();
         return;
     }
     // the widget and the window differ: first the window manager is asked once more for the
-    // widget's size (its answer to an earlier request may still be on its way; asking again
-    // changes nothing then)
+    // widget's size and place (its answer to an earlier request may still be on its way; asking
+    // again changes nothing then), once the user has let the window be
+    if (!off.isNull() && ButtonsDown(w)) {
+        lookLater();
+        return;
+    }
     // (the platform's window is Qt's private interface: used only on the Qt the program was built with)
-    QPlatformWindow* native = wshold::RunsOnBuildQt() && w->windowHandle() ? w->windowHandle()->handle() : nullptr;
+    QPlatformWindow* native = wshold::RunsOnBuildQt() && h ? h->handle() : nullptr;
     if (!reasked_ && native) {
         reasked_ = true;
         answered_ = false;
         const qreal ratio = w->devicePixelRatioF();
-        native->setGeometry(QRect(native->geometry().topLeft(), w->size() * ratio));
+        native->setGeometry(QRect(native->geometry().topLeft() + off * ratio, w->size() * ratio));
         return; // its answer's notice looks again
     }
     // its answer left the window at another size: the widget takes it (once: a window manager
@@ -491,6 +500,20 @@ QRect FrameGeometry(const QWidget* w) { return FrameRect(w, FrameOf(w)); }
 QSize MaxClientSize(const QWidget* w) { return AvailableScreen(w).size() - FrameAllowance(); }
 
 namespace {
+// Qt asks the window system for a window's new size at the place its native window last heard of,
+// and for a new place at the size it last heard of. A late answer to an earlier request of the
+// program's sets that back (and Qt keeps it from the widget when it agrees with the answer Qt
+// passed on before): the next resize then takes the window back to the earlier place while the
+// widget stands at the later one, and nothing tells either (a window the kit moved up to keep its
+// bottom on the screen stood 4 px below it). The program's latest, which the widget holds, is
+// asked for whole.
+void AskWhole(QWidget* w)
+{
+    QWindow* h = w->windowHandle();
+    if (!h || !h->handle() || !w->isVisible() || WindowManagers(w) || h->geometry() == w->geometry()) return;
+    h->setGeometry(w->geometry());
+}
+
 // Keeps the window on its screen: bounds its size to the screen, and moves it across (`across`)
 // and down (`down`) as far as it needs to stand wholly on it.
 void Keep(QWidget* w, bool across = true, bool down = true)
@@ -573,7 +596,8 @@ bool ButtonsDown(const QWidget* w)
 //   on that screen, stay;
 // - a window the kit keeps (placed by the window manager, not moved by the user) that the window
 //   system's late answers to the program's requests, or a frame of another size, left partly off
-//   its screen is kept on it.
+//   its screen is kept on it;
+// - a window the window system left smaller than its contents scrolls.
 void FitScreen(QWidget* w)
 {
     PlacementRecord& r = PlacementRecord::Of(w);
@@ -582,6 +606,7 @@ void FitScreen(QWidget* w)
         r.fitLater();
         return;
     }
+    ScrollWhenSmaller(w);
     const QScreen* s = ScreenOf(w);
     if (!s) return;
     // (a maximized window the program resized is still the window manager's)
@@ -648,6 +673,7 @@ void Settle(QWidget* w, const QEvent* e)
         // the user's, and stay, but for its late answers to the program's requests
         if (!e->spontaneous()) {
             r.places.add(w->geometry().topLeft());
+            AskWhole(w);
             return;
         }
         if (!r.places.answers(w->geometry().topLeft()) && w->isVisible() && r.state == Placement::WindowManager)
@@ -662,17 +688,21 @@ void Settle(QWidget* w, const QEvent* e)
     if (e->spontaneous()) {
         // the window system's size stays: a report of a size the program asked for (a late one
         // of an earlier request among them; the later one may follow) is no resize of the
-        // user's. Whatever it reported last, the window scrolls when smaller than its contents:
-        // a later report may never come (the window manager left the window at that size), and
-        // the check is made against the size the window stands at once the reports at hand are in.
+        // user's. A window smaller than its contents scrolls, checked against the size it stands
+        // at once the reports at hand are in; but not at a late report of an earlier request
+        // while the latest is still to come (a window that scrolls no longer grows with its
+        // values). Should the latest never come (the window manager left the window at the
+        // earlier size), it is checked once the reports are quiet (FitScreen).
+        const bool later = r.sizes.newer(resize->size()).has_value();
         if (!r.sizes.answers(resize->size()) && r.state == Placement::WindowManager) r.state = Placement::User;
-        QMetaObject::invokeMethod(w, [w] { ScrollWhenSmaller(w); }, Qt::QueuedConnection);
+        if (!later) QMetaObject::invokeMethod(w, [w] { ScrollWhenSmaller(w); }, Qt::QueuedConnection);
         r.fitLater();
         return;
     }
     r.sizes.add(resize->size());
     r.places.add(w->geometry().topLeft());
     r.requested();
+    AskWhole(w);
     const bool grew = resize->size().width() > resize->oldSize().width() || resize->size().height() > resize->oldSize().height();
     if (!grew) return;
     if (r.state == Placement::Program) r.grew = true;

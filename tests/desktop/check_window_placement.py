@@ -2,7 +2,9 @@
 # a window dragged partly off the screen stays there, right after it opens as later, while its
 # values widen it; a maximized window stays maximized while the program refreshes it, and returns
 # to its size before when restored. The main window and a window that scrolls (at this screen's
-# size), with cycle reading on so that the windows' values change.
+# size), with cycle reading on so that the windows' values change. A window the program grows
+# ("Renesas IIC Registers", wider than a small screen and a few pixels taller once its values are
+# in) is wholly on the screen.
 # sizes: 1366x768 1920x1080
 import sys
 import time
@@ -98,6 +100,18 @@ def main(program):
         c.drag_stays(main_title, 150, 0, "after the start")
         c.drag_stays(main_title, -150, 0, "again")
         r.open_adapter()
+        # a window that the drive's values make wider than the screen and a few pixels taller, in
+        # its first turns, where the window manager put it touching the screen's bottom: wholly on
+        # the screen once its values are in
+        iic = r.titles[35]
+        r.click(r.main, "Renesas IIC Registers")
+        r.node(iic)
+        r.settle(iic)
+        w = r.frames()[iic]
+        if not wos.inside(w["frame"], r.area):
+            r.fault(f'"{iic}" opened with cycle reading on: frame {wos.rect(w["frame"])} not wholly on the screen')
+        d.xdotool("windowactivate", "--sync", w["id"])
+        d.keys("alt+F4")
         # a window right after it opens, while its values arrive, and again later
         factor = r.titles[14]
         r.click(r.main, "Factor Group (Ch9)")
