@@ -62,6 +62,12 @@ struct Placing : ProgramFixture {
     // A report Qt takes for its window but keeps from the widget (it agrees with the last one Qt
     // passed on): Qt's window stands there, the widget hears nothing.
     static void KeptFromWidget(QWidget& w, const QRect& client) { w.windowHandle()->handle()->QPlatformWindow::setGeometry(client); }
+    // While it is held: the kit looks as soon as the window system's reports stop (the quiet it
+    // waits for takes no time).
+    [[nodiscard]] static std::shared_ptr<void> QuietIsNoTime()
+    {
+        return {nullptr, [q = layoutkit::SetSizeNoticeQuietMs(0)](void*) { layoutkit::SetSizeNoticeQuietMs(q); }};
+    }
     static QRect Frame(const QWidget& w) { return layoutkit::FrameGeometry(&w); }
     // The window's layout takes a change of its contents: the request the change posted reaches
     // the window.
@@ -129,7 +135,7 @@ TEST_F(Placing, ALateReportOfAnEarlierSizeIsNotAskedForAgain)
             Report(*w, grown); // a while later
         } else {
             // nothing follows: the reports are quiet a while after it
-            const std::shared_ptr<void> quiet(nullptr, [q = layoutkit::SetSizeNoticeQuietMs(0)](void*) { layoutkit::SetSizeNoticeQuietMs(q); });
+            const auto quiet = QuietIsNoTime();
             Report(*w, late);
         }
         EXPECT_EQ(Rect(w->windowHandle()->geometry()), Rect(w->geometry())) << followed;
@@ -207,7 +213,7 @@ TEST_F(Placing, ALateAnswerToTheProgramsMoveIsNotTheUsers)
 // takes it and the contents it is too small for scroll. Notices of the grown size change nothing.
 TEST_F(Placing, AWindowTheWindowManagerLeftAtItsEarlierSizeTakesItAndScrolls)
 {
-    const std::shared_ptr<void> quiet(nullptr, [q = layoutkit::SetSizeNoticeQuietMs(0)](void*) { layoutkit::SetSizeNoticeQuietMs(q); });
+    const auto quiet = QuietIsNoTime();
     struct Case {
         const char* what;
         std::vector<bool> grownNoticed; // the notices after the growth: of the grown size or the earlier
@@ -270,7 +276,7 @@ TEST_F(Placing, AWindowGrownPastTheScreenAndTallerStaysOnTheScreen)
 // screen (the place is no move of the user's: the program asked for it).
 TEST_F(Placing, AWindowLateAnswersLeftPartlyOffTheScreenIsKeptOnIt)
 {
-    const std::shared_ptr<void> quiet(nullptr, [q = layoutkit::SetSizeNoticeQuietMs(0)](void*) { layoutkit::SetSizeNoticeQuietMs(q); });
+    const auto quiet = QuietIsNoTime();
     const QRect screen = layoutkit::AvailableScreen();
     struct Case {
         const char* what;
@@ -334,7 +340,7 @@ TEST_F(Placing, ALateAnswerQtKeepsFromTheWidgetDoesNotTakeTheWindowBack)
             Pump();
         } else {
             // nothing follows: once the reports have been quiet a while
-            const std::shared_ptr<void> quiet(nullptr, [q = layoutkit::SetSizeNoticeQuietMs(0)](void*) { layoutkit::SetSizeNoticeQuietMs(q); });
+            const auto quiet = QuietIsNoTime();
             Notice(*w, w->size());
             Pump();
         }
@@ -376,7 +382,7 @@ TEST_F(Placing, AWindowLeftSmallerThanItsContentsScrolls)
 // scrolling, on a full HD screen, and the user resizes it to 700 x 500.
 TEST_F(Placing, TheUserMayMakeAnyWindowSmallerItsContentsThenScroll)
 {
-    const std::shared_ptr<void> quiet(nullptr, [q = layoutkit::SetSizeNoticeQuietMs(0)](void*) { layoutkit::SetSizeNoticeQuietMs(q); });
+    const auto quiet = QuietIsNoTime();
     const QSize small(700, 500);
     // where the contents' least size comes from
     const int windows[] = {
@@ -508,7 +514,7 @@ TEST_F(TwoScreens, AWindowOnTheSecondMonitorStaysThere)
 // user may then make it smaller still, and it stays so.
 TEST_F(TwoScreens, AWindowOnAMonitorSmallerThanItFitsThereAndScrolls)
 {
-    const std::shared_ptr<void> quiet(nullptr, [q = layoutkit::SetSizeNoticeQuietMs(0)](void*) { layoutkit::SetSizeNoticeQuietMs(q); });
+    const auto quiet = QuietIsNoTime();
     const QRect area = second->availableGeometry();
     for (const bool dragged : {true, false}) {
         const std::unique_ptr<VForm> w = window();
@@ -544,7 +550,7 @@ TEST_F(TwoScreens, AWindowOnAMonitorSmallerThanItFitsThereAndScrolls)
 // took back to the first monitor stays as it is.
 TEST_F(TwoScreens, AFitToASmallerMonitorWaitsWhileAMouseButtonIsDown)
 {
-    const std::shared_ptr<void> quiet(nullptr, [q = layoutkit::SetSizeNoticeQuietMs(0)](void*) { layoutkit::SetSizeNoticeQuietMs(q); });
+    const auto quiet = QuietIsNoTime();
     const QRect area = second->availableGeometry();
     const auto button = [](QWidget& w, bool down) {
         const QPoint at(5, 5);
