@@ -405,16 +405,33 @@ bool ClosedByServer(RawBusClient& c)
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
-// The program's adapter opened first on a private local virtual bus, which it therefore serves.
-struct ProgramServedBus : ::testing::Test {
+// A private local virtual bus (on a free port) for the test to serve or join, where the plugin is
+// at hand.
+struct VirtualCanBusServed : ::testing::Test {
     QString bus;
-    std::unique_ptr<QCanBusAdapter> adapter;
+    uint16_t busPort = 0;
     void SetUp() override
     {
         TestApp();
         if (!HasVirtualCanPlugin()) GTEST_SKIP() << "no virtualcan plugin";
+        NewBus();
+    }
+    // Another bus, on another free port.
+    void NewBus()
+    {
         bus = PrivateVirtualCanBus();
         ASSERT_FALSE(bus.isEmpty());
+        busPort = static_cast<uint16_t>(QUrl(bus).port());
+    }
+};
+
+// The program's adapter opened first on a private local virtual bus, which it therefore serves.
+struct ProgramServedBus : VirtualCanBusServed {
+    std::unique_ptr<QCanBusAdapter> adapter;
+    void SetUp() override
+    {
+        VirtualCanBusServed::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         adapter = std::make_unique<QCanBusAdapter>(QStringLiteral("virtualcan:") + bus);
         ASSERT_EQ(adapter->CAN_Init(0x14, 0), 0u) << adapter->lastError().toStdString();
     }
@@ -529,7 +546,6 @@ TEST_F(ProgramServedBus, PluginClientsShareTheBusTheProgramServes)
 // closes its connection.
 TEST_F(ProgramServedBus, AClientThatJoinsPastTheBoundsIsToldWhyAndLetGo)
 {
-    const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
     for (const QByteArray& joins :
          {QByteArray("connect:") + QByteArray(3600, 'c') + "\n",
           [] {
@@ -570,7 +586,6 @@ size_t HeapBytes()
 // first (the sockets it let go deleted): nothing of a client or its channels stays behind.
 TEST_F(ProgramServedBus, ClientsJoiningAndLeavingWithinTheBoundsLeaveTheServerAsItWas)
 {
-    const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
     const auto round = [&] {
         // Clients in batches of 16, fewer than the system queues for the server at once.
         for (int batch = 0; batch < 4; ++batch) {
@@ -612,7 +627,6 @@ TEST_F(ProgramServedBus, ConnectionsPastTheBoundAreRefusedAndTheMessageListSaysS
     FakeEventPump pump(clock);
     PlainLinkUi ui;
     Link link(*adapter, clock, pump, ui);
-    const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
     std::vector<std::unique_ptr<RawBusClient>> clients;
     JoinUntil(busPort, clients, size_t(kVirtualCanMaxClients));
     ASSERT_EQ(clients.size() + 1, size_t(kVirtualCanMaxClients));
@@ -711,7 +725,6 @@ TEST_F(ProgramServedBus, ConnectionsTheirClientsClosedDoNotCountTowardTheBound)
     FakeEventPump pump(clock);
     PlainLinkUi ui;
     Link link(*adapter, clock, pump, ui);
-    const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
     std::vector<std::unique_ptr<RawBusClient>> clients;
     JoinUntil(busPort, clients, size_t(kVirtualCanMaxClients / 2));
     sockaddr_in a{};
@@ -746,7 +759,6 @@ TEST_F(ProgramServedBus, ConnectionsTheirClientsClosedDoNotCountTowardTheBound)
 // has taken nothing for the stall time on the host's clock.
 TEST_F(ProgramServedBus, AClientPastTheBoundsOnAFloodedChannelIsLetGoAtOnce)
 {
-    const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
     struct Case {
         const char* what;
         bool readsOn;
@@ -808,13 +820,8 @@ TEST_F(ProgramServedBus, AClientPastTheBoundsOnAFloodedChannelIsLetGoAtOnce)
 // The program serves the bus and closes its port; the bus fills meanwhile. Opening the port again,
 // its own connection is turned away: the port label shows the failed open's status and the message
 // list says why; once a client has left, the next open is taken.
-TEST(VirtualCanBusServed, TheProgramTurnedAwayByItsFullBusSaysWhyInTheMainWindow)
+TEST_F(VirtualCanBusServed, TheProgramTurnedAwayByItsFullBusSaysWhyInTheMainWindow)
 {
-    TestApp();
-    if (!HasVirtualCanPlugin()) GTEST_SKIP() << "no virtualcan plugin";
-    const QString bus = PrivateVirtualCanBus();
-    ASSERT_FALSE(bus.isEmpty());
-    const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
     ProgramOnAdapter p(QStringLiteral("virtualcan:") + bus);
     Form1& f = p.openAtFirstBitRate();
     ASSERT_EQ(f.Label2->text(), QStringLiteral("Initted, 0, 1M"));
@@ -847,13 +854,8 @@ TEST(VirtualCanBusServed, TheProgramTurnedAwayByItsFullBusSaysWhyInTheMainWindow
 // queue untaken for a while, and the server's memory for it stays within that bound (and a frame);
 // the reading clients get every good frame, in order, and nothing else: the one that falls behind
 // is waited for.
-TEST(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersGetEveryFrame)
+TEST_F(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersGetEveryFrame)
 {
-    TestApp();
-    if (!HasVirtualCanPlugin()) GTEST_SKIP() << "no virtualcan plugin";
-    const QString bus = PrivateVirtualCanBus();
-    ASSERT_FALSE(bus.isEmpty());
-    const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
     QCanBusAdapter adapter(QStringLiteral("virtualcan:") + bus);
     ASSERT_EQ(adapter.CAN_Init(0x14, 0), 0u) << adapter.lastError().toStdString();
 
@@ -928,10 +930,8 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingCostsBoundedMemoryAndTheOthersG
 // stalled client when it is on the other channel; on its own channel they wait for it only until
 // it has taken nothing for the stall time (the host's clock stands still otherwise). From then on
 // its frames are dropped and counted, and the slow reader, which still reads, gets every frame.
-TEST(VirtualCanBusServed, AClientThatStopsReadingHoldsBackOnlyItsOwnChannelAndOnlyForAShortWhile)
+TEST_F(VirtualCanBusServed, AClientThatStopsReadingHoldsBackOnlyItsOwnChannelAndOnlyForAShortWhile)
 {
-    TestApp();
-    if (!HasVirtualCanPlugin()) GTEST_SKIP() << "no virtualcan plugin";
     struct Case {
         const char* what;
         const char* stalledChannel;
@@ -941,9 +941,7 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingHoldsBackOnlyItsOwnChannelAndOn
         const bool sameChannel = QByteArray(c.stalledChannel) == "can0";
         StallClock stall;
         SmallSocketBuffers small;
-        const QString bus = PrivateVirtualCanBus();
-        ASSERT_FALSE(bus.isEmpty());
-        const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
+        ASSERT_NO_FATAL_FAILURE(NewBus()); // a bus of its own for each case
         QCanBusAdapter adapter(QStringLiteral("virtualcan:") + bus);
         ASSERT_EQ(adapter.CAN_Init(0x14, 0), 0u) << adapter.lastError().toStdString();
         // The message list, where the bus tells of the frames a client loses.
@@ -1050,13 +1048,8 @@ TEST(VirtualCanBusServed, AClientThatStopsReadingHoldsBackOnlyItsOwnChannelAndOn
 // A flood into the program's own adapter while the program does not read: the adapter keeps the
 // oldest frames, up to its receive queue's size, and loses the others, which its status shows as a
 // receive-queue overrun, on the main window as well.
-TEST(VirtualCanBusServed, AFloodIntoTheProgramIsCutAtItsReceiveQueueAndShownAsOverrun)
+TEST_F(VirtualCanBusServed, AFloodIntoTheProgramIsCutAtItsReceiveQueueAndShownAsOverrun)
 {
-    TestApp();
-    if (!HasVirtualCanPlugin()) GTEST_SKIP() << "no virtualcan plugin";
-    const QString bus = PrivateVirtualCanBus();
-    ASSERT_FALSE(bus.isEmpty());
-    const uint16_t busPort = static_cast<uint16_t>(QUrl(bus).port());
     ProgramOnAdapter p(QStringLiteral("virtualcan:") + bus);
     Form1& f = p.openAtFirstBitRate();
     ASSERT_TRUE(f.Label2->text().startsWith(QStringLiteral("Initted, 0"))) << f.Label2->text().toStdString();
