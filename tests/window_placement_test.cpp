@@ -72,6 +72,14 @@ struct Placing : ProgramFixture {
     // The window's layout takes a change of its contents: the request the change posted reaches
     // the window.
     static void LaidOut(QWidget& w) { QCoreApplication::sendPostedEvents(&w, QEvent::LayoutRequest); }
+    // A value in the window's layout, at least `least` large: the window grows with it.
+    static QLabel* Value(QWidget& w, QSize least)
+    {
+        auto* value = new QLabel(QStringLiteral("value"));
+        value->setMinimumSize(least);
+        (new QVBoxLayout(&w))->addWidget(value);
+        return value;
+    }
     // A window of the program's, with nothing in it yet.
     std::unique_ptr<VForm> window() { return std::make_unique<VForm>(*app, 12, QStringLiteral("A window")); }
 };
@@ -174,9 +182,7 @@ TEST_F(Placing, ALateAnswerToTheProgramsMoveIsNotTheUsers)
     };
     for (const Case& c : cases) {
         const std::unique_ptr<VForm> w = window();
-        auto* value = new QLabel(QStringLiteral("value"));
-        value->setMinimumSize(quarter, 200);
-        (new QVBoxLayout(w.get()))->addWidget(value);
+        QLabel* value = Value(*w, QSize(quarter, 200));
         Open(*w, QPoint(screen.right() - quarter - 100, 100));
         ASSERT_EQ(layoutkit::PlacementOf(w.get()), layoutkit::Placement::WindowManager) << c.what;
         const auto grow = [&](int width) {
@@ -226,9 +232,7 @@ TEST_F(Placing, AWindowTheWindowManagerLeftAtItsEarlierSizeTakesItAndScrolls)
     };
     for (const Case& c : cases) {
         const std::unique_ptr<VForm> w = window();
-        auto* value = new QLabel(QStringLiteral("value"));
-        value->setMinimumSize(320, 150);
-        (new QVBoxLayout(w.get()))->addWidget(value);
+        QLabel* value = Value(*w, QSize(320, 150));
         Open(*w, QPoint(100, 100));
         const QSize opened = w->size();
         Notice(*w, opened); // mapped at the size it opened with
@@ -254,9 +258,7 @@ TEST_F(Placing, AWindowGrownPastTheScreenAndTallerStaysOnTheScreen)
 {
     const QRect screen = layoutkit::AvailableScreen();
     const std::unique_ptr<VForm> w = window();
-    auto* value = new QLabel(QStringLiteral("value"));
-    value->setMinimumSize(600, 400);
-    (new QVBoxLayout(w.get()))->addWidget(value);
+    QLabel* value = Value(*w, QSize(600, 400));
     Open(*w, QPoint(0, 0));
     Report(*w, QRect(QPoint(10, screen.bottom() - 440), w->size())); // the window manager's place
     // a wide value arrives, and a taller one, before the window scrolls
@@ -289,9 +291,7 @@ TEST_F(Placing, AWindowLateAnswersLeftPartlyOffTheScreenIsKeptOnIt)
     };
     for (const Case& c : cases) {
         const std::unique_ptr<VForm> w = window();
-        auto* value = new QLabel(QStringLiteral("value"));
-        value->setMinimumSize(600, 400);
-        (new QVBoxLayout(w.get()))->addWidget(value);
+        QLabel* value = Value(*w, QSize(600, 400));
         Open(*w, QPoint(0, 0));
         const QSize frame = Frame(*w).size();
         const QPoint edge = c.bottom ? QPoint(40, screen.bottom() + 1 - frame.height())
@@ -321,9 +321,7 @@ TEST_F(Placing, ALateAnswerQtKeepsFromTheWidgetDoesNotTakeTheWindowBack)
     const QRect screen = layoutkit::AvailableScreen();
     for (const bool widened : {true, false}) {
         const std::unique_ptr<VForm> w = window();
-        auto* value = new QLabel(QStringLiteral("value"));
-        value->setMinimumSize(600, 400);
-        (new QVBoxLayout(w.get()))->addWidget(value);
+        QLabel* value = Value(*w, QSize(600, 400));
         Open(*w, QPoint(0, 0));
         Open(*w, QPoint(40, screen.bottom() + 1 - Frame(*w).height()));
         Notice(*w, w->size());
@@ -518,9 +516,7 @@ TEST_F(TwoScreens, AWindowOnAMonitorSmallerThanItFitsThereAndScrolls)
     const QRect area = second->availableGeometry();
     for (const bool dragged : {true, false}) {
         const std::unique_ptr<VForm> w = window();
-        auto* value = new QLabel(QStringLiteral("value"));
-        value->setMinimumSize(900, 900); // narrower than the second monitor, higher than it
-        (new QVBoxLayout(w.get()))->addWidget(value);
+        QLabel* value = Value(*w, QSize(900, 900)); // narrower than the second monitor, higher than it
         const QPoint there(area.left() + 40, area.top() + 30);
         if (dragged) {
             Open(*w, QPoint(200, 50));
@@ -561,9 +557,7 @@ TEST_F(TwoScreens, AFitToASmallerMonitorWaitsWhileAMouseButtonIsDown)
     };
     for (const bool back : {false, true}) {
         const std::unique_ptr<VForm> w = window();
-        auto* value = new QLabel(QStringLiteral("value"));
-        value->setMinimumSize(900, 900); // higher than the second monitor
-        (new QVBoxLayout(w.get()))->addWidget(value);
+        Value(*w, QSize(900, 900)); // higher than the second monitor
         Open(*w, QPoint(200, 50));
         const QSize size = w->size();
         const QRect dropped(QPoint(area.left() + 40, area.top() + 30), size);
