@@ -109,9 +109,10 @@ private:
 // did, come before what the user did next), but no longer than until the handler's next group
 // begins: a procedure a click started makes the user wait for one group at most, as one the
 // refresh runs does. A held click's own first group is its own: what was held behind the click
-// follows at its next group, so what the user did takes effect in the order they did it. Long procedures that the user must be able to stop take no hold over their
-// whole run (only over their own groups of transfers), so their stop buttons keep working; one
-// that must not be interrupted holds over its whole run, and the input waits for its end.
+// follows at its next group, so what the user did takes effect in the order they did it. Long
+// procedures that the user must be able to stop take no hold over their whole run (only over their
+// own groups of transfers), so their stop buttons keep working; one that must not be interrupted
+// holds over its whole run, and the input waits for its end.
 class UserInputHold {
 public:
     explicit UserInputHold(EventPump& pump) : pump_(pump)
